@@ -1,0 +1,17 @@
+#pragma once
+// The last stage of a run: deleting the files whose command succeeded under
+// a deleting rule.
+
+#include <optional>
+#include <string>
+
+#include "opener/file_entry.h"
+
+namespace vexlo {
+
+// Deletes, for every entry due for deletion, the work directory followed by
+// the entry's base name. Entries whose name names no file, and entries whose
+// command never ran, are left alone. A deletion that fails is silent.
+void clean_up_files(const FileList& files, const std::optional<std::string>& work_dir);
+
+}  // namespace vexlo

@@ -1,0 +1,48 @@
+#pragma once
+// Files as the run sees them: open for reading, read blocks, delete by path,
+// and the running program's own path.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace vexlo {
+
+// Something that hands out bytes block by block.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to `size` bytes; returns the count, 0 at the end or on an error.
+  virtual std::size_t read(char* into, std::size_t size) = 0;
+};
+
+// A file opened for reading, closed when the object goes.
+class InputFile final : public ByteSource {
+ public:
+  // The file at `path`, or none when it cannot be opened (a directory
+  // counts as not openable).
+  static std::optional<InputFile> open(const std::string& path);
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() override;
+
+  std::size_t read(char* into, std::size_t size) override;
+  // Moves the position forward by `count` bytes from where it stands.
+  bool skip(std::size_t count);
+
+ private:
+  explicit InputFile(int fd) : m_fd(fd) {}
+  int m_fd = -1;
+};
+
+// Deletes the file at `path`. Never removes a directory and never follows a
+// symbolic link to its target. Failure is reported only by the result.
+bool delete_file(const std::string& path);
+
+// The path of the running executable as the system reports it, or `argv0`
+// where the system does not say.
+std::string own_program_path(const char* argv0);
+
+}  // namespace vexlo

@@ -1,0 +1,47 @@
+#pragma once
+// Shift-JIS character handling. A byte 0x81-0x9F or 0xE0-0xFC begins a
+// two-byte character whose second byte may have any value (0x5C, the
+// backslash, among them); such a pair is always handled as one unit.
+// A first byte with nothing after it is an incomplete character: the text
+// ends there.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vexlo {
+
+inline constexpr bool is_lead_byte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// Lower-cases the one-byte characters A-Z; two-byte characters and every
+// other byte stay. Stops at an incomplete last character.
+void lower_case_in_place(std::string& text);
+std::string lower_cased(std::string_view text);
+
+// Position of the last one-byte character of `text` that is one of `chars`,
+// scanning whole characters from the front, or none.
+std::optional<std::size_t> find_last_of(std::string_view text, std::string_view chars);
+
+// Splits a text into tokens separated by runs of one-byte delimiter
+// characters, the delimiter set chosen anew for every call. Leading
+// delimiters are skipped; a token runs up to the next delimiter, which is
+// consumed. Once a token has run to the end of the text, no token follows.
+class Tokenizer {
+ public:
+  explicit Tokenizer(std::string_view text) : m_text(text) {}
+  std::optional<std::string_view> next(std::string_view delimiters);
+
+ private:
+  std::string_view m_text;
+  std::size_t m_pos = 0;
+  bool m_done = false;
+};
+
+// strncmp-style comparison: equal when the first n bytes agree, or both
+// texts end together before n.
+bool equal_at_most(std::string_view a, std::string_view b, std::size_t n);
+
+}  // namespace vexlo
