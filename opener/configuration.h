@@ -1,0 +1,56 @@
+#pragma once
+// The configuration file beside the program: for each kind of file (told by
+// its extension) the command to run and how. One or two sections of rules,
+// the second after a line beginning "//VXL"; "//EXIT" ends the file early.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "opener/file_entry.h"
+#include "opener/run_status.h"
+#include "opener/text_reader.h"
+
+namespace vexlo {
+
+class Console;
+
+inline constexpr std::size_t k_pattern_length = 8;
+inline constexpr std::size_t k_max_arguments = 14;
+
+struct CommandRule {
+  // The name of the rule line cut to 8 bytes; it may end in the line feed
+  // that ended its line (such a rule never matches).
+  std::string pattern;
+  std::uint16_t options = DEFAULT_OPTIONS;
+  // Entry 0 the program, then at most 14 arguments; empty when the line
+  // names no program.
+  std::vector<std::string> args;
+
+  std::size_t arg_count() const { return args.empty() ? 0 : args.size() - 1; }
+};
+
+using RuleList = std::vector<CommandRule>;
+
+enum class SectionEnd { end_of_file = 0, error = 1, next_section = 2, exit_line = 3 };
+
+struct RuleCounts {
+  std::size_t first = 0;
+  std::size_t second = 0;
+};
+
+// Reads the file named after `program_path` with the extension "cfg" into the
+// two sections. A file that cannot be opened is reported by its name and
+// "ファイルがありません(;_;)" and gives no rule.
+RuleCounts read_configuration(const std::string& program_path, RuleList& active_rules,
+                              RuleList& second_rules, RunStatus& status, Console& console);
+
+// Reads rule lines into `rules` until the section ends. An option error
+// writes "オプション設定が違う", sets RS_BAD_OPTION and ends with `error`;
+// memory running out sets RS_NO_MEMORY, empties `rules` and ends with `error`.
+SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& count,
+                             RunStatus& status, Console& console);
+
+}  // namespace vexlo

@@ -1,0 +1,38 @@
+#pragma once
+// The console of a run: standard output for every text, the keyboard for
+// the key poll and the key wait, and the terminal state that must be put
+// back on every way out of the process.
+
+#include <optional>
+#include <string_view>
+
+namespace vexlo {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Writes the bytes as they are (no newline translation).
+  virtual void write(std::string_view bytes) = 0;
+  // Pushes everything written so far out to standard output.
+  virtual void flush() = 0;
+
+  // From the start of the command stage on: keys arrive without echo and
+  // without line buffering, and Ctrl-C typed at the terminal arrives as the
+  // key code 3 instead of interrupting. No effect off a terminal.
+  virtual void enter_key_mode() = 0;
+  // A key that is waiting, read without echo, or none. Never blocks.
+  virtual std::optional<unsigned char> poll_key() = 0;
+  // Waits for one key and discards it. Returns at once at the end of input.
+  virtual void wait_key() = 0;
+
+  // Around every program the run starts: output flushed, the user's own
+  // terminal mode back, and the keyboard interrupt left to the program.
+  virtual void before_child() = 0;
+  virtual void after_child() = 0;
+
+  // Ends the process with `status` after flushing and restoring the terminal.
+  [[noreturn]] virtual void exit(int status) = 0;
+};
+
+}  // namespace vexlo

@@ -1,0 +1,82 @@
+#pragma once
+// Starting the outside programs of a run ("ish", "lha" and the configured
+// commands): the command tail with its 126-character limit, the search for
+// the program, the two modes and the 16-bit result.
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexlo {
+
+class Console;
+
+enum class RunMode : int { wait = 0, replace = 2 };
+
+// Result of a run that never started a program (all 16 bits set).
+inline constexpr int k_not_started = -1;
+inline constexpr std::size_t k_max_command_tail = 126;
+
+// The arguments after entry 0, each preceded by one blank, with trailing
+// line feeds removed; none when that exceeds 126 characters.
+std::optional<std::string> build_command_tail(std::span<const std::string> argv);
+
+// The tail cut at blanks and tabs, as a program's start-up code splits it.
+std::vector<std::string> split_command_tail(std::string_view tail);
+
+// How one attempt to start a file ended.
+enum class StartOutcome {
+  started,    // the program ran
+  not_found,  // no such file or directory: the search goes on
+  failed,     // any other failure: the search ends
+};
+
+// Tries `path`; the probe of a real run starts the program there.
+using StartProbe = std::function<StartOutcome(const std::string& path)>;
+
+struct SearchOutcome {
+  StartOutcome outcome = StartOutcome::not_found;
+  bool on_first_attempt = false;  // ended on a candidate of the name as passed
+  std::string path;               // the candidate the search ended on
+};
+
+// The candidates for a name, in order: as given when its last component
+// holds a "."; otherwise as given, with ".com", with ".exe".
+std::vector<std::string> name_candidates(std::string_view name);
+
+// Searches for `name` as a pure function of the PATH value and the probe:
+// a name with "/", "\" or ":" is tried only as given; a bare name only in
+// the PATH directories (split at ":", an empty entry meaning the current
+// directory), left to right. Stops at the first attempt that is not a
+// not-found failure.
+SearchOutcome search_program(std::string_view name, std::optional<std::string_view> path_value,
+                             const StartProbe& probe);
+
+// The seam through which the run starts programs; tests put a recording
+// fake in its place.
+class ProgramRunner {
+ public:
+  virtual ~ProgramRunner() = default;
+  // Runs argv[0] with the arguments after it. Returns the exit code in the
+  // low 8 bits and how it ended in the high 8 bits (1: ended by a signal,
+  // with 128 + the signal number as the code), or k_not_started. In replace
+  // mode a program that ran ends the process with its exit code, and so does
+  // a name with a directory part that exists but cannot be started (255).
+  virtual int run(RunMode mode, std::span<const std::string> argv) = 0;
+};
+
+// The host's runner: a real child process, no shell, the environment handed
+// over unchanged, the console's terminal state put back around it.
+class HostProgramRunner final : public ProgramRunner {
+ public:
+  explicit HostProgramRunner(Console& console) : m_console(console) {}
+  int run(RunMode mode, std::span<const std::string> argv) override;
+
+ private:
+  Console& m_console;
+};
+
+}  // namespace vexlo

@@ -1,0 +1,41 @@
+#pragma once
+// A console for tests: output collected in a string, keys from a script.
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+
+#include "opener/platform/console.h"
+
+namespace vexlo::testing {
+
+// Thrown by FakeConsole::exit so a test can see the status.
+struct ExitCalled {
+  int status;
+};
+
+class FakeConsole final : public Console {
+ public:
+  std::string output;
+  std::deque<unsigned char> keys;  // keys waiting to be polled or awaited
+  int key_mode_entries = 0;
+  int children = 0;
+
+  void write(std::string_view bytes) override { output.append(bytes); }
+  void flush() override {}
+  void enter_key_mode() override { ++key_mode_entries; }
+  std::optional<unsigned char> poll_key() override {
+    if (keys.empty()) return std::nullopt;
+    const unsigned char key = keys.front();
+    keys.pop_front();
+    return key;
+  }
+  void wait_key() override {
+    if (!keys.empty()) keys.pop_front();
+  }
+  void before_child() override { ++children; }
+  void after_child() override {}
+  [[noreturn]] void exit(int status) override { throw ExitCalled{status}; }
+};
+
+}  // namespace vexlo::testing
