@@ -5,6 +5,7 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace vexlo {
 
@@ -23,6 +24,10 @@ inline constexpr unsigned deletion_policy(std::uint16_t options) {
 }
 
 struct FileEntry {
+  FileEntry() = default;
+  explicit FileEntry(std::string entry_name, std::uint16_t wait_value = 0)
+      : name(std::move(entry_name)), wait(wait_value) {}
+
   // The name as the log, the archive or the instruction file gave it, kept
   // whole; only its base name is used to form its path in the work directory.
   std::string name;

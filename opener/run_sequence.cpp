@@ -1,0 +1,134 @@
+#include "opener/run_sequence.h"
+
+#include <optional>
+#include <vector>
+
+#include "opener/clean_up.h"
+#include "opener/command_select.h"
+#include "opener/configuration.h"
+#include "opener/instruction_file.h"
+#include "opener/log_scan.h"
+#include "opener/messages.h"
+#include "opener/pause_timer.h"
+#include "opener/paths.h"
+#include "opener/platform/console.h"
+#include "opener/run_program.h"
+#include "opener/sjis.h"
+
+namespace vexlo {
+
+namespace {
+
+constexpr unsigned char k_ctrl_c = 3;
+constexpr RunStatus k_final_mask = 0xF8;
+
+// Everything one run holds between its stages.
+struct Run {
+  Host& host;
+  std::optional<std::string> work_dir;
+  RunStatus status = k_initial_run_status;
+  RuleList active_rules;
+  RuleList second_rules;
+  FileList file_list;
+  FileList replacement_list;
+  PauseTimer pause;
+
+  void begin_stage() { status = static_cast<RunStatus>(status + 1); }
+  Console& console() { return host.console; }
+};
+
+void write_line(Console& console, std::string_view text) {
+  console.write(text);
+  console.write(msg::k_crlf);
+}
+
+void hit_any_key(Console& console) {
+  write_line(console, msg::k_hit_any_key);
+  console.flush();
+  console.wait_key();  // Ctrl-C here is an ordinary key
+}
+
+bool extension_begins_with(const FileEntry& entry, std::string_view prefix) {
+  const std::string extension = lower_cased(extension_of(entry.name));
+  return extension.size() >= prefix.size() && extension.compare(0, prefix.size(), prefix) == 0;
+}
+
+void read_instruction_files(Run& run) {
+  for (const FileEntry& entry : run.file_list) {
+    if (extension_begins_with(entry, "vxl")) {
+      read_instruction_file(entry, run.work_dir, run.replacement_list, run.status);
+    }
+  }
+}
+
+void adopt_instructions(Run& run) {
+  if (run.replacement_list.empty()) return;
+  run.file_list = std::move(run.replacement_list);
+  run.replacement_list.clear();
+  if (!run.second_rules.empty()) run.active_rules = std::move(run.second_rules);
+  run.pause.timed_pause(0);
+}
+
+// After a successful command: the file's pause, or the key wait.
+void after_success(Run& run, const FileEntry& entry) {
+  run.status = static_cast<RunStatus>(run.status & ~RS_NO_SUCCESS);
+  if (entry.wait != 0) {
+    if (entry.options & OPT_PAUSE) run.pause.timed_pause(entry.wait);
+  } else if (entry.options & OPT_HIT_KEY) {
+    hit_any_key(run.console());
+  }
+}
+
+// The command stage; false when a Ctrl-C key ended the run.
+bool run_commands(Run& run) {
+  run.console().enter_key_mode();
+  std::vector<std::string> command;
+  for (FileEntry& entry : run.file_list) {
+    const bool wanted = select_command(run.active_rules, entry, run.work_dir, command, run.status);
+    if (const auto key = run.console().poll_key(); key && *key == k_ctrl_c) return false;
+    if (!wanted) continue;
+    const RunMode mode = (entry.options & OPT_WAIT) ? RunMode::wait : RunMode::replace;
+    const int result = run.host.runner.run(mode, command);
+    entry.result = static_cast<std::int8_t>(static_cast<std::uint8_t>(result & 0xFF));
+    if (is_success(*entry.result, entry.options)) after_success(run, entry);
+  }
+  return true;
+}
+
+}  // namespace
+
+int run_vexlo(std::span<const std::string> args, Host& host) {
+  Console& console = host.console;
+  console.write(msg::k_banner);
+  if (args.size() <= 1 || args.size() > 3) {
+    write_line(console, msg::k_usage);
+    return 0;
+  }
+  Run run{host, args.size() == 3 ? std::optional<std::string>(args[2]) : std::nullopt, k_initial_run_status,
+          {}, {}, {}, {}, PauseTimer(host.clock)};
+
+  run.begin_stage();  // 1: configuration
+  const RuleCounts counts =
+      read_configuration(host.program_path, run.active_rules, run.second_rules, run.status, console);
+  if (counts.first == 0 && counts.second == 0) return run.status;
+
+  run.begin_stage();  // 2: extraction
+  if (extract_files(args[1], run.work_dir, run.file_list, host.runner, console, run.status) == 0) {
+    return run.status;
+  }
+
+  run.begin_stage();  // 3: instruction files
+  read_instruction_files(run);
+
+  run.begin_stage();  // 4: adoption
+  adopt_instructions(run);
+
+  run.begin_stage();  // 5: commands
+  if (!run_commands(run)) return run.status & k_final_mask;
+
+  run.begin_stage();  // 6: clean-up
+  clean_up_files(run.file_list, run.work_dir);
+  return run.status & k_final_mask;
+}
+
+}  // namespace vexlo
