@@ -41,6 +41,24 @@ struct RuleCounts {
   std::size_t second = 0;
 };
 
+// What a line of the configuration file is, told by its first characters.
+enum class LineKind {
+  comment,       // "#" in the first place
+  exit_line,     // begins "//EXIT": the whole file ends
+  section_line,  // begins "//VXL": the section ends
+  rule,          // anything else, empty and blank lines included
+};
+LineKind classify_line(std::string_view line);
+
+enum class RuleLineResult { made, bad_option, no_memory };
+
+// Makes the rule of one rule line as read (its line feed included): the
+// option field after a leading "<", the name cut to 8 bytes, the program and
+// at most 14 arguments. A line holds text only up to its first NUL byte.
+// `bad_option` for a wrong character in the option field, `no_memory` when an
+// allocation failed; `rule` is then unspecified.
+RuleLineResult parse_rule_line(std::string_view line, CommandRule& rule);
+
 // Reads the file named after `program_path` with the extension "cfg" into the
 // two sections. A file that cannot be opened is reported by its name and
 // "ファイルがありません(;_;)" and gives no rule.
@@ -49,7 +67,8 @@ RuleCounts read_configuration(const std::string& program_path, RuleList& active_
 
 // Reads rule lines into `rules` until the section ends. An option error
 // writes "オプション設定が違う", sets RS_BAD_OPTION and ends with `error`;
-// memory running out sets RS_NO_MEMORY, empties `rules` and ends with `error`.
+// memory running out sets RS_NO_MEMORY, empties `rules`, sets `count` to 0
+// (the section holds no rule any more) and ends with `error`.
 SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& count,
                              RunStatus& status, Console& console);
 
