@@ -1,0 +1,142 @@
+#include "opener/run_program.h"
+
+#include <cstdlib>
+
+#include "opener/platform/console.h"
+#include "opener/platform/process.h"
+#include "opener/sjis.h"
+
+namespace vexlo {
+
+namespace {
+
+// Characters that end a directory part (and a drive name) in a program name.
+constexpr std::string_view k_name_separators = ":\\/";
+constexpr std::string_view k_tail_blanks = " \t";
+
+bool has_directory_part(std::string_view name) {
+  return find_last_of(name, k_name_separators).has_value();
+}
+
+// Tries the candidates of one path in order; stops at the first attempt
+// that is not a not-found failure.
+SearchOutcome try_candidates(std::string_view path, const StartProbe& probe) {
+  SearchOutcome outcome;
+  for (std::string& candidate : name_candidates(path)) {
+    outcome.outcome = probe(candidate);
+    outcome.path = std::move(candidate);
+    if (outcome.outcome != StartOutcome::not_found) break;
+  }
+  return outcome;
+}
+
+// Where a PATH entry and a bare name meet. An empty entry stands for the
+// current directory, written "./" so the started path never reads as a
+// bare name.
+std::string join_search_entry(std::string_view entry, std::string_view name) {
+  std::string path(entry.empty() ? std::string_view(".") : entry);
+  if (path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::string> build_command_tail(std::span<const std::string> argv) {
+  std::string tail;
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    tail += ' ';
+    tail += argv[i];
+  }
+  while (!tail.empty() && tail.back() == '\n') tail.pop_back();
+  if (tail.size() > k_max_command_tail) return std::nullopt;
+  return tail;
+}
+
+std::vector<std::string> split_command_tail(std::string_view tail) {
+  // A blank or a tab is never the second byte of a two-byte character, so
+  // cutting byte by byte keeps every character whole, and a lead byte at
+  // the end of one argument never swallows the blank put before the next.
+  std::vector<std::string> words;
+  std::size_t pos = 0;
+  while (pos < tail.size()) {
+    pos = tail.find_first_not_of(k_tail_blanks, pos);
+    if (pos == std::string_view::npos) break;
+    const std::size_t end = std::min(tail.find_first_of(k_tail_blanks, pos), tail.size());
+    words.emplace_back(tail.substr(pos, end - pos));
+    pos = end;
+  }
+  return words;
+}
+
+std::vector<std::string> name_candidates(std::string_view name) {
+  const std::optional<std::size_t> separator = find_last_of(name, k_name_separators);
+  const std::string_view last = separator ? name.substr(*separator + 1) : name;
+  if (find_last_of(last, ".")) return {std::string(name)};
+  const std::string given(name);
+  return {given, given + ".com", given + ".exe"};
+}
+
+SearchOutcome search_program(std::string_view name, std::optional<std::string_view> path_value,
+                             const StartProbe& probe) {
+  if (name.empty()) return {};
+  if (has_directory_part(name)) {
+    SearchOutcome outcome = try_candidates(name, probe);
+    outcome.on_first_attempt = true;
+    return outcome;
+  }
+  // A bare name is looked for in the PATH directories only: the current
+  // directory holds files that a log or an archive brought in, and none of
+  // them may stand in for a program the run means to start.
+  SearchOutcome outcome;
+  if (!path_value || path_value->empty()) return outcome;
+  std::string_view rest = *path_value;
+  for (;;) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view entry = rest.substr(0, colon);
+    outcome = try_candidates(join_search_entry(entry, name), probe);
+    if (outcome.outcome != StartOutcome::not_found || colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return outcome;
+}
+
+int HostProgramRunner::run(RunMode mode, std::span<const std::string> argv) {
+  if (mode != RunMode::wait && mode != RunMode::replace) return k_not_started;
+  if (argv.empty() || argv[0].empty()) return k_not_started;
+  const std::optional<std::string> tail = build_command_tail(argv);
+  if (!tail) return k_not_started;
+  // A NUL byte cannot reach a program: the name or an argument would be cut
+  // there and name something else.
+  if (argv[0].find('\0') != std::string::npos || tail->find('\0') != std::string::npos) {
+    return k_not_started;
+  }
+  const std::vector<std::string> args = split_command_tail(*tail);
+
+  // The terminal is handed to the user's mode once, before the first start
+  // attempt, and taken back after the wait.
+  bool handed_over = false;
+  std::optional<ChildProcess> child;
+  const StartProbe probe = [&](const std::string& path) {
+    if (!handed_over) {
+      m_console.before_child();
+      handed_over = true;
+    }
+    StartAttempt attempt = start_child(path, args);
+    if (attempt.child) child = std::move(attempt.child);
+    return attempt.outcome;
+  };
+  const char* path_value = std::getenv("PATH");
+  const SearchOutcome found = search_program(
+      argv[0], path_value ? std::optional<std::string_view>(path_value) : std::nullopt, probe);
+  const int result = child ? child->wait() : k_not_started;
+  if (handed_over) m_console.after_child();
+
+  if (mode == RunMode::replace) {
+    if (found.outcome == StartOutcome::started) m_console.exit(result & 0xFF);
+    if (found.outcome == StartOutcome::failed && found.on_first_attempt) m_console.exit(255);
+  }
+  return result;
+}
+
+}  // namespace vexlo
