@@ -1,6 +1,7 @@
 #include "opener/run_program.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "opener/platform/console.h"
 #include "opener/platform/process.h"
@@ -101,34 +102,54 @@ SearchOutcome search_program(std::string_view name, std::optional<std::string_vi
   return outcome;
 }
 
+namespace {
+
+// The arguments as the program receives them, or none when the run must not
+// start anything: no name, too long a tail, or a NUL byte, which cannot
+// reach a program (the name or an argument would be cut there and name
+// something else).
+std::optional<std::vector<std::string>> program_arguments(std::span<const std::string> argv) {
+  if (argv.empty() || argv[0].empty() || argv[0].find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  const std::optional<std::string> tail = build_command_tail(argv);
+  if (!tail || tail->find('\0') != std::string::npos) return std::nullopt;
+  return split_command_tail(*tail);
+}
+
+std::optional<std::string_view> path_variable() {
+  const char* value = std::getenv("PATH");
+  return value ? std::optional<std::string_view>(value) : std::nullopt;
+}
+
+}  // namespace
+
 int HostProgramRunner::run(RunMode mode, std::span<const std::string> argv) {
   if (mode != RunMode::wait && mode != RunMode::replace) return k_not_started;
-  if (argv.empty() || argv[0].empty()) return k_not_started;
-  const std::optional<std::string> tail = build_command_tail(argv);
-  if (!tail) return k_not_started;
-  // A NUL byte cannot reach a program: the name or an argument would be cut
-  // there and name something else.
-  if (argv[0].find('\0') != std::string::npos || tail->find('\0') != std::string::npos) {
-    return k_not_started;
-  }
-  const std::vector<std::string> args = split_command_tail(*tail);
-
-  // The terminal is handed to the user's mode once, before the first start
-  // attempt, and taken back after the wait.
+  // The terminal goes back to the user's mode once, before the first start
+  // attempt, and is taken back after the wait.
   bool handed_over = false;
   std::optional<ChildProcess> child;
-  const StartProbe probe = [&](const std::string& path) {
-    if (!handed_over) {
-      m_console.before_child();
-      handed_over = true;
-    }
-    StartAttempt attempt = start_child(path, args);
-    if (attempt.child) child = std::move(attempt.child);
-    return attempt.outcome;
-  };
-  const char* path_value = std::getenv("PATH");
-  const SearchOutcome found = search_program(
-      argv[0], path_value ? std::optional<std::string_view>(path_value) : std::nullopt, probe);
+  SearchOutcome found;
+  try {
+    const std::optional<std::vector<std::string>> args = program_arguments(argv);
+    if (!args) return k_not_started;
+    const StartProbe probe = [&](const std::string& path) {
+      if (!handed_over) {
+        m_console.before_child();
+        handed_over = true;
+      }
+      StartAttempt attempt = start_child(path, *args);
+      if (attempt.child) child = std::move(attempt.child);
+      return attempt.outcome;
+    };
+    found = search_program(argv[0], path_variable(), probe);
+  } catch (const std::bad_alloc&) {
+    // Out of memory: nothing more is tried. A started program ends the
+    // search, so in practice none is running here.
+    found = SearchOutcome{};
+    if (child) found.outcome = StartOutcome::started;
+  }
   const int result = child ? child->wait() : k_not_started;
   if (handed_over) m_console.after_child();
 

@@ -50,8 +50,10 @@ std::vector<std::string> name_candidates(std::string_view name);
 // Searches for `name` as a pure function of the PATH value and the probe:
 // a name with "/", "\" or ":" is tried only as given; a bare name only in
 // the PATH directories (split at ":", an empty entry meaning the current
-// directory), left to right. Stops at the first attempt that is not a
-// not-found failure.
+// directory, tried as "./name"), left to right, never in the current
+// directory otherwise. Stops at the first attempt that is not a not-found
+// failure. An empty name, or a bare name with PATH unset or empty, tries
+// nothing and ends as not found.
 SearchOutcome search_program(std::string_view name, std::optional<std::string_view> path_value,
                              const StartProbe& probe);
 
@@ -65,6 +67,7 @@ class ProgramRunner {
   // with 128 + the signal number as the code), or k_not_started. In replace
   // mode a program that ran ends the process with its exit code, and so does
   // a name with a directory part that exists but cannot be started (255).
+  // Running out of memory before the start gives k_not_started.
   virtual int run(RunMode mode, std::span<const std::string> argv) = 0;
 };
 

@@ -17,6 +17,7 @@
 
 #include "opener/platform/console.h"
 #include "opener/run_program.h"
+#include "opener/testing/failing_allocator.h"
 #include "opener/testing/fake_console.h"
 
 extern char** environ;
@@ -377,6 +378,27 @@ TEST_F(ProcessTest, WaitModeReturnsMinusOneForEveryStartFailure) {
   EXPECT_EQ(HostProgramRunner(console).run(RunMode::wait, Strings{(m_dir / "other").string()}),
             k_not_started);
   EXPECT_FALSE(child_ran());
+}
+
+// Running out of memory at any point before the start gives -1 with
+// nothing started; once there is enough, the program runs.
+TEST_F(ProcessTest, RunnerOutOfMemoryStartsNothing) {
+  program("bin/tool.exe");
+  setenv("PATH", ("/nonexistent:" + (m_dir / "bin").string()).c_str(), 1);
+  const Strings argv = {"tool", "exit=6", "some arguments"};
+  int result = k_not_started;
+  for (long allowed = 0; allowed < 1000 && result == k_not_started; ++allowed) {
+    testing::FakeConsole console;
+    HostProgramRunner runner(console);
+    {
+      testing::AllocationFailure failure(allowed);
+      result = runner.run(RunMode::wait, argv);
+    }
+    if (result == k_not_started) {
+      EXPECT_FALSE(child_ran()) << "allowed " << allowed;
+    }
+  }
+  EXPECT_EQ(result, 6);
 }
 
 }  // namespace
