@@ -41,6 +41,24 @@ std::string join_search_entry(std::string_view entry, std::string_view name) {
   return path;
 }
 
+// The arguments as the program receives them, or none when the run must not
+// start anything: no name, too long a tail, or a NUL byte, which cannot
+// reach a program (the name or an argument would be cut there and name
+// something else).
+std::optional<std::vector<std::string>> program_arguments(std::span<const std::string> argv) {
+  if (argv.empty() || argv[0].empty() || argv[0].find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  const std::optional<std::string> tail = build_command_tail(argv);
+  if (!tail || tail->find('\0') != std::string::npos) return std::nullopt;
+  return split_command_tail(*tail);
+}
+
+std::optional<std::string_view> path_variable() {
+  const char* value = std::getenv("PATH");
+  return value ? std::optional<std::string_view>(value) : std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> build_command_tail(std::span<const std::string> argv) {
@@ -101,28 +119,6 @@ SearchOutcome search_program(std::string_view name, std::optional<std::string_vi
   }
   return outcome;
 }
-
-namespace {
-
-// The arguments as the program receives them, or none when the run must not
-// start anything: no name, too long a tail, or a NUL byte, which cannot
-// reach a program (the name or an argument would be cut there and name
-// something else).
-std::optional<std::vector<std::string>> program_arguments(std::span<const std::string> argv) {
-  if (argv.empty() || argv[0].empty() || argv[0].find('\0') != std::string::npos) {
-    return std::nullopt;
-  }
-  const std::optional<std::string> tail = build_command_tail(argv);
-  if (!tail || tail->find('\0') != std::string::npos) return std::nullopt;
-  return split_command_tail(*tail);
-}
-
-std::optional<std::string_view> path_variable() {
-  const char* value = std::getenv("PATH");
-  return value ? std::optional<std::string_view>(value) : std::nullopt;
-}
-
-}  // namespace
 
 int HostProgramRunner::run(RunMode mode, std::span<const std::string> argv) {
   if (mode != RunMode::wait && mode != RunMode::replace) return k_not_started;
