@@ -1,0 +1,74 @@
+// Fuzzes the decoding of ISH header lines. The input is cut into lines as
+// the log scan hands them over (a piece ends after a line feed or after 255
+// bytes) and every piece goes through one decoder, in order, so the repeat
+// test sees runs of equal and of differing headers. Each accepted piece is
+// checked against what a header line may yield.
+// Seeds (corpus/ish_header): line-* are the header lines of the ISH test
+// vectors in tests/data/ish; hand-* are made by hand: names with "/", "\",
+// "..", blanks, a zero byte and Shift-JIS characters with a 0x5C trail byte,
+// kinds 1 and 2, a wrong check word, repeated headers, text after the 78th
+// character and a header that starts a second 255-byte piece.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "ish/codec/jis7.h"
+#include "opener/ish_header.h"
+
+namespace {
+
+constexpr std::size_t k_piece_limit = 255;
+// Eight base-name bytes, the dot and three extension bytes.
+constexpr std::size_t k_longest_name = 12;
+
+void require(bool holds) {
+  if (!holds) std::abort();
+}
+
+// What an accepted piece must satisfy: the name fits a file entry and comes
+// only from the name fields, the record is what the piece's first 78
+// characters encode, and the same piece offered again is a repeat.
+void check_accepted(vexlo::IshHeaderDecoder& decoder, std::string_view piece, const std::string& name) {
+  require(name.size() <= k_longest_name);
+  require(name.find('\0') == std::string::npos);
+
+  const vexlo::IshHeader& record = decoder.last_ish_header();
+  require(record[vexlo::k_ish_kind] <= 1);
+  require(vexlo::ish_file_name(record) == name);
+
+  ish::Jis7Record decoded;
+  require(ish::decode_jis7(piece, decoded));
+  require(decoded == record);
+  const auto encoded = ish::encode_jis7(record);
+  ish::Jis7Record again;
+  require(ish::decode_jis7(std::string_view(encoded.data(), encoded.size()), again));
+  require(again == record);
+
+  require(!decoder.decode_ish_header_line(piece).has_value());
+  require(decoder.last_ish_header() == record);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  vexlo::IshHeaderDecoder decoder;
+  std::size_t start = 0;
+  while (start < input.size()) {
+    std::size_t end = input.find('\n', start);
+    end = end == std::string_view::npos ? input.size() : end + 1;
+    if (end - start > k_piece_limit) end = start + k_piece_limit;
+    const std::string_view piece = input.substr(start, end - start);
+    start = end;
+
+    const vexlo::IshHeader before = decoder.last_ish_header();
+    const auto name = decoder.decode_ish_header_line(piece);
+    if (name) {
+      check_accepted(decoder, piece, *name);
+    } else {
+      require(decoder.last_ish_header() == before);
+    }
+  }
+  return 0;
+}
