@@ -1,0 +1,20 @@
+// vexlo: opens the files carried in a communications log.
+#include <string>
+#include <vector>
+
+#include "opener/platform/clock.h"
+#include "opener/platform/console.h"
+#include "opener/platform/files.h"
+#include "opener/run_program.h"
+#include "opener/run_sequence.h"
+
+int main(int argc, char** argv) {
+  // The console comes first: from here on a keyboard interrupt or a
+  // termination signal puts the terminal back before the process ends.
+  auto console = vexlo::make_host_console();
+  vexlo::SystemClock clock;
+  vexlo::HostProgramRunner runner(*console);
+  vexlo::Host host{*console, runner, clock, vexlo::own_program_path(argc > 0 ? argv[0] : nullptr)};
+  const std::vector<std::string> args(argv, argv + argc);
+  console->exit(vexlo::run_vexlo(args, host));
+}
