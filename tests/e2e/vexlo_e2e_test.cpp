@@ -37,8 +37,10 @@ class Vexlo : public ::testing::Test {
   void log(const std::string& text) { root.write("log.txt", text); }
   void carried(const std::string& name, const std::string& bytes = "data") { root.write("work/" + name, bytes); }
   bool in_work(const std::string& name) const { return fs::exists(root.path() / "work" / name); }
-  std::string work() const { return (root.path() / "work").string() + "/"; }
-  std::string log_path() const { return (root.path() / "log.txt").string(); }
+  // Relative to the directory vexlo runs in: the command tail of a DOS
+  // program holds at most 126 characters, so paths are kept short.
+  std::string work() const { return "work/"; }
+  std::string log_path() const { return "log.txt"; }
 
   ProcessResult vexlo(std::vector<std::string> args = {}, std::string input = {}) {
     if (args.empty()) args = {log_path(), work()};
@@ -121,7 +123,7 @@ TEST_F(Vexlo, DecoderArgumentVectorsAndStageTwoEnds) {
   standins.script_exits("ish", {"1"});
   EXPECT_EQ(vexlo().status, 0x1A);
   standins.script_exits("ish", {"0"});
-  EXPECT_EQ(vexlo({(root.path() / "missing.log").string(), work()}).status, 0x4A);
+  EXPECT_EQ(vexlo({"missing.log", work()}).status, 0x4A);
 }
 
 TEST_F(Vexlo, CommandsDeletionPoliciesAndTheFinalStatus) {
