@@ -172,7 +172,7 @@ TEST_F(RunSequence, HitAnyKeyAfterSuccessTakesCtrlCAsAKey) {
 }
 
 TEST_F(RunSequence, InstructionFileReplacesTheListAndSwitchesRules) {
-  write("vexlo.cfg", "txt = first $FILE$\n???=cat $FILE$\n//VXL\ntxt = second $FILE$\n");
+  write("vexlo.cfg", "txt = first $FILE$\n??? = cat $FILE$\n//VXL\ntxt = second $FILE$\n");
   write("log.txt", ish_header_line("A", "TXT") + "\n" + ish_header_line("GO", "VXL") + "\n");
   write("work/GO.VXL", "# pauses\nB.TXT 150\nA.TXT 0\nC.TXT 5\n");
   EXPECT_EQ(run_with_work_dir(), 0x00);
