@@ -21,12 +21,18 @@ void append_text(std::span<const unsigned char> text, std::string& out) {
 // The command name of a 3-byte form, or null when `code` is not one.
 const char* fixed_form_name(unsigned char code) {
   switch (code) {
-    case 'P': return "Parameter";
-    case 'K': return "Keyboard";
-    case 's': return "StopInkey";
-    case 'S': return "SetKey";
-    case 'I': return "Inkey";
-    default: return nullptr;
+    case 'P':
+      return "Parameter";
+    case 'K':
+      return "Keyboard";
+    case 's':
+      return "StopInkey";
+    case 'S':
+      return "SetKey";
+    case 'I':
+      return "Inkey";
+    default:
+      return nullptr;
   }
 }
 
@@ -54,7 +60,8 @@ std::optional<std::size_t> append_record(std::span<const unsigned char> rest, st
     return k_fixed_record_length;
   }
   // The text runs to the first NUL at or after the code byte.
-  const std::size_t nul = static_cast<std::size_t>(std::find(rest.begin(), rest.end(), 0) - rest.begin());
+  const std::size_t nul =
+      static_cast<std::size_t>(std::find(rest.begin(), rest.end(), 0) - rest.begin());
   if (nul == rest.size()) return std::nullopt;
   if (code == 'C' || code == 'R') {
     out += code == 'C' ? "F:Command(" : "F:Ray(";

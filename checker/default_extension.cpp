@@ -5,7 +5,7 @@
 namespace qorvet {
 
 std::optional<std::string> add_default_extension(std::string_view name,
-                                                  std::string_view extension) {
+                                                 std::string_view extension) {
   // A plain byte search is enough for Shift-JIS names: "." (0x2E) is never
   // the second byte of a two-byte character.
   const std::size_t dot = name.rfind('.');

@@ -18,7 +18,6 @@ namespace qorvet {
 //   opens "demo.ray" rather than "demo..ray".
 // `name` itself is never changed. Returns nullopt when memory for the
 // result cannot be had.
-std::optional<std::string> add_default_extension(std::string_view name,
-                                                  std::string_view extension);
+std::optional<std::string> add_default_extension(std::string_view name, std::string_view extension);
 
 }  // namespace qorvet

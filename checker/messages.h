@@ -17,8 +17,7 @@ inline constexpr std::string_view k_usage =
     "( \xA5\xA5)/\x8E\x67\x82\xA2\x95\xFB qorvet.exe <ray\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC>";
 
 // " が開けない (;_;)" written directly after the completed file name.
-inline constexpr std::string_view k_cannot_open =
-    " \x82\xAA\x8A\x4A\x82\xAF\x82\xC8\x82\xA2 (;_;)";
+inline constexpr std::string_view k_cannot_open = " \x82\xAA\x8A\x4A\x82\xAF\x82\xC8\x82\xA2 (;_;)";
 
 // "メモリ確保失敗 (;_;)"
 inline constexpr std::string_view k_no_memory =

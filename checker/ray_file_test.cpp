@@ -75,7 +75,9 @@ class HostRayFilesTest : public ::testing::Test {
 
 TEST_F(HostRayFilesTest, ReadsRawBytes) {
   // CR LF, lone CR and 0x1A all stay as they are.
-  const std::string file = build_ray(RaySpec{"C\r\n\x1A\r\0"s "P\x1A\x0D"s});
+  const std::string file =
+      build_ray(RaySpec{"C\r\n\x1A\r\0"s
+                        "P\x1A\x0D"s});
   const std::string path = write("raw.ray", file);
   auto source = host_ray_files().open(path);
   ASSERT_NE(source, nullptr);

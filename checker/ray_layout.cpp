@@ -17,7 +17,8 @@ std::optional<RayLayout> read_ray_layout(std::span<const unsigned char> file) {
   const std::span<const unsigned char> header = file.subspan(k_lead_length, k_header_length);
   RayLayout layout;
   layout.block_offset = k_sections_offset;
-  for (const std::size_t offset : k_section_length_offsets) layout.block_offset += le16(header, offset);
+  for (const std::size_t offset : k_section_length_offsets)
+    layout.block_offset += le16(header, offset);
   layout.block_length = le16(header, k_block_length_offset);
   return layout;
 }

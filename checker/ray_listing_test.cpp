@@ -19,20 +19,30 @@ using testing::RaySpec;
 // A copy on the heap of exactly `n` bytes, so that a read past its end is
 // caught by the address sanitizer.
 RayListing list_prefix(const std::string& file, std::size_t n) {
-  const std::vector<unsigned char> bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
+  const std::vector<unsigned char> bytes(file.begin(),
+                                         file.begin() + static_cast<std::ptrdiff_t>(n));
   return list_ray_file(bytes);
 }
 
 // A block with every kind of record, the offsets where its records end and
 // the line each prints.
 struct Sample {
-  std::string block = "P\x05\x00"s "Ctext\0"s "S\x0A\xC8"s "\0"s "Xyz\0"s "I\x01\x02"s "R\0"s;
+  std::string block =
+      "P\x05\x00"s
+      "Ctext\0"s
+      "S\x0A\xC8"s
+      "\0"s
+      "Xyz\0"s
+      "I\x01\x02"s
+      "R\0"s;
   std::vector<std::size_t> ends = {3, 9, 12, 13, 17, 20, 22};
-  std::vector<std::string> lines = {
-      "F:Parameter(5);\r\n",    "F:Command(text);\r\n",
-      "F:SetKey(10,200);\r\n",  "I don't know this command \r\n",
-      "I don't know this command Xyz\r\n", "F:Inkey(1,Address2);\r\n",
-      "F:Ray();\r\n"};
+  std::vector<std::string> lines = {"F:Parameter(5);\r\n",
+                                    "F:Command(text);\r\n",
+                                    "F:SetKey(10,200);\r\n",
+                                    "I don't know this command \r\n",
+                                    "I don't know this command Xyz\r\n",
+                                    "F:Inkey(1,Address2);\r\n",
+                                    "F:Ray();\r\n"};
 
   // The lines of the records that end at or before `limit`, and where the
   // first record that does not lies.
@@ -70,8 +80,8 @@ TEST(ListRayFile, EveryBlockLengthStopsAtTheRecordItCuts) {
   const Sample sample;
   for (std::size_t length = 0; length <= sample.block.size(); ++length) {
     // Nothing after the block: a text record cut short finds no NUL to borrow.
-    const std::string file =
-        build_ray(RaySpec{sample.block.substr(0, length), {}, static_cast<std::uint16_t>(length), ""});
+    const std::string file = build_ray(
+        RaySpec{sample.block.substr(0, length), {}, static_cast<std::uint16_t>(length), ""});
     const RayListing listing = list_prefix(file, file.size());
     std::size_t next_start = 0;
     const std::string lines = sample.lines_within(length, &next_start);
