@@ -3,6 +3,7 @@
 // the key poll and the key wait, and the terminal state that must be put
 // back on every way out of the process.
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -34,5 +35,17 @@ class Console {
   // Ends the process with `status` after flushing and restoring the terminal.
   [[noreturn]] virtual void exit(int status) = 0;
 };
+
+// The console of this host: standard output, and the terminal (or whatever
+// else) on standard input for the keys. Made once, first thing in the
+// program, because from then on it owns the process's signal handling: a
+// keyboard interrupt while no program runs ends the process with status 1,
+// termination and hang-up end it by their signal, each after the terminal
+// got the user's mode back. Standard input, output and error that were
+// closed at the start are opened on the null device, so that no file the
+// run opens later can take their place. Only one host console may exist at
+// a time; dropping it flushes the output, puts the terminal back and
+// restores the signal handling it found.
+std::unique_ptr<Console> make_host_console();
 
 }  // namespace vexlo
