@@ -4,6 +4,7 @@
 // extractor reads under the test's control. Methods "-lh0-" (stored) and
 // "-lhd-" (directory) need no compressor; CRCs are the archive's CRC-16.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -64,6 +65,32 @@ inline void put_fixed(std::string& out, const Member& m, std::uint32_t packed, u
   put8(out, level);
 }
 
+// Byte 1 of a level-0/1 header: the sum of its bytes after the first two.
+inline void set_checksum(std::string& header) {
+  unsigned sum = 0;
+  const std::size_t end = std::min<std::size_t>(header.size(), 2 + static_cast<unsigned char>(header[0]));
+  for (std::size_t i = 2; i < end; ++i) sum += static_cast<unsigned char>(header[i]);
+  header[1] = static_cast<char>(sum & 0xFF);
+}
+
+// The data of an 0x00 extension (whatever the test put there): the CRC-16
+// of the whole header with that field 0.
+inline void set_header_crc(std::string& header, std::size_t at) {
+  if (at == std::string::npos || at + 2 > header.size()) return;
+  header[at] = header[at + 1] = 0;
+  const std::uint16_t crc = crc16(header);
+  header[at] = static_cast<char>(crc & 0xFF);
+  header[at + 1] = static_cast<char>(crc >> 8);
+}
+
+// A level-2/3 header: its fixed part, then its extensions, then the CRC.
+inline std::string with_header_crc(const std::string& fixed, const std::string& ext,
+                                   std::size_t crc_at) {
+  std::string header = fixed + ext;
+  if (crc_at != std::string::npos) set_header_crc(header, fixed.size() + crc_at);
+  return header;
+}
+
 inline std::vector<Extension> long_extensions(const Member& m) {
   std::vector<Extension> all = m.extensions;
   if (!m.no_name_extension) all.push_back({0x01, m.name});
@@ -80,6 +107,7 @@ inline std::string level0(const Member& m) {
   out += m.name;
   put16(out, data_crc(m));
   out += m.level0_extra;
+  set_checksum(out);
   return out + m.data;
 }
 
@@ -87,13 +115,15 @@ inline std::string level0(const Member& m) {
 // header is returned for the caller's field, each header ends with the next
 // one's size.
 inline std::string chain(const std::vector<Extension>& extensions, std::size_t width,
-                         std::uint32_t& first_size) {
+                         std::uint32_t& first_size, std::size_t& crc_at) {
   std::string out;
   first_size = 0;
+  crc_at = std::string::npos;
   for (std::size_t i = 0; i < extensions.size(); ++i) {
     const auto& e = extensions[i];
     const std::uint32_t size = static_cast<std::uint32_t>(1 + e.data.size() + width);
     if (i == 0) first_size = size;
+    if (e.type == 0x00 && e.data.size() == 2) crc_at = out.size() + 1;
     put8(out, e.type);
     out += e.data;
     const std::uint32_t next =
@@ -112,7 +142,8 @@ inline std::string chain(const std::vector<Extension>& extensions, std::size_t w
 inline std::string level1(const Member& m) {
   const unsigned n = m.name_length < 0 ? m.name.size() : static_cast<unsigned>(m.name_length);
   std::uint32_t first = 0;
-  const std::string ext = chain(m.extensions, 2, first);
+  std::size_t crc_at;
+  const std::string ext = chain(m.extensions, 2, first, crc_at);
   std::string out;
   put8(out, 25 + m.name.size() + m.header_size_delta);
   put8(out, 0);
@@ -122,12 +153,17 @@ inline std::string level1(const Member& m) {
   put16(out, data_crc(m));
   put8(out, m.os_id);
   put16(out, first);
-  return out + ext + m.data;
+  set_checksum(out);
+  if (crc_at != std::string::npos) crc_at += out.size();
+  out += ext;
+  set_header_crc(out, crc_at);
+  return out + m.data;
 }
 
 inline std::string level2(const Member& m) {
   std::uint32_t first = 0;
-  const std::string ext = chain(long_extensions(m), 2, first);
+  std::size_t crc_at;
+  const std::string ext = chain(long_extensions(m), 2, first, crc_at);
   const std::size_t size = 26 + ext.size();
   std::string out;
   // One writer stores its level-2 header size 2 short; mimic it for 'K'.
@@ -136,12 +172,13 @@ inline std::string level2(const Member& m) {
   put16(out, data_crc(m));
   put8(out, m.os_id);
   put16(out, first);
-  return out + ext + m.data;
+  return with_header_crc(out, ext, crc_at) + m.data;
 }
 
 inline std::string level3(const Member& m) {
   std::uint32_t first = 0;
-  const std::string ext = chain(long_extensions(m), 4, first);
+  std::size_t crc_at;
+  const std::string ext = chain(long_extensions(m), 4, first, crc_at);
   std::string out;
   put16(out, 4);
   put_fixed(out, m, m.data.size(), 3);
@@ -149,7 +186,7 @@ inline std::string level3(const Member& m) {
   put8(out, m.os_id);
   put32(out, static_cast<std::uint32_t>(32 + ext.size() + m.header_size_delta));
   put32(out, first);
-  return out + ext + m.data;
+  return with_header_crc(out, ext, crc_at) + m.data;
 }
 
 inline std::string member(const Member& m) {

@@ -1,0 +1,30 @@
+#pragma once
+// "lha e ARCHIVE [DIR]": every file member of an LZH archive extracted into
+// DIR under the base name that vexlo's own member walk reports for it, so
+// that every name vexlo lists is a file written here.
+//
+// DIR is a plain prefix, as vexlo's work directory is: a member's file is
+// DIR immediately followed by its base name. No directory and no symbolic
+// link is ever created, nothing is written outside DIR or through a link
+// that stands there, and a member is put in place only after its length and
+// CRC have been verified.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vexlo::lha {
+
+struct ExtractReport {
+  std::size_t extracted = 0;          // members written and verified
+  std::vector<std::string> problems;  // one line each, plain ASCII apart from names
+  bool ok() const { return problems.empty(); }
+};
+
+// Extracts `archive` into `directory`. A member whose base name is empty,
+// ".", "..", or holds a "/" is skipped as a problem; so is one that fails
+// its CRC or cannot be written. A damaged archive is extracted as far as
+// its headers can be read. Never throws.
+ExtractReport extract_archive(const std::string& archive, const std::string& directory);
+
+}  // namespace vexlo::lha
