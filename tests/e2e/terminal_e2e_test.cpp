@@ -1,0 +1,431 @@
+// vexlo run on a real terminal: the test opens a pseudo-terminal, makes it
+// the controlling terminal and standard input of a new session, and starts
+// vexlo there (its standard output goes to a pipe, so the bytes can be
+// compared as written). The test types keys on the terminal, sends signals,
+// and compares the terminal's mode after vexlo with the mode before it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "opener/testing/ish_lines.h"
+#include "tests/e2e/harness.h"
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+using vexlo::testing::ish_header_line;
+
+constexpr int k_deadline_ms = 20000;
+const std::string k_hit_any_key = "Hit Any Key\r\n";
+
+void write_all(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      ADD_FAILURE() << "write: " << std::strerror(errno);
+      return;
+    }
+  }
+}
+
+bool same_mode(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+// The state letter of a process ('S' sleeping, 'Z' ended, ...), its parent
+// and its command name, from /proc; state 0 when it is gone.
+struct ProcessInfo {
+  char state = 0;
+  pid_t parent = 0;
+  std::string name;
+};
+
+ProcessInfo process_info(pid_t pid) {
+  ProcessInfo info;
+  std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!stat) return info;
+  char text[1024] = {};
+  const std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
+  std::fclose(stat);
+  const char* open = std::strchr(text, '(');
+  const char* close = std::strrchr(text, ')');
+  if (got == 0 || !open || !close || close < open) return info;
+  info.name.assign(open + 1, close);
+  char state = 0;
+  int parent = 0;
+  if (std::sscanf(close + 1, " %c %d", &state, &parent) == 2) {
+    info.state = state;
+    info.parent = parent;
+  }
+  return info;
+}
+
+// A child of `parent` named `name` that sleeps (blocked in a call); 0 if
+// none turns up in time.
+pid_t sleeping_child(pid_t parent, const std::string& name) {
+  for (int tries = 0; tries < k_deadline_ms; ++tries) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string id = entry.path().filename().string();
+      if (id.empty() || !std::all_of(id.begin(), id.end(), ::isdigit)) continue;
+      const ProcessInfo info = process_info(std::stoi(id));
+      if (info.parent == parent && info.name == name && info.state == 'S') return std::stoi(id);
+    }
+    ::usleep(1000);
+  }
+  return 0;
+}
+
+class Terminal : public ::testing::Test {
+ protected:
+  Terminal() : standins(root.path() / "bin") {
+    fs::create_directories(root.path() / "work");
+    for (const char* name : {"ish", "lha", "show"}) standins.install(name);
+  }
+
+  void SetUp() override {
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(m_master, 0);
+    ASSERT_EQ(::grantpt(m_master), 0);
+    ASSERT_EQ(::unlockpt(m_master), 0);
+    m_name = ::ptsname(m_master);
+    m_slave = ::open(m_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(m_slave, 0);
+    // The user's mode: an interactive terminal that shows control keys as ^X.
+    struct termios user {};
+    ASSERT_EQ(::tcgetattr(m_slave, &user), 0);
+    user.c_lflag |= ECHO | ECHOE | ECHOK | ECHOCTL | ICANON | ISIG | IEXTEN;
+    user.c_iflag |= ICRNL;
+    user.c_oflag |= OPOST | ONLCR;
+    user.c_cc[VINTR] = 3;
+    ASSERT_EQ(::tcsetattr(m_slave, TCSANOW, &user), 0);
+    m_before = mode();
+  }
+
+  void TearDown() override {
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGKILL);
+      finish();
+    }
+    ::close(m_slave);
+    ::close(m_master);
+  }
+
+  void configure(const char* cfg) { m_program = install_vexlo(root.path() / "prog", cfg); }
+  // A log that carries the files `names` (base name and extension), with
+  // the files already in the work directory as the decoder would leave them.
+  void carry(const std::vector<std::pair<std::string, std::string>>& names) {
+    std::string log;
+    for (const auto& [base, extension] : names) {
+      log += ish_header_line(base, extension) + "\r\n";
+      root.write("work/" + base + "." + extension, "data");
+    }
+    root.write("log.txt", log);
+  }
+  // A standard tool under `name` on vexlo's PATH.
+  void provide(const std::string& name, const fs::path& tool) {
+    fs::create_symlink(tool, standins.dir() / name);
+  }
+
+  // Starts vexlo with the log and the work directory, in a new session on
+  // the terminal.
+  void start() {
+    std::vector<std::string> args = {m_program, "log.txt", "work/"};
+    std::vector<std::string> env;
+    const std::vector<std::string> ours = standins.env();
+    for (char** entry = environ; *entry; ++entry) {
+      const std::string text(*entry);
+      const std::string name = text.substr(0, text.find('='));
+      if (name != "PATH" && name != "STANDIN_DIR") env.push_back(text);
+    }
+    env.insert(env.end(), ours.begin(), ours.end());
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    for (auto& arg : args) argv.push_back(arg.data());
+    for (auto& entry : env) envp.push_back(entry.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const std::string dir = root.path().string();
+
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    m_pid = ::fork();
+    ASSERT_GE(m_pid, 0);
+    if (m_pid == 0) {
+      // Only calls that are safe between fork and exec from here on.
+      ::setsid();
+      const int terminal = ::open(m_name.c_str(), O_RDWR | O_NOCTTY);
+      if (terminal < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) ::_exit(120);
+      ::dup2(terminal, STDIN_FILENO);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(terminal, STDERR_FILENO);
+      if (terminal > STDERR_FILENO) ::close(terminal);
+      if (::chdir(dir.c_str()) != 0) ::_exit(121);
+      struct sigaction fallback {};
+      fallback.sa_handler = SIG_DFL;
+      sigemptyset(&fallback.sa_mask);
+      for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &fallback, nullptr);
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(122);
+    }
+    ::close(out[1]);
+    m_out = out[0];
+    m_seen.clear();
+  }
+
+  // Reads vexlo's output until it holds `text` `times` times.
+  bool printed(const std::string& text, int times = 1) {
+    for (;;) {
+      int found = 0;
+      for (std::size_t at = m_seen.find(text); at != std::string::npos;
+           at = m_seen.find(text, at + 1)) {
+        ++found;
+      }
+      if (found >= times) return true;
+      struct pollfd watch {
+        m_out, POLLIN, 0
+      };
+      if (::poll(&watch, 1, k_deadline_ms) <= 0) return false;
+      char buffer[4096];
+      const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      m_seen.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Waits for vexlo's end: everything it printed and its exit status (or
+  // 128 + the signal that ended it).
+  ProcessResult finish() {
+    while (m_out >= 0) {
+      struct pollfd watch {
+        m_out, POLLIN, 0
+      };
+      char buffer[4096];
+      const ssize_t n =
+          ::poll(&watch, 1, k_deadline_ms) > 0 ? ::read(m_out, buffer, sizeof buffer) : 0;
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(m_out);
+        m_out = -1;
+      } else {
+        m_seen.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    return {m_seen, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+  }
+
+  void type(const std::string& keys) { write_all(m_master, keys); }
+
+  // What "stty -g" prints for the terminal as it is now.
+  std::string stty_of_terminal() const {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(m_slave, STDIN_FILENO);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::execl("/bin/stty", "stty", "-g", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
+  }
+
+  // Reads what the terminal shows until it holds `text`.
+  bool shown(const std::string& text) {
+    std::string seen;
+    while (seen.find(text) == std::string::npos) {
+      struct pollfd watch {
+        m_master, POLLIN, 0
+      };
+      if (::poll(&watch, 1, k_deadline_ms) <= 0) return false;
+      char buffer[256];
+      const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  struct termios mode() const {
+    struct termios now {};
+    EXPECT_EQ(::tcgetattr(m_slave, &now), 0);
+    return now;
+  }
+  bool in_key_mode() const {
+    const struct termios now = mode();
+    return (now.c_lflag & (ECHO | ICANON | ISIG)) == 0;
+  }
+
+  std::vector<std::string> called() const {
+    std::vector<std::string> names;
+    for (const auto& call : standins.calls()) {
+      names.push_back(call.name + (call.argv.size() > 1 ? " " + call.argv.back() : ""));
+    }
+    return names;
+  }
+
+  TempDir root;
+  Standins standins;
+  struct termios m_before {};
+  pid_t m_pid = -1;
+
+ private:
+  int m_master = -1;
+  int m_slave = -1;
+  std::string m_name;
+  std::string m_program;
+  int m_out = -1;
+  std::string m_seen;
+};
+
+const std::string k_banner =
+    "vexlo 1.0 - opens the files carried in a communications log\r\n(c) the vexlo project\r\n";
+
+// At A's "Hit Any Key" two Ctrl-C are typed at once: the key wait takes
+// the first as its key, and B's key poll finds the second and ends the run
+// without clean-up.
+TEST_F(Terminal, CtrlCIsTheAwaitedKeyAndThenEndsTheRunAtThePoll) {
+  configure("<*****+**>txt show $FILE$\n");
+  carry({{"A", "TXT"}, {"B", "TXT"}});
+  start();
+  ASSERT_TRUE(printed(k_hit_any_key));
+  EXPECT_TRUE(in_key_mode());
+  type("\x03\x03");
+  const ProcessResult r = finish();
+  EXPECT_EQ(r.status, 0x00) << "a command succeeded, the stage field is cleared";
+  EXPECT_EQ(r.out, k_banner + k_hit_any_key);
+  EXPECT_EQ(called(), (std::vector<std::string>{"ish work/", "show work/A.TXT"}));
+  EXPECT_TRUE(fs::exists(root.path() / "work" / "A.TXT")) << "no clean-up after Ctrl-C";
+  EXPECT_TRUE(same_mode(mode(), m_before));
+}
+
+// Ctrl-C at "Hit Any Key" for the last file: only a key, the run ends as
+// usual with its clean-up.
+TEST_F(Terminal, CtrlCAtTheLastKeyWaitDoesNotEndTheRun) {
+  configure("<*****+**>txt show $FILE$\n");
+  carry({{"A", "TXT"}});
+  start();
+  ASSERT_TRUE(printed(k_hit_any_key));
+  type("\x03");
+  const ProcessResult r = finish();
+  EXPECT_EQ(r.status, 0x00);
+  EXPECT_FALSE(fs::exists(root.path() / "work" / "A.TXT")) << "deleted by the clean-up";
+  EXPECT_TRUE(same_mode(mode(), m_before));
+}
+
+TEST_F(Terminal, SignalsAtTheKeyWaitPutTheModeBack) {
+  struct Case {
+    int sig;
+    int status;
+  };
+  for (const Case c : {Case{SIGINT, 1}, Case{SIGTERM, 128 + SIGTERM}, Case{SIGHUP, 128 + SIGHUP}}) {
+    const std::string name = strsignal(c.sig);
+    fs::remove(standins.dir() / "calls.log");
+    fs::remove(standins.dir() / "show.count");
+    configure("<*****+**>txt show $FILE$\n");
+    carry({{"A", "TXT"}, {"B", "TXT"}});
+    start();
+    ASSERT_TRUE(printed(k_hit_any_key)) << name;
+    EXPECT_TRUE(in_key_mode()) << name;
+    ::kill(m_pid, c.sig);
+    const ProcessResult r = finish();
+    EXPECT_EQ(r.status, c.status) << name;
+    EXPECT_EQ(r.out, k_banner + k_hit_any_key) << name;
+    EXPECT_EQ(called().size(), 2u) << name << ": B's command never ran";
+    EXPECT_TRUE(same_mode(mode(), m_before)) << name;
+  }
+}
+
+// In replace mode the command gets the terminal in the user's mode (it
+// prints the mode it finds), and vexlo ends with the command's status.
+TEST_F(Terminal, ReplaceModeHandsOverTheUsersModeAndLeavesIt) {
+  provide("stty", "/bin/stty");
+  configure("<**-*****>txt stty -g\n");
+  carry({{"A", "TXT"}});
+  const std::string users_mode = stty_of_terminal();
+  ASSERT_FALSE(users_mode.empty());
+  start();
+  const ProcessResult r = finish();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, k_banner + users_mode);
+  EXPECT_TRUE(same_mode(mode(), m_before));
+}
+
+// Ctrl-C typed while a command runs is the command's interrupt: it ends
+// the command, and vexlo goes on with the result.
+TEST_F(Terminal, CtrlCWhileACommandRunsEndsOnlyTheCommand) {
+  provide("sleep", "/bin/sleep");
+  configure("txt sleep 60\n");
+  carry({{"A", "TXT"}});
+  start();
+  const pid_t command = sleeping_child(m_pid, "sleep");
+  ASSERT_NE(command, 0) << "the command did not start";
+  EXPECT_FALSE(in_key_mode()) << "the command runs with the user's mode";
+  type("\x03");
+  EXPECT_TRUE(shown("^C")) << "the terminal did not take Ctrl-C as the interrupt";
+  const ProcessResult r = finish();
+  EXPECT_EQ(r.status, 0x08) << "ended by a signal: no success, and the run ran to its end";
+  EXPECT_TRUE(fs::exists(root.path() / "work" / "A.TXT"));
+  EXPECT_TRUE(same_mode(mode(), m_before));
+}
+
+// An instruction file gives B a pause of three seconds. Ctrl-C typed during
+// the pause (the run is busy and in key mode) waits for C's key poll,
+// which ends the run: C's command never runs.
+TEST_F(Terminal, CtrlCDuringAPauseEndsTheRunAtTheNextPoll) {
+  configure("txt show $FILE$\n");
+  carry({{"LIST", "VXL"}, {"B", "TXT"}, {"C", "TXT"}});
+  root.write("work/LIST.VXL", "B.TXT 300\r\nC.TXT 300\r\n");
+  start();
+  bool pausing = false;
+  for (int tries = 0; tries < k_deadline_ms && !pausing; ++tries) {
+    pausing = called().size() == 2 && in_key_mode();  // B's command back, its pause begun
+    if (!pausing) ::usleep(1000);
+  }
+  ASSERT_TRUE(pausing);
+  type("\x03");
+  const ProcessResult r = finish();
+  EXPECT_EQ(r.status, 0x00);
+  EXPECT_EQ(called(), (std::vector<std::string>{"ish work/", "show work/B.TXT"}));
+  EXPECT_TRUE(same_mode(mode(), m_before));
+}
+
+}  // namespace
+}  // namespace e2e
