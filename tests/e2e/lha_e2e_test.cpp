@@ -1,0 +1,172 @@
+// The lha program as vexlo runs it: `lha e ARCHIVE [DIR]` on real archive
+// files, checked by what lands on disk.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "lha/testing/expected_members.h"
+#include "lha/testing/lzh_builder.h"
+#include "tests/e2e/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::TempDir;
+
+const std::string k_samples = std::string(VEXLO_TEST_DATA) + "/lzh";
+
+// The name after its last "/" or "\" (the sample names are plain ASCII).
+std::string base_of(const std::string& name) {
+  const auto cut = name.find_last_of("/\\");
+  return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+// Every path under `root` (relative, "/"-separated), with a trailing "@" for
+// a symbolic link and "/" for a directory.
+std::set<std::string> tree(const fs::path& root) {
+  std::set<std::string> out;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = it->path().lexically_relative(root).generic_string();
+    if (it->is_symlink()) {
+      out.insert(rel + "@");
+    } else if (it->is_directory()) {
+      out.insert(rel + "/");
+    } else {
+      out.insert(rel);
+    }
+  }
+  return out;
+}
+
+e2e::ProcessResult lha(const std::vector<std::string>& args, const fs::path& cwd = {}) {
+  std::vector<std::string> argv{e2e::bin("lha")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return e2e::run(argv, {.cwd = cwd});
+}
+
+TEST(LhaE2e, EverySampleArchiveGivesExactlyItsMembersAndNothingElse) {
+  const auto expected = lzh_samples::load_expected_members(k_samples + "/expected-members.json");
+  ASSERT_TRUE(expected);
+  std::map<std::string, std::string> gpl_copies;  // one text, compressed in many ways
+  for (const auto& [archive, names] : *expected) {
+    TempDir temp;
+    // Nested, so that a member escaping upwards would still show in the tree.
+    const fs::path work = temp.path() / "a" / "b" / "work";
+    fs::create_directories(work);
+    fs::copy_file(k_samples + "/" + archive, temp.path() / "x.lzh");
+    const auto result = lha({"e", (temp.path() / "x.lzh").string(), work.string() + "/"});
+    EXPECT_EQ(result.out, "") << archive << ": nothing on standard output";
+
+    std::set<std::string> want{"a/", "a/b/", "a/b/work/", "x.lzh"};
+    const bool cut = archive == "regression/truncated.lzh";
+    if (!cut) {
+      for (const auto& name : names) want.insert("a/b/work/" + base_of(name));
+    }
+    EXPECT_EQ(tree(temp.path()), want) << archive;
+    EXPECT_EQ(result.status, cut ? 1 : 0) << archive;
+    EXPECT_EQ(e2e::read_file(temp.path() / "x.lzh"), e2e::read_file(k_samples + "/" + archive))
+        << archive << ": the archive is left as it was";
+    for (const auto& name : names) {
+      std::string base = base_of(name);
+      std::transform(base.begin(), base.end(), base.begin(), ::tolower);
+      if (base == "gpl-2" && !cut) gpl_copies[archive] = e2e::read_file(work / base_of(name));
+    }
+  }
+  ASSERT_GE(gpl_copies.size(), 5u);
+  for (const auto& [archive, text] : gpl_copies) {
+    EXPECT_EQ(text, gpl_copies.begin()->second) << archive;
+    EXPECT_GT(text.size(), 10000u) << archive;
+  }
+}
+
+TEST(LhaE2e, WithoutADirectoryMembersGoIntoTheCurrentDirectory) {
+  TempDir temp;
+  fs::create_directory(temp.path() / "cwd");
+  fs::copy_file(k_samples + "/regression/dotdot.lzh", temp.path() / "d.lzh");
+  const auto result = lha({"e", "../d.lzh"}, temp.path() / "cwd");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(tree(temp.path()), (std::set<std::string>{"cwd/", "cwd/evil1.txt", "cwd/evil2.txt", "d.lzh"}));
+}
+
+TEST(LhaE2e, TheDirectoryIsAPlainPrefix) {
+  TempDir temp;
+  fs::copy_file(k_samples + "/dos-level1-a/subdir.lzh", temp.path() / "s.lzh");
+  const auto result = lha({"e", (temp.path() / "s.lzh").string(), (temp.path() / "pre-").string()});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(tree(temp.path()), (std::set<std::string>{"pre-HELLO.TXT", "s.lzh"}));
+}
+
+TEST(LhaE2e, HostileArchivesWriteNothingOutsideTheDirectory) {
+  using lzh_build::Member;
+  const std::vector<Member> hostile = {
+      {.level = 0, .name = "../up0.txt", .data = "0"},
+      {.level = 0, .name = "..\\..\\up1.txt", .data = "1"},
+      {.level = 1, .name = "/abs1.txt", .data = "a", .extensions = {{0x02, "\xFF..\xFF..\xFF"}}},
+      {.level = 2, .name = "../../../up2.txt", .data = "2", .extensions = {{0x02, "..\xFF"}}},
+      {.level = 3, .name = "C:\\up3.txt", .data = "3"},
+      {.level = 1, .name = "..", .data = "dotdot"},
+      {.level = 1, .name = ".", .data = "dot"},
+      {.level = 2, .name = "", .data = "empty"},
+      {.level = 1, .name = "sub/", .data = "slash"},
+      {.level = 1, .name = "x\x81/y", .data = "lead-byte slash"},
+      {.level = 1, .name = "link|../../target", .method = "-lhd-"},
+      {.level = 2, .method = "-lhd-", .extensions = {{0x02, "..\xFF..\xFF"}}},
+      {.level = 1, .name = "last.txt", .data = "last"},
+  };
+  TempDir temp;
+  const fs::path work = temp.path() / "a" / "b" / "work";
+  fs::create_directories(work);
+  temp.write("h.lzh", lzh_build::archive(hostile));
+  const auto result = lha({"e", (temp.path() / "h.lzh").string(), work.string() + "/"});
+  EXPECT_EQ(result.status, 1) << "members without a file name of their own are skipped";
+  EXPECT_EQ(tree(temp.path()),
+            (std::set<std::string>{"a/", "a/b/", "a/b/work/", "a/b/work/up0.txt", "a/b/work/up1.txt",
+                                   "a/b/work/abs1.txt", "a/b/work/up2.txt", "a/b/work/up3.txt",
+                                   "a/b/work/last.txt", "h.lzh"}));
+  EXPECT_EQ(e2e::read_file(work / "up2.txt"), "2");
+}
+
+TEST(LhaE2e, ASymbolicLinkPlantedUnderAMemberNameIsNotFollowed) {
+  TempDir temp;
+  const fs::path work = temp.path() / "work";
+  fs::create_directories(work);
+  temp.write("outside/passwd", "root:x:0:0\n");
+  temp.write("outside/foo.txt", "precious\n");
+  fs::create_directory_symlink(temp.path() / "outside", work / "etc");
+  fs::create_symlink(temp.path() / "outside" / "passwd", work / "passwd");
+  fs::create_symlink(temp.path() / "outside" / "foo.txt", work / "foo.txt");
+  for (const char* archive : {"regression/symlink1.lzh", "regression/symlink2.lzh"}) {
+    fs::copy_file(k_samples + "/" + archive, temp.path() / "s.lzh", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(lha({"e", (temp.path() / "s.lzh").string(), work.string() + "/"}).status, 0) << archive;
+  }
+  EXPECT_EQ(e2e::read_file(temp.path() / "outside/passwd"), "root:x:0:0\n");
+  EXPECT_EQ(e2e::read_file(temp.path() / "outside/foo.txt"), "precious\n");
+  EXPECT_EQ(tree(temp.path()), (std::set<std::string>{"outside/", "outside/passwd", "outside/foo.txt", "s.lzh",
+                                                      "work/", "work/etc@", "work/passwd", "work/foo.txt"}));
+}
+
+TEST(LhaE2e, UsageAndMissingFilesFailQuietlyOnStandardOutput) {
+  TempDir temp;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{}, 2},
+      {{"x", "a.lzh"}, 2},
+      {{"e"}, 2},
+      {{"e", "a.lzh", "d/", "more"}, 2},
+      {{"e", (temp.path() / "missing.lzh").string()}, 1},
+      {{"e", k_samples + "/dos-level1-a/lh0.lzh", (temp.path() / "no-such-dir/").string()}, 1},
+  };
+  for (const auto& c : cases) {
+    const auto result = lha(c.args, temp.path());
+    EXPECT_EQ(result.status, c.status) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(result.out, "") << ::testing::PrintToString(c.args);
+  }
+  EXPECT_EQ(tree(temp.path()), std::set<std::string>{});
+}
+
+}  // namespace
