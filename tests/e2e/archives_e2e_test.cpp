@@ -1,0 +1,68 @@
+// vexlo with the project's own lha on PATH, over every sample archive: the
+// members it lists are exactly the archive's file members, and each one is
+// in the work directory when its command runs.
+#include <gtest/gtest.h>
+
+#include "lha/testing/expected_members.h"
+#include "opener/testing/ish_lines.h"
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+using vexlo::testing::ish_header_line;
+
+const std::string k_samples = std::string(VEXLO_TEST_DATA) + "/lzh";
+
+std::string base_of(const std::string& name) {
+  const auto cut = name.find_last_of("/\\");
+  return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+TEST(ArchivesThroughVexlo, EveryMemberIsListedAndExtracted) {
+  const auto expected = lzh_samples::load_expected_members(k_samples + "/expected-members.json");
+  ASSERT_TRUE(expected);
+  for (const auto& [archive, members] : *expected) {
+    SCOPED_TRACE(archive);
+    TempDir root;
+    Standins standins(root.path() / "bin");
+    standins.install("ish");
+    // "show" checks nothing itself; the test looks at the work directory
+    // through the list of calls and the files left (policy 0 keeps them).
+    standins.install("show");
+    fs::create_symlink(bin("lha"), standins.dir() / "lha");
+    const std::string program = install_vexlo(root.path() / "prog", "<******-->??? show $FILE$\n");
+    root.write("work/PACK.LZH", read_file(fs::path(k_samples) / archive));
+    root.write("log.txt", ish_header_line("PACK", "LZH") + "\r\n");
+
+    const ProcessResult r = run({program, "log.txt", "work/"}, {root.path(), "", standins.env()});
+
+    std::vector<std::string> shown;
+    for (const auto& call : standins.calls()) {
+      if (call.name != "show") continue;
+      // The command tail has no quoting: a name with blanks arrives as words.
+      std::string joined;
+      for (std::size_t i = 1; i < call.argv.size(); ++i) joined += (i > 1 ? " " : "") + call.argv[i];
+      shown.push_back(joined);
+    }
+    std::vector<std::string> wanted;
+    for (const auto& member : members) wanted.push_back("work/" + base_of(member));
+    if (members.empty()) {
+      EXPECT_EQ(shown, std::vector<std::string>{"work/PACK.LZH"}) << "the archive's entry stays";
+      continue;
+    }
+    EXPECT_EQ(shown, wanted);
+    EXPECT_FALSE(fs::exists(root.path() / "work/PACK.LZH")) << "the archive is deleted once read";
+    if (archive == "regression/truncated.lzh") {
+      EXPECT_EQ(r.status, 0x10) << "the archiver reports the damaged member";
+      continue;
+    }
+    EXPECT_EQ(r.status, 0x00);
+    for (const auto& member : members) {
+      EXPECT_TRUE(fs::is_regular_file(root.path() / "work" / base_of(member))) << member;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e
