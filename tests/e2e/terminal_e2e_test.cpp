@@ -378,13 +378,14 @@ TEST_F(Terminal, SignalsAtTheKeyWaitPutTheModeBack) {
 TEST_F(Terminal, ReplaceModeHandsOverTheUsersModeAndLeavesIt) {
   provide("stty", "/bin/stty");
   configure("<**-*****>txt stty -g\n");
-  carry({{"A", "TXT"}});
+  carry({{"A", "TXT"}, {"B", "TXT"}});  // B is never reached: the run ends with A's command
   const std::string users_mode = stty_of_terminal();
   ASSERT_FALSE(users_mode.empty());
   start();
   const ProcessResult r = finish();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, k_banner + users_mode);
+  EXPECT_TRUE(fs::exists(root.path() / "work" / "A.TXT")) << "no clean-up after replace mode";
   EXPECT_TRUE(same_mode(mode(), m_before));
 }
 
