@@ -1,5 +1,9 @@
 #include "ish/codec/jis7.h"
 
+#include <algorithm>
+
+#include "ish/codec/bit_stream.h"
+
 namespace ish {
 
 namespace {
@@ -23,21 +27,7 @@ constexpr std::array<unsigned char, 256> make_values(const std::array<char, 91>&
   return values;
 }
 
-// Appends `width` bits of `value` to the record at bit position `bit`.
-void put_bits(Jis7Record& record, unsigned& bit, unsigned value, unsigned width) {
-  for (unsigned i = 0; i < width; ++i, ++bit) {
-    if (bit >= k_jis7_record * 8) return;  // bit 504 has no place in the record
-    if (value & (1u << i)) record[bit / 8] = static_cast<unsigned char>(record[bit / 8] | (1u << (bit % 8)));
-  }
-}
-
-unsigned get_bits(const Jis7Record& record, unsigned& bit, unsigned width) {
-  unsigned value = 0;
-  for (unsigned i = 0; i < width; ++i, ++bit) {
-    if (bit < k_jis7_record * 8 && (record[bit / 8] >> (bit % 8)) & 1u) value |= 1u << i;
-  }
-  return value;
-}
+constexpr std::size_t k_single_chars = 4;
 
 }  // namespace
 
@@ -45,35 +35,36 @@ const std::array<char, 91> k_jis7_alphabet = make_alphabet();
 const std::array<unsigned char, 256> k_jis7_values = make_values(make_alphabet());
 
 bool decode_jis7(std::string_view line, Jis7Record& record) {
-  const auto value_at = [&line](std::size_t i) -> int {
-    if (i >= line.size()) return -1;
-    const unsigned char v = k_jis7_values[static_cast<unsigned char>(line[i])];
-    return v == k_not_in_alphabet ? -1 : v;
-  };
-  Jis7Record out{};
-  unsigned bit = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const int v = value_at(i);
-    if (v < 0) return false;
-    put_bits(out, bit, static_cast<unsigned>(v) % 64, 6);
+  if (line.size() < k_jis7_line) return false;
+  const auto* c = reinterpret_cast<const unsigned char*>(line.data());
+  // Values are 0-90 and the marker is 0xFF, so bit 7 of the or of all
+  // looked-up values tells whether any byte was outside the alphabet.
+  unsigned seen = 0;
+  unsigned char bytes[k_jis7_record + 1];
+  BitWriter writer(bytes, sizeof bytes);
+  for (std::size_t i = 0; i < k_single_chars; ++i) {
+    const unsigned v = k_jis7_values[c[i]];
+    seen |= v;
+    writer.put(v & 63u, 6);
   }
-  for (std::size_t i = 4; i < k_jis7_line; i += 2) {
-    const int a = value_at(i);
-    if (a < 0) return false;
-    const int b = value_at(i + 1);
-    if (b < 0) return false;
-    put_bits(out, bit, static_cast<unsigned>(91 * a + b) % 8192, 13);
+  for (std::size_t i = k_single_chars; i < k_jis7_line; i += 2) {
+    const unsigned a = k_jis7_values[c[i]];
+    const unsigned b = k_jis7_values[c[i + 1]];
+    seen |= a | b;
+    writer.put((91 * a + b) & 8191u, 13);
   }
-  record = out;
+  if (seen & 0x80u) return false;
+  writer.finish();  // bit 504 lands in bytes[63], which has no place in the record
+  std::copy_n(bytes, k_jis7_record, record.begin());
   return true;
 }
 
 std::array<char, k_jis7_line> encode_jis7(const Jis7Record& record) {
   std::array<char, k_jis7_line> line{};
-  unsigned bit = 0;
-  for (std::size_t i = 0; i < 4; ++i) line[i] = k_jis7_alphabet[get_bits(record, bit, 6)];
-  for (std::size_t i = 4; i < k_jis7_line; i += 2) {
-    const unsigned v = get_bits(record, bit, 13);
+  BitReader reader(record.data(), record.size());
+  for (std::size_t i = 0; i < k_single_chars; ++i) line[i] = k_jis7_alphabet[reader.take(6)];
+  for (std::size_t i = k_single_chars; i < k_jis7_line; i += 2) {
+    const unsigned v = reader.take(13);
     line[i] = k_jis7_alphabet[v / 91];
     line[i + 1] = k_jis7_alphabet[v % 91];
   }

@@ -1,0 +1,65 @@
+#pragma once
+// The rows of one block and its two check records. A block of a mode with
+// record length L has rows R[1..M] of M = L-2 bytes (line number and
+// payload): R[1..M-1] the data lines (a line a short block never sent is
+// [n, 0, ...]) and R[M] the vertical check. Every column p >= 1 sums to 0
+// mod 256 over the M rows, and the diagonal check holds
+// D[d] = -sum_n R[n][(d + n - 2) mod M]; its last sum D[M] is not sent but
+// follows from the others. With M prime this rebuilds any one lost data row
+// from the columns, and any two lost rows from columns and diagonals.
+
+#include <cstddef>
+#include <vector>
+
+namespace ish {
+
+class BlockRows {
+ public:
+  // An empty block of a mode with record length `record` (L) that should
+  // hold `expected` data lines (1..P).
+  BlockRows(std::size_t record, std::size_t expected);
+
+  std::size_t rows() const { return m_rows; }
+  std::size_t expected() const { return m_expected; }
+
+  // Row n (1..M), M bytes.
+  unsigned char* row(std::size_t n) { return &m_cells[n * m_rows]; }
+  const unsigned char* row(std::size_t n) const { return &m_cells[n * m_rows]; }
+
+  // Stores the first M bytes of a received record as row n (1..M) and
+  // marks it present.
+  void put_row(std::size_t n, const unsigned char* record);
+  // Stores a received diagonal record (bytes 1..M-1 are D[1..M-1]).
+  void put_diagonal(const unsigned char* record);
+  bool present(std::size_t n) const { return m_present[n]; }
+  bool has_diagonal() const { return m_has_diagonal; }
+  bool empty() const;
+
+  // Fills in the missing data rows from the check records. False when it
+  // cannot be done (three or more rows missing, counting the vertical, or
+  // two with the diagonal lost); the rows then hold what arrived. On
+  // success `repaired` is the number of data rows rebuilt.
+  bool repair(std::size_t& repaired);
+
+  // For writing: with rows 1..expected filled in, computes the vertical
+  // row R[M] and the diagonal record body D[1..M-1] (M-1 bytes to `out`).
+  void compute_vertical();
+  void compute_diagonal(unsigned char* out);
+
+ private:
+  void blank_unsent_and_missing();
+  void repair_one(std::size_t e);
+  void repair_two(std::size_t e1, std::size_t e2);
+  // The full diagonal sums D[1..M] (index 0 unused).
+  std::vector<unsigned char> diagonal_sums() const;
+  unsigned char diagonal_constant() const;
+
+  std::size_t m_rows;
+  std::size_t m_expected;
+  std::vector<unsigned char> m_cells;  // (M + 1) rows of M bytes, row 0 unused
+  std::vector<bool> m_present;
+  std::vector<unsigned char> m_diagonal;  // D[1..M-1] at indices 1..M-1
+  bool m_has_diagonal = false;
+};
+
+}  // namespace ish

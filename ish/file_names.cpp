@@ -1,0 +1,74 @@
+#include "ish/file_names.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace ish {
+
+namespace {
+
+constexpr bool is_sjis_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Copies whole characters of `text` into `field`, at most field.size()
+// bytes, spaces as "_"; the rest of the field becomes spaces.
+template <std::size_t N>
+void fill_field(std::array<unsigned char, N>& field, std::string_view text) {
+  field.fill(' ');
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t length = is_sjis_lead(static_cast<unsigned char>(text[pos])) ? 2 : 1;
+    if (pos + length > N || pos + length > text.size()) break;
+    for (std::size_t i = 0; i < length; ++i) {
+      const char c = text[pos + i];
+      field[pos + i] = static_cast<unsigned char>(c == ' ' ? '_' : c);
+    }
+    pos += length;
+  }
+}
+
+// Position of the last one-byte "/" or "\", scanning whole characters.
+std::optional<std::size_t> last_separator(std::string_view name) {
+  std::optional<std::size_t> found;
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    const auto c = static_cast<unsigned char>(name[pos]);
+    if (is_sjis_lead(c)) {
+      if (pos + 1 >= name.size()) break;  // an incomplete last character ends the name
+      pos += 2;
+      continue;
+    }
+    if (c == '/' || c == '\\') found = pos;
+    ++pos;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::optional<std::string> output_file_name(std::string_view name) {
+  const auto separator = last_separator(name);
+  const std::string_view base = separator ? name.substr(*separator + 1) : name;
+  if (base.empty() || base == "." || base == "..") return std::nullopt;
+  if (base.find('/') != std::string_view::npos || base.find('\0') != std::string_view::npos) return std::nullopt;
+  return std::string(base);
+}
+
+ShortName short_name_for(std::string_view file_name) {
+  ShortName result;
+  const std::size_t dot = file_name.find('.');
+  fill_field(result.base, file_name.substr(0, dot));
+  std::string_view extension;
+  if (dot != std::string_view::npos) {
+    extension = file_name.substr(dot + 1);
+    extension = extension.substr(0, extension.find('.'));
+  }
+  fill_field(result.extension, extension);
+  return result;
+}
+
+std::string_view path_base_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace ish

@@ -1,0 +1,55 @@
+#pragma once
+// Everything the ish commands need from the host: reading an input,
+// storing restored files in a directory, and the two console streams.
+// host_posix.cpp is the real one; the tests use a fake.
+
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ish/byte_sink.h"
+
+namespace ish {
+
+// The bytes of one input, held for as long as the object lives.
+class InputBytes {
+ public:
+  virtual ~InputBytes() = default;
+  virtual std::span<const unsigned char> bytes() const = 0;
+  std::optional<std::time_t> modified;  // of a file; none for standard input
+};
+
+// A directory that files are written into. A name is stored whole or not
+// at all: never through a symbolic link, never half-written.
+class FileStore {
+ public:
+  virtual ~FileStore() = default;
+  // Stores `data` under the store's prefix followed by `name` (a name
+  // without "/"), replacing whatever has that name; `modified` sets its
+  // time. False with `error` set when it could not be done; nothing is then
+  // left behind.
+  virtual bool store(std::string_view name, std::span<const unsigned char> data,
+                     std::optional<std::time_t> modified, std::string& error) = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // The bytes of file `path`, or of standard input for "-"; null with
+  // `error` set when it cannot be read.
+  virtual std::unique_ptr<InputBytes> read_input(const std::string& path, std::string& error) = 0;
+  // A store for paths that begin with `prefix`: a plain prefix, so "dir/"
+  // stores in dir, "dir/x" stores dir/xNAME, and "" the current directory.
+  // Null with `error` set when its directory cannot be opened.
+  virtual std::unique_ptr<FileStore> open_store(const std::string& prefix, std::string& error) = 0;
+  virtual ByteSink& out() = 0;
+  virtual ByteSink& err() = 0;
+};
+
+// The host this program runs on.
+std::unique_ptr<Host> make_system_host();
+
+}  // namespace ish

@@ -1,0 +1,233 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "ish/host.h"
+
+namespace ish {
+
+namespace {
+
+std::string system_error(int error) { return std::strerror(error); }
+
+// Closes a descriptor when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : m_fd(fd) {}
+  ~Descriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return m_fd; }
+  int release() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+  }
+
+ private:
+  int m_fd;
+};
+
+class MappedInput : public InputBytes {
+ public:
+  MappedInput(void* address, std::size_t size) : m_address(address), m_size(size) {}
+  ~MappedInput() override { ::munmap(m_address, m_size); }
+  std::span<const unsigned char> bytes() const override {
+    return {static_cast<const unsigned char*>(m_address), m_size};
+  }
+
+ private:
+  void* m_address;
+  std::size_t m_size;
+};
+
+class BufferedInput : public InputBytes {
+ public:
+  std::span<const unsigned char> bytes() const override { return m_bytes; }
+  std::vector<unsigned char> m_bytes;
+};
+
+bool read_all(int fd, std::vector<unsigned char>& bytes, std::string& error) {
+  constexpr std::size_t k_chunk = 1 << 20;
+  for (;;) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + k_chunk);
+    const ssize_t n = ::read(fd, bytes.data() + at, k_chunk);
+    if (n < 0 && errno == EINTR) {
+      bytes.resize(at);
+      continue;
+    }
+    if (n < 0) {
+      error = system_error(errno);
+      return false;
+    }
+    bytes.resize(at + static_cast<std::size_t>(n));
+    if (n == 0) return true;
+  }
+}
+
+bool write_all(int fd, std::span<const unsigned char> data, std::string& error) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = system_error(errno);
+      return false;
+    }
+    data = data.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+class DirectoryStore : public FileStore {
+ public:
+  DirectoryStore(int dir, std::string prefix) : m_dir(dir), m_prefix(std::move(prefix)) {}
+
+  bool store(std::string_view name, std::span<const unsigned char> data, std::optional<std::time_t> modified,
+             std::string& error) override {
+    std::string temporary;
+    Descriptor file(create_temporary(temporary, error));
+    if (file.get() < 0) return false;
+    bool done = write_all(file.get(), data, error);
+    if (done && modified) {
+      const timespec times[2] = {{0, UTIME_NOW}, {*modified, 0}};
+      ::futimens(file.get(), times);  // a time that cannot be set leaves the file as good
+    }
+    if (::close(file.release()) != 0 && done) {
+      error = system_error(errno);
+      done = false;
+    }
+    const std::string target = m_prefix + std::string(name);
+    if (done && ::renameat(m_dir.get(), temporary.c_str(), m_dir.get(), target.c_str()) != 0) {
+      error = system_error(errno);
+      done = false;
+    }
+    if (!done) ::unlinkat(m_dir.get(), temporary.c_str(), 0);
+    return done;
+  }
+
+ private:
+  // A new file under a name of our own in the directory; O_EXCL and
+  // O_NOFOLLOW make sure it is a new file and not some other thing put there.
+  int create_temporary(std::string& name, std::string& error) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      name = ".ish-" + std::to_string(::getpid()) + "-" + std::to_string(m_counter++) + ".tmp";
+      const int fd = ::openat(m_dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd >= 0) return fd;
+      if (errno != EEXIST) break;
+    }
+    error = system_error(errno);
+    return -1;
+  }
+
+  Descriptor m_dir;
+  std::string m_prefix;
+  unsigned m_counter = 0;
+};
+
+// Standard output and error, buffered; large writes go straight through.
+class FdSink : public ByteSink {
+ public:
+  explicit FdSink(int fd) : m_fd(fd) {}
+  ~FdSink() override { flush(); }
+  void write(std::string_view bytes) override {
+    if (m_buffer.size() + bytes.size() > k_buffer) flush();
+    if (bytes.size() >= k_buffer) {
+      send(bytes);
+    } else {
+      m_buffer.append(bytes);
+    }
+  }
+  bool good() const override { return m_good; }
+  void flush() {
+    send(m_buffer);
+    m_buffer.clear();
+  }
+
+ private:
+  static constexpr std::size_t k_buffer = 1 << 16;
+  void send(std::string_view bytes) {
+    std::string error;
+    if (!bytes.empty() && !write_all(m_fd, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, error)) {
+      m_good = false;
+    }
+  }
+  int m_fd;
+  std::string m_buffer;
+  bool m_good = true;
+};
+
+class SystemHost : public Host {
+ public:
+  SystemHost() : m_out(STDOUT_FILENO), m_err(STDERR_FILENO) {}
+  ~SystemHost() override {
+    m_out.flush();
+    m_err.flush();
+  }
+
+  std::unique_ptr<InputBytes> read_input(const std::string& path, std::string& error) override {
+    if (path == "-") {
+      auto input = std::make_unique<BufferedInput>();
+      if (!read_all(STDIN_FILENO, input->m_bytes, error)) return nullptr;
+      return input;
+    }
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+      error = system_error(errno);
+      return nullptr;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      error = system_error(EISDIR);
+      return nullptr;
+    }
+    std::unique_ptr<InputBytes> input;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+      int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+      flags |= MAP_POPULATE;
+#endif
+      void* address = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, flags, fd.get(), 0);
+      if (address != MAP_FAILED) input = std::make_unique<MappedInput>(address, static_cast<std::size_t>(st.st_size));
+    }
+    if (!input) {
+      auto buffered = std::make_unique<BufferedInput>();
+      if (!read_all(fd.get(), buffered->m_bytes, error)) return nullptr;
+      input = std::move(buffered);
+    }
+    input->modified = st.st_mtime;
+    return input;
+  }
+
+  std::unique_ptr<FileStore> open_store(const std::string& prefix, std::string& error) override {
+    const std::size_t slash = prefix.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
+    const std::string name_prefix = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+      error = directory + ": " + system_error(errno);
+      return nullptr;
+    }
+    return std::make_unique<DirectoryStore>(dir, name_prefix);
+  }
+
+  ByteSink& out() override { return m_out; }
+  ByteSink& err() override { return m_err; }
+
+ private:
+  FdSink m_out;
+  FdSink m_err;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_system_host() { return std::make_unique<SystemHost>(); }
+
+}  // namespace ish

@@ -1,0 +1,36 @@
+#pragma once
+// Finds and decodes the ISH files in a log. Pure: bytes in, results out.
+// Every occurrence of a header in the text starts one piece (a whole file,
+// or one volume of a multi-volume file); repeated copies of the same header
+// are skipped, lines that do not decode or fail their check word are
+// skipped, every block is repaired where its check lines allow, and the
+// piece's own CRC is verified. Multi-volume files are put together from
+// their pieces by restore_files (restored_file.h).
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "ish/file_header.h"
+
+namespace ish {
+
+enum class PieceStatus {
+  ok,          // every block complete or repaired and the CRC holds
+  crc_failed,  // all lines accounted for, but the CRC does not hold
+  unrepaired,  // a block had more lost lines than its check lines can rebuild
+  incomplete,  // the text (or the next file) began before all lines arrived
+};
+
+struct DecodedPiece {
+  HeaderLine header;
+  std::vector<unsigned char> data;  // the carried bytes (as far as they arrived)
+  PieceStatus status = PieceStatus::incomplete;
+  std::size_t repaired_lines = 0;   // data lines rebuilt from check lines
+  std::size_t first_bad_block = 0;  // 1-based; 0 when every block was whole
+};
+
+std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text);
+
+}  // namespace ish

@@ -1,0 +1,31 @@
+#pragma once
+// Turns the decoded pieces of one or more logs into files: a single-volume
+// piece is a file of its own; the volumes of a multi-volume file are put
+// together in order of their numbers, whatever order and whichever log they
+// came in, and the whole-file checks of their headers verified.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ish/file_header.h"
+#include "ish/log_decoder.h"
+
+namespace ish {
+
+struct RestoredFile {
+  FileHeader header;        // of the file (the first volume's, for a set)
+  std::string name;         // header_file_name: bytes as stored
+  std::vector<unsigned char> data;
+  bool verified = false;    // every check held: the data is the file
+  std::string problem;      // why not, when not verified
+  std::string warning;      // a check that failed without making the file bad
+  std::size_t repaired_lines = 0;
+  std::size_t volumes = 0;  // 0 for a single-volume file
+};
+
+// In the order the files first appear among `pieces`.
+std::vector<RestoredFile> restore_files(std::vector<DecodedPiece> pieces);
+
+}  // namespace ish
