@@ -1,0 +1,80 @@
+// Writes the inputs of the whole-process benchmarks, fast and repeatable:
+//   make_inputs log PATH MEGABYTES HEADERS   a communications log (see log_generator.h)
+//   make_inputs random PATH BYTES            pseudo-random bytes (a binary file to encode)
+// Prints what it wrote on one line.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/log_generator.h"
+
+namespace {
+
+int usage() {
+  std::fputs("usage: make_inputs log PATH MEGABYTES HEADERS | random PATH BYTES\n", stderr);
+  return 2;
+}
+
+struct Output {
+  std::FILE* file;
+  explicit Output(const char* path) : file(std::fopen(path, "wb")) {}
+  ~Output() {
+    if (file) std::fclose(file);
+  }
+};
+
+int write_log(const char* path, std::size_t megabytes, std::size_t headers) {
+  Output out(path);
+  if (!out.file) return std::perror(path), 1;
+  std::vector<char> buffer;
+  buffer.reserve(1 << 20);
+  bench::LogShape shape;
+  shape.bytes = megabytes << 20;
+  shape.headers = headers;
+  const auto counts = bench::generate_log(shape, [&](const char* data, std::size_t size) {
+    if (buffer.size() + size > buffer.capacity()) {
+      std::fwrite(buffer.data(), 1, buffer.size(), out.file);
+      buffer.clear();
+    }
+    buffer.insert(buffer.end(), data, data + size);
+  });
+  std::fwrite(buffer.data(), 1, buffer.size(), out.file);
+  if (std::ferror(out.file)) return std::perror(path), 1;
+  std::printf("log %s: %zu bytes, %zu lines, %zu headers, %zu lines begin with '!', %zu long lines\n",
+              path, counts.bytes, counts.lines, counts.headers, counts.bang_lines,
+              counts.long_lines);
+  return 0;
+}
+
+int write_random(const char* path, std::size_t bytes) {
+  Output out(path);
+  if (!out.file) return std::perror(path), 1;
+  bench::Rng rng(7);
+  std::vector<unsigned char> block(1 << 16);
+  for (std::size_t done = 0; done < bytes;) {
+    for (std::size_t i = 0; i < block.size(); i += 8) {
+      const std::uint64_t v = rng.next();
+      std::memcpy(block.data() + i, &v, 8);
+    }
+    const std::size_t count = std::min(block.size(), bytes - done);
+    std::fwrite(block.data(), 1, count, out.file);
+    done += count;
+  }
+  if (std::ferror(out.file)) return std::perror(path), 1;
+  std::printf("random %s: %zu bytes\n", path, bytes);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  const std::string what = argv[1];
+  if (what == "log" && argc == 5) {
+    return write_log(argv[2], std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
+  }
+  if (what == "random" && argc == 4) return write_random(argv[2], std::strtoull(argv[3], nullptr, 10));
+  return usage();
+}
