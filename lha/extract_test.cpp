@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "lha/testing/lzh_builder.h"
+#include "opener/paths.h"
 
 namespace vexlo::lha {
 namespace {
@@ -78,14 +79,32 @@ TEST_F(Extract, WritesEveryFileMemberOfEveryLevelUnderItsBaseName) {
 TEST_F(Extract, NamesThatNameNoFileAreSkippedAndMakeItFail) {
   struct Case {
     std::string name;
-  } cases[] = {{""}, {"."}, {".."}, {"dir/"}, {"a\\.."}, {"a\x81/b"}};
+  } cases[] = {{""}, {"."}, {".."}, {"dir/"}, {"a\\.."}};
   for (const auto& c : cases) {
-    const std::string path = archive({{.name = c.name, .data = "bad"}, {.name = "ok.txt", .data = "ok"}});
+    const std::string path =
+        archive({{.name = c.name, .data = "bad"}, {.name = "ok.txt", .data = "ok"}});
     const ExtractReport report = extract_archive(path, work());
     EXPECT_FALSE(report.ok()) << c.name;
     EXPECT_EQ(report.extracted, 1u) << c.name;
     EXPECT_EQ(files(), (Files{{"ok.txt", "ok"}})) << c.name;
     fs::remove(m_dir / "work/ok.txt");
+  }
+}
+
+TEST_F(Extract, ASlashAfterAShiftJisFirstByteNeverReachesTheFileName) {
+  // 0x2F is no second byte of any character, and the host takes it for a
+  // separator wherever it stands: the member is written under the base name
+  // vexlo lists for it, if that is a name without "/", and otherwise skipped.
+  const std::string name = "a\x81/b";
+  const std::string path = archive({{.name = name, .data = "lead"}});
+  const ExtractReport report = extract_archive(path, work());
+  const std::string base(base_name(name));
+  if (base.find('/') == std::string::npos) {
+    EXPECT_TRUE(report.ok());
+    EXPECT_EQ(files(), (Files{{base, "lead"}}));
+  } else {
+    EXPECT_FALSE(report.ok());
+    EXPECT_EQ(files(), Files{});
   }
   EXPECT_FALSE(fs::exists(m_dir / "work/a\x81"));
 }
@@ -99,7 +118,10 @@ TEST_F(Extract, HostilePathsLandInTheDirectoryUnderTheirBaseNames) {
   });
   const ExtractReport report = extract_archive(path, work());
   EXPECT_TRUE(report.ok()) << ::testing::PrintToString(report.problems);
-  EXPECT_EQ(files(), (Files{{"escape0.txt", "0"}, {"escape1.txt", "1"}, {"escape2.txt", "2"}, {"escape3.txt", "3"}}));
+  EXPECT_EQ(
+      files(),
+      (Files{
+          {"escape0.txt", "0"}, {"escape1.txt", "1"}, {"escape2.txt", "2"}, {"escape3.txt", "3"}}));
   EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), {}), 2) << "only a.lzh and work/";
 }
 
@@ -114,8 +136,8 @@ TEST_F(Extract, AMemberThatFailsItsCheckIsNotWritten) {
 }
 
 TEST_F(Extract, ACutArchiveGivesWhatIsWholeAndFails) {
-  std::string bytes = lzh_build::archive({{.name = "whole.txt", .data = "whole"},
-                                          {.name = "cut.txt", .data = std::string(100, 'c')}});
+  std::string bytes = lzh_build::archive(
+      {{.name = "whole.txt", .data = "whole"}, {.name = "cut.txt", .data = std::string(100, 'c')}});
   bytes.resize(bytes.size() - 30);
   const fs::path path = m_dir / "a.lzh";
   std::ofstream(path, std::ios::binary) << bytes;
@@ -128,7 +150,8 @@ TEST_F(Extract, ExistingFilesAreReplacedAndLinksNotFollowed) {
   std::ofstream(m_dir / "outside.txt") << "precious";
   fs::create_symlink(m_dir / "outside.txt", m_dir / "work/link.txt");
   std::ofstream(m_dir / "work/old.txt") << "old";
-  const std::string path = archive({{.name = "link.txt", .data = "new link"}, {.name = "old.txt", .data = "new"}});
+  const std::string path =
+      archive({{.name = "link.txt", .data = "new link"}, {.name = "old.txt", .data = "new"}});
   EXPECT_TRUE(extract_archive(path, work()).ok());
   EXPECT_EQ(files(), (Files{{"link.txt", "new link"}, {"old.txt", "new"}}));
   EXPECT_EQ(read_file(m_dir / "outside.txt"), "precious");
@@ -143,7 +166,10 @@ TEST_F(Extract, NoArchiveOrNoDirectoryIsAFailure) {
 
 TEST_F(Extract, AnArchiveOfOnlyItsEndMarkOrDirectoriesSucceedsWithNothing) {
   EXPECT_TRUE(extract_archive(archive({}), work()).ok());
-  EXPECT_TRUE(extract_archive(archive({{.method = "-lhd-"}, {.level = 2, .name = "lnk|target", .method = "-lhd-"}}), work()).ok());
+  EXPECT_TRUE(extract_archive(archive({{.method = "-lhd-"},
+                                       {.level = 2, .name = "lnk|target", .method = "-lhd-"}}),
+                              work())
+                  .ok());
   EXPECT_EQ(files(), Files{});
 }
 

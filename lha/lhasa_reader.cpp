@@ -1,7 +1,6 @@
 #include "lha/lhasa_reader.h"
 
 #include <lhasa.h>
-
 #include <sys/types.h>
 
 #include <cstdio>

@@ -12,7 +12,7 @@ namespace vexlo::lha {
 
 struct LhasaHeader {
   unsigned level = 0;
-  std::string method;      // such as "-lh5-"
+  std::string method;        // such as "-lh5-"
   std::uint64_t length = 0;  // original size
   std::uint16_t crc = 0;     // CRC-16 of the original data
   std::uint32_t timestamp = 0;

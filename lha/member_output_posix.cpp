@@ -28,8 +28,7 @@ std::string describe(const char* what, int error_number) {
 
 }  // namespace
 
-std::optional<MemberOutput> MemberOutput::create(const std::string& directory,
-                                                 std::string& error) {
+std::optional<MemberOutput> MemberOutput::create(const std::string& directory, std::string& error) {
   std::string path = directory + k_temp_pattern;
   std::vector<char> buffer(path.begin(), path.end());
   buffer.push_back('\0');

@@ -177,8 +177,9 @@ TEST_F(ArchiveExpand, OnlyExtensionsBeginningWithLzhInAnyCaseAreArchives) {
     const char* name;
     bool archive;
   } cases[] = {
-      {"a.lzh", true},  {"b.LZH", true},  {"c.LzH", true}, {"d.lzhx", true}, {"e.lz", false},
-      {"lzh", false},   {"f.lzh.txt", false}, {"g.txt.lzh", true}, {"DIR.LZH\\h.txt", false},
+      {"a.lzh", true},      {"b.LZH", true},     {"c.LzH", true},
+      {"d.lzhx", true},     {"e.lz", false},     {"lzh", false},
+      {"f.lzh.txt", false}, {"g.txt.lzh", true}, {"DIR.LZH\\h.txt", false},
   };
   for (const auto& c : cases) {
     FakeRunner runner;
@@ -216,9 +217,10 @@ TEST_F(ArchiveExpand, AnArchiveWithoutFileMembersStaysWithTheMessageAndIsDeleted
   put("JUNK.LZH", "this is no archive at all");
   FileList files = list_of({"EMPTY.LZH", "x.txt", "DIRS.LZH", "JUNK.LZH"});
   EXPECT_EQ(expand_archives(files, 4, work(), m_runner, m_console, m_status), 4u);
-  EXPECT_EQ(names_of(files), (std::vector<std::string>{"EMPTY.LZH", "x.txt", "DIRS.LZH", "JUNK.LZH"}));
-  EXPECT_EQ(m_console.output,
-            "EMPTY.LZH" + k_no_file_line + "DIRS.LZH" + k_no_file_line + "JUNK.LZH" + k_no_file_line);
+  EXPECT_EQ(names_of(files),
+            (std::vector<std::string>{"EMPTY.LZH", "x.txt", "DIRS.LZH", "JUNK.LZH"}));
+  EXPECT_EQ(m_console.output, "EMPTY.LZH" + k_no_file_line + "DIRS.LZH" + k_no_file_line +
+                                  "JUNK.LZH" + k_no_file_line);
   EXPECT_EQ(m_status, k_initial_run_status);
   for (const char* name : {"EMPTY.LZH", "DIRS.LZH", "JUNK.LZH"}) EXPECT_FALSE(exists(name)) << name;
 }

@@ -69,7 +69,8 @@ class ByteView {
   }
   std::optional<std::uint32_t> le32(std::size_t at) const {
     if (at + 4 > m_bytes.size()) return std::nullopt;
-    return static_cast<std::uint32_t>(m_bytes[at]) | static_cast<std::uint32_t>(m_bytes[at + 1]) << 8 |
+    return static_cast<std::uint32_t>(m_bytes[at]) |
+           static_cast<std::uint32_t>(m_bytes[at + 1]) << 8 |
            static_cast<std::uint32_t>(m_bytes[at + 2]) << 16 |
            static_cast<std::uint32_t>(m_bytes[at + 3]) << 24;
   }
@@ -90,7 +91,8 @@ std::string name_from(std::span<const unsigned char> bytes) {
 
 // What the level-specific part of a header gave.
 struct HeaderBody {
-  std::uint64_t size = 0;  // from the header's start to the packed data (level 1: to its extended headers)
+  std::uint64_t size =
+      0;  // from the header's start to the packed data (level 1: to its extended headers)
   std::string name;
 };
 
@@ -203,7 +205,8 @@ LzhListing list_lzh_members(ArchiveBytes& bytes) {
   LzhMemberWalk walk(bytes);
   LzhMember member;
   LzhStep step;
-  while ((step = walk.next(member)) == LzhStep::member) listing.members.push_back(std::move(member));
+  while ((step = walk.next(member)) == LzhStep::member)
+    listing.members.push_back(std::move(member));
   listing.ending = step;
   listing.offset = walk.offset();
   return listing;

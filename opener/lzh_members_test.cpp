@@ -1,13 +1,12 @@
 #include "opener/lzh_members.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
-
-#include <unistd.h>
 
 #include "lha/testing/expected_members.h"
 #include "lha/testing/lzh_builder.h"
@@ -135,24 +134,42 @@ std::string stop_after(const std::vector<Member>& before) {
 
 TEST(LzhWalk, ReadsEveryLevelAndStepsToTheNextHeader) {
   const Member l0{.level = 0, .name = "A.TXT", .data = "alpha"};
-  const Member l0_extra{.level = 0, .name = "b.txt", .data = "beta", .level0_extra = "U\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A"};
-  const Member l1{.level = 1, .name = "C.TXT", .data = "gamma", .extensions = {{0x02, "dir\xFF"}, {0x00, "cc"}}};
-  const Member l2{.level = 2, .name = "d.txt", .data = "delta", .extensions = {{0x00, "cc"}, {0x50, "ab"}}};
+  const Member l0_extra{.level = 0,
+                        .name = "b.txt",
+                        .data = "beta",
+                        .level0_extra = "U\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A"};
+  const Member l1{.level = 1,
+                  .name = "C.TXT",
+                  .data = "gamma",
+                  .extensions = {{0x02, "dir\xFF"}, {0x00, "cc"}}};
+  const Member l2{
+      .level = 2, .name = "d.txt", .data = "delta", .extensions = {{0x00, "cc"}, {0x50, "ab"}}};
   const Member l3{.level = 3, .name = "E.txt", .data = "epsilon", .extensions = {{0x00, "cc"}}};
   run_cases({
       {"three level-1 members, in order",
        {{.name = "ONE.TXT", .data = "1"}, {.name = "TWO.TXT", .data = "22"}, {.name = "THREE.TXT"}},
        {"ONE.TXT", "TWO.TXT", "THREE.TXT"},
        "end"},
-      {"level 0 with and without an extended area", {l0, l0_extra, l0}, {"A.TXT", "b.txt", "A.TXT"}, "end"},
-      {"all four levels mixed", {l3, l0, l2, l1, l0_extra}, {"E.txt", "A.TXT", "d.txt", "C.TXT", "b.txt"}, "end"},
+      {"level 0 with and without an extended area",
+       {l0, l0_extra, l0},
+       {"A.TXT", "b.txt", "A.TXT"},
+       "end"},
+      {"all four levels mixed",
+       {l3, l0, l2, l1, l0_extra},
+       {"E.txt", "A.TXT", "d.txt", "C.TXT", "b.txt"},
+       "end"},
       {"only the end mark", {}, {}, "end"},
       {"a level-2 name in the last extension, after others",
-       {{.level = 2, .name = "last.txt", .extensions = {{0x00, "cc"}, {0x50, "ab"}, {0x51, "abcd"}, {0x02, "d\xFF"}}}},
+       {{.level = 2,
+         .name = "last.txt",
+         .extensions = {{0x00, "cc"}, {0x50, "ab"}, {0x51, "abcd"}, {0x02, "d\xFF"}}}},
        {"last.txt"},
        "end"},
       {"a level-2 name in the first extension, before others",
-       {{.level = 2, .name = "first.txt", .extensions = {{0x01, "first.txt"}, {0x41, std::string(24, 't')}}, .no_name_extension = true}},
+       {{.level = 2,
+         .name = "first.txt",
+         .extensions = {{0x01, "first.txt"}, {0x41, std::string(24, 't')}},
+         .no_name_extension = true}},
        {"first.txt"},
        "end"},
   });
@@ -163,8 +180,8 @@ TEST(LzhWalk, HeaderLevelIsByte20Alone) {
   // other values there. Only byte 20 picks the form.
   for (unsigned level = 0; level <= 3; ++level) {
     for (const unsigned char byte19 : {0x00, 0x10, 0x20, 0x3F}) {
-      std::string archive = lzh_build::archive({{.level = level, .name = "n.txt", .data = "x"},
-                                                {.level = level, .name = "m.txt"}});
+      std::string archive = lzh_build::archive(
+          {{.level = level, .name = "n.txt", .data = "x"}, {.level = level, .name = "m.txt"}});
       archive[19] = static_cast<char>(byte19);
       EXPECT_EQ(names_of(walk(archive)), (std::vector<std::string>{"n.txt", "m.txt"}))
           << "level " << level << " byte 19 " << int(byte19);
@@ -180,16 +197,26 @@ TEST(LzhWalk, EdgeCasesOfTheFixedForms) {
        {{.name = "", .data = "x"}, next},
        {"", "NEXT.TXT"},
        "end"},
-      {"level-2 first extension of size 11: the 8 bytes of its data", {first_ext_11, next}, {"EIGHT.AB", "NEXT.TXT"}, "end"},
-      {"level-2 OS id 'K' with its size 2 short", {{.level = 2, .name = "k.txt", .data = "kk", .os_id = 'K'}, next},
+      {"level-2 first extension of size 11: the 8 bytes of its data",
+       {first_ext_11, next},
+       {"EIGHT.AB", "NEXT.TXT"},
+       "end"},
+      {"level-2 OS id 'K' with its size 2 short",
+       {{.level = 2, .name = "k.txt", .data = "kk", .os_id = 'K'}, next},
        {"k.txt", "NEXT.TXT"},
        "end"},
       {"level-2 without a name extension: an empty name",
        {{.level = 2, .data = "x", .extensions = {{0x00, "cc"}}, .no_name_extension = true}, next},
        {"", "NEXT.TXT"},
        "end"},
-      {"a NUL in a level-1 name ends the name", {{.name = std::string("ab\0cd", 5)}, next}, {"ab", "NEXT.TXT"}, "end"},
-      {"a NUL in a level-3 name ends the name", {{.level = 3, .name = std::string("xy\0z", 4)}, next}, {"xy", "NEXT.TXT"}, "end"},
+      {"a NUL in a level-1 name ends the name",
+       {{.name = std::string("ab\0cd", 5)}, next},
+       {"ab", "NEXT.TXT"},
+       "end"},
+      {"a NUL in a level-3 name ends the name",
+       {{.level = 3, .name = std::string("xy\0z", 4)}, next},
+       {"xy", "NEXT.TXT"},
+       "end"},
       {"two name extensions: the first counts",
        {{.level = 2, .name = "second", .extensions = {{0x01, "first"}}}},
        {"first"},
@@ -209,28 +236,44 @@ TEST(LzhWalk, PassesOverDirectoryAndLinkEntries) {
   for (unsigned level = 0; level <= 3; ++level) {
     // Packed sizes of directory entries are not 0 at level 1 (they count
     // the extensions), and a link's text may sit in its name.
-    members.push_back({.level = level, .name = "", .method = "-lhd-", .extensions = {{0x02, "sub\xFF"}}});
+    members.push_back(
+        {.level = level, .name = "", .method = "-lhd-", .extensions = {{0x02, "sub\xFF"}}});
     members.push_back({.level = level, .name = "link|target", .method = "-lhd-"});
     members.push_back({.level = level, .name = "f" + std::to_string(level), .data = "d"});
     names.push_back("f" + std::to_string(level));
   }
   members.push_back({.method = "-lhd-"});
   run_cases({{"directory and link entries at every level", members, names, "end"},
-             {"only directory entries", {{.method = "-lhd-"}, {.level = 2, .method = "-lhd-"}}, {}, "end"},
-             {"a directory entry last, then a file", {{.level = 3, .method = "-lhd-"}, file}, {"f.txt"}, "end"}});
+             {"only directory entries",
+              {{.method = "-lhd-"}, {.level = 2, .method = "-lhd-"}},
+              {},
+              "end"},
+             {"a directory entry last, then a file",
+              {{.level = 3, .method = "-lhd-"}, file},
+              {"f.txt"},
+              "end"}});
 }
 
 TEST(LzhWalk, StopsAtHeadersWhoseLengthsDoNotFit) {
   const Member good{.name = "GOOD.TXT", .data = "g"};
   const Member good2{.level = 2, .name = "good2.txt", .data = "g"};
   run_cases({
-      {"level-1 name length past byte 0", {good, {.name = "ab", .name_length = 200}, good}, {"GOOD.TXT"}, stop_after({good})},
-      {"level-0 name length past byte 0", {good, {.level = 0, .name = "ab", .name_length = 3}, good}, {"GOOD.TXT"}, stop_after({good})},
+      {"level-1 name length past byte 0",
+       {good, {.name = "ab", .name_length = 200}, good},
+       {"GOOD.TXT"},
+       stop_after({good})},
+      {"level-0 name length past byte 0",
+       {good, {.level = 0, .name = "ab", .name_length = 3}, good},
+       {"GOOD.TXT"},
+       stop_after({good})},
       {"level-1 byte 0 too small for its fixed part",
        {good, {.name = "ab", .header_size_delta = -3}},
        {"GOOD.TXT"},
        stop_after({good})},
-      {"huge name length 255 with a short header", {{.name = "x", .name_length = 255}}, {}, "stop@0"},
+      {"huge name length 255 with a short header",
+       {{.name = "x", .name_length = 255}},
+       {},
+       "stop@0"},
       {"level-2 extension size past the header",
        {good2, {.level = 2, .name = "x", .header_size_delta = -3}},
        {"good2.txt"},
@@ -239,9 +282,18 @@ TEST(LzhWalk, StopsAtHeadersWhoseLengthsDoNotFit) {
        {{.level = 2, .name = "x", .header_size_delta = -10}},
        {},
        "stop@0"},
-      {"level-3 header size past the file", {{.level = 3, .name = "x", .header_size_delta = 1 << 19}}, {}, "stop@0"},
-      {"level-3 header size above the cap", {{.level = 3, .name = "x", .header_size_delta = 1 << 21}}, {}, "stop@0"},
-      {"level-3 extension chain past the header", {{.level = 3, .name = "x", .header_size_delta = -4}}, {}, "stop@0"},
+      {"level-3 header size past the file",
+       {{.level = 3, .name = "x", .header_size_delta = 1 << 19}},
+       {},
+       "stop@0"},
+      {"level-3 header size above the cap",
+       {{.level = 3, .name = "x", .header_size_delta = 1 << 21}},
+       {},
+       "stop@0"},
+      {"level-3 extension chain past the header",
+       {{.level = 3, .name = "x", .header_size_delta = -4}},
+       {},
+       "stop@0"},
   });
 
   // Sizes 1 and 2 of a level-2 extension cannot hold its type and next size.
@@ -269,7 +321,9 @@ TEST(LzhWalk, PackedDataPastTheEndListsTheMemberThenStops) {
 TEST(LzhWalk, EveryTruncationEndsSafelyWithAPrefixOfTheMembers) {
   std::vector<Member> members;
   for (unsigned level = 0; level <= 3; ++level) {
-    members.push_back({.level = level, .name = "m" + std::to_string(level), .data = "data",
+    members.push_back({.level = level,
+                       .name = "m" + std::to_string(level),
+                       .data = "data",
                        .extensions = {{0x00, "cc"}}});
   }
   const std::string archive = lzh_build::archive(members);

@@ -54,12 +54,26 @@ class JsonReader {
       if (m_pos >= m_text.size()) return std::nullopt;
       const char e = m_text[m_pos++];
       switch (e) {
-        case '"': case '\\': case '/': out += e; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
+        case '"':
+        case '\\':
+        case '/':
+          out += e;
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
         case 'u': {
           if (m_pos + 4 > m_text.size()) return std::nullopt;
           const unsigned long code = std::stoul(std::string(m_text.substr(m_pos, 4)), nullptr, 16);
@@ -68,7 +82,8 @@ class JsonReader {
           m_pos += 4;
           break;
         }
-        default: return std::nullopt;
+        default:
+          return std::nullopt;
       }
     }
     return std::nullopt;

@@ -38,11 +38,12 @@ struct Extension {
 
 struct Member {
   unsigned level = 1;
-  std::string name{};  // level 0/1: the name field; level 2/3: an 0x01 extension unless `no_name_extension`
+  std::string
+      name{};  // level 0/1: the name field; level 2/3: an 0x01 extension unless `no_name_extension`
   std::string data{};  // stored ("-lh0-") contents
   std::string method = "-lh0-";
   std::vector<Extension> extensions{};  // level 1-3, written before the name extension at 2/3
-  std::string level0_extra{};         // level 0: bytes after the CRC that byte 0 counts
+  std::string level0_extra{};           // level 0: bytes after the CRC that byte 0 counts
   unsigned char os_id = 'U';
   bool no_name_extension = false;
   // Overrides, to make lengths that do not fit.
@@ -68,7 +69,8 @@ inline void put_fixed(std::string& out, const Member& m, std::uint32_t packed, u
 // Byte 1 of a level-0/1 header: the sum of its bytes after the first two.
 inline void set_checksum(std::string& header) {
   unsigned sum = 0;
-  const std::size_t end = std::min<std::size_t>(header.size(), 2 + static_cast<unsigned char>(header[0]));
+  const std::size_t end =
+      std::min<std::size_t>(header.size(), 2 + static_cast<unsigned char>(header[0]));
   for (std::size_t i = 2; i < end; ++i) sum += static_cast<unsigned char>(header[i]);
   header[1] = static_cast<char>(sum & 0xFF);
 }
@@ -191,10 +193,14 @@ inline std::string level3(const Member& m) {
 
 inline std::string member(const Member& m) {
   switch (m.level) {
-    case 0: return level0(m);
-    case 2: return level2(m);
-    case 3: return level3(m);
-    default: return level1(m);
+    case 0:
+      return level0(m);
+    case 2:
+      return level2(m);
+    case 3:
+      return level3(m);
+    default:
+      return level1(m);
   }
 }
 

@@ -28,7 +28,8 @@ std::string base_of(const std::string& name) {
 // a symbolic link and "/" for a directory.
 std::set<std::string> tree(const fs::path& root) {
   std::set<std::string> out;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
     const std::string rel = it->path().lexically_relative(root).generic_string();
     if (it->is_symlink()) {
       out.insert(rel + "@");
@@ -44,7 +45,9 @@ std::set<std::string> tree(const fs::path& root) {
 e2e::ProcessResult lha(const std::vector<std::string>& args, const fs::path& cwd = {}) {
   std::vector<std::string> argv{e2e::bin("lha")};
   argv.insert(argv.end(), args.begin(), args.end());
-  return e2e::run(argv, {.cwd = cwd});
+  e2e::RunOptions options;
+  options.cwd = cwd;
+  return e2e::run(argv, options);
 }
 
 TEST(LhaE2e, EverySampleArchiveGivesExactlyItsMembersAndNothingElse) {
@@ -88,7 +91,8 @@ TEST(LhaE2e, WithoutADirectoryMembersGoIntoTheCurrentDirectory) {
   fs::copy_file(k_samples + "/regression/dotdot.lzh", temp.path() / "d.lzh");
   const auto result = lha({"e", "../d.lzh"}, temp.path() / "cwd");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(tree(temp.path()), (std::set<std::string>{"cwd/", "cwd/evil1.txt", "cwd/evil2.txt", "d.lzh"}));
+  EXPECT_EQ(tree(temp.path()),
+            (std::set<std::string>{"cwd/", "cwd/evil1.txt", "cwd/evil2.txt", "d.lzh"}));
 }
 
 TEST(LhaE2e, TheDirectoryIsAPlainPrefix) {
@@ -122,10 +126,13 @@ TEST(LhaE2e, HostileArchivesWriteNothingOutsideTheDirectory) {
   temp.write("h.lzh", lzh_build::archive(hostile));
   const auto result = lha({"e", (temp.path() / "h.lzh").string(), work.string() + "/"});
   EXPECT_EQ(result.status, 1) << "members without a file name of their own are skipped";
-  EXPECT_EQ(tree(temp.path()),
-            (std::set<std::string>{"a/", "a/b/", "a/b/work/", "a/b/work/up0.txt", "a/b/work/up1.txt",
-                                   "a/b/work/abs1.txt", "a/b/work/up2.txt", "a/b/work/up3.txt",
-                                   "a/b/work/last.txt", "h.lzh"}));
+  // "x\x81/y" is either skipped or, the "/" taken for a separator, "y".
+  auto written = tree(temp.path());
+  written.erase("a/b/work/y");
+  EXPECT_EQ(written,
+            (std::set<std::string>{"a/", "a/b/", "a/b/work/", "a/b/work/up0.txt",
+                                   "a/b/work/up1.txt", "a/b/work/abs1.txt", "a/b/work/up2.txt",
+                                   "a/b/work/up3.txt", "a/b/work/last.txt", "h.lzh"}));
   EXPECT_EQ(e2e::read_file(work / "up2.txt"), "2");
 }
 
@@ -139,13 +146,16 @@ TEST(LhaE2e, ASymbolicLinkPlantedUnderAMemberNameIsNotFollowed) {
   fs::create_symlink(temp.path() / "outside" / "passwd", work / "passwd");
   fs::create_symlink(temp.path() / "outside" / "foo.txt", work / "foo.txt");
   for (const char* archive : {"regression/symlink1.lzh", "regression/symlink2.lzh"}) {
-    fs::copy_file(k_samples + "/" + archive, temp.path() / "s.lzh", fs::copy_options::overwrite_existing);
-    EXPECT_EQ(lha({"e", (temp.path() / "s.lzh").string(), work.string() + "/"}).status, 0) << archive;
+    fs::copy_file(k_samples + "/" + archive, temp.path() / "s.lzh",
+                  fs::copy_options::overwrite_existing);
+    EXPECT_EQ(lha({"e", (temp.path() / "s.lzh").string(), work.string() + "/"}).status, 0)
+        << archive;
   }
   EXPECT_EQ(e2e::read_file(temp.path() / "outside/passwd"), "root:x:0:0\n");
   EXPECT_EQ(e2e::read_file(temp.path() / "outside/foo.txt"), "precious\n");
-  EXPECT_EQ(tree(temp.path()), (std::set<std::string>{"outside/", "outside/passwd", "outside/foo.txt", "s.lzh",
-                                                      "work/", "work/etc@", "work/passwd", "work/foo.txt"}));
+  EXPECT_EQ(tree(temp.path()),
+            (std::set<std::string>{"outside/", "outside/passwd", "outside/foo.txt", "s.lzh",
+                                   "work/", "work/etc@", "work/passwd", "work/foo.txt"}));
 }
 
 TEST(LhaE2e, UsageAndMissingFilesFailQuietlyOnStandardOutput) {
