@@ -1,6 +1,7 @@
 // Writes the inputs of the whole-process benchmarks, fast and repeatable:
 //   make_inputs log PATH MEGABYTES HEADERS   a communications log (see log_generator.h)
 //   make_inputs random PATH BYTES            pseudo-random bytes (a binary file to encode)
+//   make_inputs small PATH                   a short log: a few chat lines, one header line
 // Prints what it wrote on one line.
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,7 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: make_inputs log PATH MEGABYTES HEADERS | random PATH BYTES\n", stderr);
+  std::fputs("usage: make_inputs log PATH MEGABYTES HEADERS | random PATH BYTES | small PATH\n", stderr);
   return 2;
 }
 
@@ -48,6 +49,18 @@ int write_log(const char* path, std::size_t megabytes, std::size_t headers) {
   return 0;
 }
 
+int write_small(const char* path) {
+  Output out(path);
+  if (!out.file) return std::perror(path), 1;
+  const std::string text = "hello from the board\r\n" +
+                           vexlo::testing::ish_header_line("README", "TXT") + "\r\n" +
+                           "see you\r\n";
+  std::fwrite(text.data(), 1, text.size(), out.file);
+  if (std::ferror(out.file)) return std::perror(path), 1;
+  std::printf("small %s: %zu bytes, 1 header\n", path, text.size());
+  return 0;
+}
+
 int write_random(const char* path, std::size_t bytes) {
   Output out(path);
   if (!out.file) return std::perror(path), 1;
@@ -75,6 +88,7 @@ int main(int argc, char** argv) {
   if (what == "log" && argc == 5) {
     return write_log(argv[2], std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
   }
+  if (what == "small" && argc == 3) return write_small(argv[2]);
   if (what == "random" && argc == 4) return write_random(argv[2], std::strtoull(argv[3], nullptr, 10));
   return usage();
 }
