@@ -90,3 +90,30 @@ TEST_F(CleanUp, NeverRemovesADirectoryOrFollowsALink) {
 
 }  // namespace
 }  // namespace vexlo
+
+namespace vexlo {
+namespace {
+
+TEST_F(CleanUp, NeverDeletesTheLogTheConfigurationOrTheProgram) {
+  const fs::path log = touch("log.txt");
+  const fs::path cfg = touch("vexlo.cfg");
+  touch("other.txt");
+  clean_up_files({entry("log.txt", 2, 0), entry("VEXLO.CFG", 2, 0), entry("vexlo.cfg", 3, 1), entry("other.txt", 2, 0)},
+                 work(), {log.string(), cfg.string()});
+  EXPECT_TRUE(fs::exists(log));
+  EXPECT_TRUE(fs::exists(cfg));
+  EXPECT_FALSE(fs::exists(m_dir / "other.txt"));
+}
+
+TEST_F(CleanUp, KeptFilesAreFoundUnderAnyPath) {
+  const fs::path log = touch("log.txt");
+  // Relative to the current directory, as a user gives it on the command line.
+  const fs::path old = fs::current_path();
+  fs::current_path(m_dir);
+  clean_up_files({entry("log.txt", 2, 0)}, std::nullopt, {"./log.txt"});
+  fs::current_path(old);
+  EXPECT_TRUE(fs::exists(log));
+}
+
+}  // namespace
+}  // namespace vexlo

@@ -4,8 +4,15 @@
 
 namespace vexlo {
 
+std::optional<std::size_t> find_last_separator(std::string_view path, std::string_view separators) {
+  const std::optional<std::size_t> one_byte = find_last_of(path, separators);
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return one_byte;
+  return one_byte && *one_byte > slash ? *one_byte : slash;
+}
+
 std::string replace_extension(std::string_view path, std::string_view extension) {
-  const auto separator = find_last_of(path, k_path_separators);
+  const auto separator = find_last_separator(path);
   const std::size_t component = separator ? *separator + 1 : 0;
   std::string result(path);
   if (const auto dot = find_last_of(path.substr(component), ".")) result.resize(component + *dot);
@@ -26,13 +33,15 @@ std::string extension_of(std::string_view name) {
 }
 
 std::string_view base_name(std::string_view name) {
-  const auto separator = find_last_of(name, k_path_separators);
+  const auto separator = find_last_separator(name);
   return separator ? name.substr(*separator + 1) : name;
 }
 
 std::string join_work_path(std::string_view name, std::string_view directory) {
+  const std::string_view base = base_name(name);
   std::string path(directory);
-  path += base_name(name);
+  if (directory.empty() && base.starts_with('-')) path = "./";
+  path += base;
   return path;
 }
 

@@ -3,6 +3,8 @@
 // Shift-JIS aware: a second byte that looks like "\" or "." is never taken
 // for one.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,14 @@ namespace vexlo {
 // Both separators count on this host: a name from a log or an archive may
 // use either, and neither may lead outside the work directory.
 inline constexpr std::string_view k_path_separators = "/\\";
+
+// Position of the last path separator of `path`: "/" at any byte, because
+// the host takes every 0x2F byte for one, even right after a Shift-JIS first
+// byte (where no real second byte ever is 0x2F); every other character of
+// `separators` only where it stands as a one-byte character, so a second
+// byte 0x5C is never taken for "\".
+std::optional<std::size_t> find_last_separator(std::string_view path,
+                                               std::string_view separators = k_path_separators);
 
 // `path` with the extension of its last component replaced by `extension`
 // (".cfg" beside the program: /opt/vexlo/vexlo -> /opt/vexlo/vexlo.cfg).
@@ -27,7 +37,9 @@ std::string extension_of(std::string_view name);
 std::string_view base_name(std::string_view name);
 
 // `directory` immediately followed by the base name of `name`: the directory
-// is a plain prefix and carries its own trailing separator.
+// is a plain prefix and carries its own trailing separator. Without a
+// directory, a base name that begins with "-" is written "./-..." so that a
+// command handed the path never takes it for an option.
 std::string join_work_path(std::string_view name, std::string_view directory);
 
 // False for a base name that names no file: empty, "." or "..".

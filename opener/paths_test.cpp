@@ -56,10 +56,14 @@ TEST(JoinWorkPath, DirectoryIsAPlainPrefixBeforeTheBaseName) {
       {"dos dir", "A.TXT", "C:\\WORK\\", "C:\\WORK\\A.TXT"},
       {"no trailing separator", "A.TXT", "C:\\WORK", "C:\\WORKA.TXT"},
       {"absent dir", "A.TXT", "", "A.TXT"},
+      {"absent dir, name like an option", "-RF.TXT", "", "./-RF.TXT"},
+      {"dir given, name like an option", "-RF.TXT", "w/", "w/-RF.TXT"},
       {"backslash directory part", "SUB\\DIR\\HELLO.TXT", "/w/", "/w/HELLO.TXT"},
       {"slash directory part", "../../etc/passwd", "/w/", "/w/passwd"},
       {"0x5C as a second byte stays", "\x95\x5C.TXT", "/w/", "/w/\x95\x5C.TXT"},
       {"dotdot with backslash", "..\\hello.txt", "/w/", "/w/hello.txt"},
+      {"slash after a first byte still separates", "k\x81/../x.c", "/w/", "/w/x.c"},
+      {"slash after a first byte at the end", "...\x81/", "/w/", "/w/"},
   };
   for (const auto& c : cases) EXPECT_EQ(join_work_path(c.name, c.dir), c.out) << c.what;
 }
@@ -72,6 +76,8 @@ TEST(NamesAFile, EmptyDotAndDotDotBaseNamesNameNoFile) {
   EXPECT_FALSE(names_a_file(".."));
   EXPECT_FALSE(names_a_file("dir/"));
   EXPECT_FALSE(names_a_file("x\\.."));
+  EXPECT_FALSE(names_a_file("\x81/"));
+  EXPECT_FALSE(names_a_file("a\x81/.."));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "opener/platform/console.h"
+#include "opener/paths.h"
 #include "opener/platform/process.h"
 #include "opener/sjis.h"
 
@@ -13,10 +14,9 @@ namespace {
 
 // Characters that end a directory part (and a drive name) in a program name.
 constexpr std::string_view k_name_separators = ":\\/";
-constexpr std::string_view k_tail_blanks = " \t";
 
 bool has_directory_part(std::string_view name) {
-  return find_last_of(name, k_name_separators).has_value();
+  return find_last_separator(name, k_name_separators).has_value();
 }
 
 // Tries the candidates of one path in order; stops at the first attempt
@@ -51,7 +51,7 @@ std::optional<std::vector<std::string>> program_arguments(std::span<const std::s
   }
   const std::optional<std::string> tail = build_command_tail(argv);
   if (!tail || tail->find('\0') != std::string::npos) return std::nullopt;
-  return split_command_tail(*tail);
+  return child_arguments(argv);
 }
 
 std::optional<std::string_view> path_variable() {
@@ -72,24 +72,22 @@ std::optional<std::string> build_command_tail(std::span<const std::string> argv)
   return tail;
 }
 
-std::vector<std::string> split_command_tail(std::string_view tail) {
-  // A blank or a tab is never the second byte of a two-byte character, so
-  // cutting byte by byte keeps every character whole, and a lead byte at
-  // the end of one argument never swallows the blank put before the next.
-  std::vector<std::string> words;
-  std::size_t pos = 0;
-  while (pos < tail.size()) {
-    pos = tail.find_first_not_of(k_tail_blanks, pos);
-    if (pos == std::string_view::npos) break;
-    const std::size_t end = std::min(tail.find_first_of(k_tail_blanks, pos), tail.size());
-    words.emplace_back(tail.substr(pos, end - pos));
-    pos = end;
+std::vector<std::string> child_arguments(std::span<const std::string> argv) {
+  std::vector<std::string> args;
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    std::string arg = argv[i];
+    // Only the end of the whole line loses its line feeds: the blank before
+    // the last argument stops the removal there.
+    if (i + 1 == argv.size()) {
+      while (!arg.empty() && arg.back() == '\n') arg.pop_back();
+    }
+    if (!arg.empty()) args.push_back(std::move(arg));
   }
-  return words;
+  return args;
 }
 
 std::vector<std::string> name_candidates(std::string_view name) {
-  const std::optional<std::size_t> separator = find_last_of(name, k_name_separators);
+  const std::optional<std::size_t> separator = find_last_separator(name, k_name_separators);
   const std::string_view last = separator ? name.substr(*separator + 1) : name;
   if (find_last_of(last, ".")) return {std::string(name)};
   const std::string given(name);

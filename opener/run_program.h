@@ -24,8 +24,13 @@ inline constexpr std::size_t k_max_command_tail = 126;
 // line feeds removed; none when that exceeds 126 characters.
 std::optional<std::string> build_command_tail(std::span<const std::string> argv);
 
-// The tail cut at blanks and tabs, as a program's start-up code splits it.
-std::vector<std::string> split_command_tail(std::string_view tail);
+// The arguments as the started program receives them: the entries after
+// entry 0, each one whole, the line feeds that end the last one removed and
+// empty ones left out. For arguments without blanks or tabs this is exactly
+// the command tail cut at its blanks and tabs; an argument that holds a
+// blank (a file name from an archive) still arrives as one argument, so a
+// carried name can never add arguments to a command.
+std::vector<std::string> child_arguments(std::span<const std::string> argv);
 
 // How one attempt to start a file ended.
 enum class StartOutcome {

@@ -56,24 +56,26 @@ TEST(CommandTail, BuildsOneBlankBeforeEachArgument) {
   }
 }
 
-TEST(CommandTail, SplitsAtBlanksAndTabsWithoutQuoting) {
+TEST(CommandTail, ProgramGetsEachArgumentWhole) {
   struct Case {
     const char* what;
-    std::string tail;
-    Strings words;
+    Strings argv;
+    Strings args;
   };
   const Case cases[] = {
-      {"empty", "", {}},
-      {"blanks only", "   \t ", {}},
-      {"one word", " x", {"x"}},
-      {"runs of blanks and tabs", "  a\t\tb \t c  ", {"a", "b", "c"}},
-      {"quotes are ordinary characters", " \"a b\" 'c d'", {"\"a", "b\"", "'c", "d'"}},
-      {"a line feed is no separator", " a\nb", {"a\nb"}},
-      {"a lead byte before a blank ends its word", " \x81 b", {"\x81", "b"}},
-      {"a two-byte character with a backslash trail byte", " \x95\x5C/x y", {"\x95\x5C/x", "y"}},
+      {"no entries at all", {}, {}},
+      {"program only", {"prog"}, {}},
+      {"plain words", {"prog", "a", "bc"}, {"a", "bc"}},
+      {"a blank inside a file name stays inside", {"prog", "w/Long Filename.txt"}, {"w/Long Filename.txt"}},
+      {"tabs and quotes are ordinary characters", {"prog", "\"a\tb\""}, {"\"a\tb\""}},
+      {"empty arguments are left out", {"prog", "", "x", ""}, {"x"}},
+      {"line feeds end the last argument", {"prog", "a", "x\n\n"}, {"a", "x"}},
+      {"a line feed argument at the end vanishes", {"prog", "x\n", "\n"}, {"x\n"}},
+      {"an inner line feed stays", {"prog", "a\nb"}, {"a\nb"}},
+      {"a two-byte character with a backslash trail byte", {"prog", "\x95\x5C/x"}, {"\x95\x5C/x"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(split_command_tail(c.tail), c.words) << c.what;
+    EXPECT_EQ(child_arguments(c.argv), c.args) << c.what;
   }
 }
 

@@ -127,7 +127,10 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
   if (!run_commands(run)) return run.status & k_final_mask;
 
   run.begin_stage();  // 6: clean-up
-  clean_up_files(run.file_list, run.work_dir);
+  // Whatever the log names, the log, the configuration and the program
+  // itself are never deleted.
+  clean_up_files(run.file_list, run.work_dir,
+                 {args[1], replace_extension(host.program_path, "cfg"), host.program_path});
   return run.status & k_final_mask;
 }
 

@@ -37,6 +37,17 @@ class InputFile final : public ByteSource {
   int m_fd = -1;
 };
 
+// Which file a path names: its device and inode number.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file at `path`, following symbolic links when
+// `follow_links` is set; none when there is no such file.
+std::optional<FileIdentity> identity_of(const std::string& path, bool follow_links);
+
 // Deletes the file at `path`. Never removes a directory and never follows a
 // symbolic link to its target. Failure is reported only by the result.
 bool delete_file(const std::string& path);

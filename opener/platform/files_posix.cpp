@@ -50,6 +50,13 @@ bool InputFile::skip(std::size_t count) {
   return ::lseek(m_fd, static_cast<off_t>(count), SEEK_CUR) != static_cast<off_t>(-1);
 }
 
+std::optional<FileIdentity> identity_of(const std::string& path, bool follow_links) {
+  struct stat info;
+  const int got = follow_links ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+  if (got != 0) return std::nullopt;
+  return FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+}
+
 bool delete_file(const std::string& path) {
   // unlink removes the link itself, never its target, and refuses directories.
   return ::unlink(path.c_str()) == 0;

@@ -236,13 +236,13 @@ TEST_F(ProcessTest, ChildSeesItsPathArgumentsAndTheEnvironment) {
   EXPECT_EQ(read_file(m_dir / "env"), expected_env);
 }
 
-TEST_F(ProcessTest, RunnerHandsOverTheSplitTail) {
+TEST_F(ProcessTest, RunnerHandsOverEachArgumentWhole) {
   const std::string prog = program("prog");
   testing::FakeConsole console;
   HostProgramRunner runner(console);
   const Strings argv = {prog, "exit=3", "one two", "", "\"three\tfour\"", "five\n"};
   EXPECT_EQ(runner.run(RunMode::wait, argv), 3);
-  EXPECT_EQ(child_argv(), (Strings{prog, "exit=3", "one", "two", "\"three", "four\"", "five"}));
+  EXPECT_EQ(child_argv(), (Strings{prog, "exit=3", "one two", "\"three\tfour\"", "five"}));
   EXPECT_EQ(console.children, 1);
 }
 

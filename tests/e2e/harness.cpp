@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -75,6 +77,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }  // namespace
 
 ProcessResult run(const std::vector<std::string>& argv, const RunOptions& options) {
+  // A program that ends without reading all its input must not end the test.
+  std::signal(SIGPIPE, SIG_IGN);
   int out_pipe[2];
   int in_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -92,6 +96,15 @@ ProcessResult run(const std::vector<std::string>& argv, const RunOptions& option
   std::vector<std::string> env = merged_environment(options.env);
   auto arg_ptrs = pointers(args);
   auto env_ptrs = pointers(env);
+  // Input that fits the pipe is all there before the program can look for
+  // it, so a key poll sees exactly the bytes a test gives, in every run.
+  const std::size_t up_front = std::min<std::size_t>(options.input.size(), 60000);
+  std::size_t done = 0;
+  while (done < up_front) {
+    const ssize_t n = write(in_pipe[1], options.input.data() + done, up_front - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
   pid_t pid;
   const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, arg_ptrs.data(), env_ptrs.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -102,8 +115,7 @@ ProcessResult run(const std::vector<std::string>& argv, const RunOptions& option
     close(in_pipe[1]);
     throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(spawned));
   }
-  std::thread feeder([fd = in_pipe[1], input = options.input] {
-    std::size_t done = 0;
+  std::thread feeder([fd = in_pipe[1], input = options.input, done]() mutable {
     while (done < input.size()) {
       const ssize_t n = write(fd, input.data() + done, input.size() - done);
       if (n <= 0) break;
