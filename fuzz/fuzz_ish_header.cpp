@@ -29,7 +29,8 @@ void require(bool holds) {
 // What an accepted piece must satisfy: the name fits a file entry and comes
 // only from the name fields, the record is what the piece's first 78
 // characters encode, and the same piece offered again is a repeat.
-void check_accepted(vexlo::IshHeaderDecoder& decoder, std::string_view piece, const std::string& name) {
+void check_accepted(vexlo::IshHeaderDecoder& decoder, std::string_view piece,
+                    const std::string& name) {
   require(name.size() <= k_longest_name);
   require(name.find('\0') == std::string::npos);
 
