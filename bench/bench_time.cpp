@@ -55,10 +55,11 @@ std::vector<char*> child_environment(const std::vector<std::string>& entries) {
   for (char** e = environ; *e; ++e) {
     const char* eq = std::strchr(*e, '=');
     const std::size_t name_size = eq ? static_cast<std::size_t>(eq - *e) : std::strlen(*e);
-    const bool replaced = std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) {
-      return entry.size() > name_size && entry.compare(0, name_size, *e, name_size) == 0 &&
-             entry[name_size] == '=';
-    });
+    const bool replaced =
+        std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) {
+          return entry.size() > name_size && entry.compare(0, name_size, *e, name_size) == 0 &&
+                 entry[name_size] == '=';
+        });
     if (!replaced) env.push_back(*e);
   }
   for (const auto& entry : entries) env.push_back(const_cast<char*>(entry.c_str()));
@@ -72,11 +73,16 @@ bool parse_command(int argc, char** argv, int& i, Command& command) {
     if (i + 1 >= argc) return false;
     const std::string flag = argv[i];
     const char* value = argv[++i];
-    if (flag == "-i") command.input = value;
-    else if (flag == "-o") command.output = value;
-    else if (flag == "-C") command.dir = value;
-    else if (flag == "-e") command.env_entries.emplace_back(value);
-    else return false;
+    if (flag == "-i")
+      command.input = value;
+    else if (flag == "-o")
+      command.output = value;
+    else if (flag == "-C")
+      command.dir = value;
+    else if (flag == "-e")
+      command.env_entries.emplace_back(value);
+    else
+      return false;
   }
   if (i >= argc) return false;
   for (++i; i < argc && std::strcmp(argv[i], "::") != 0; ++i) command.argv.push_back(argv[i]);
@@ -92,16 +98,17 @@ bool run_once(Command& command, bool counted) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, command.input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, command.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 1, command.output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!command.dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, command.dir.c_str());
   const auto start = std::chrono::steady_clock::now();
   pid_t pid;
-  const int error =
-      posix_spawn(&pid, command.argv[0], &actions, nullptr, command.argv.data(), command.env.data());
+  const int error = posix_spawn(&pid, command.argv[0], &actions, nullptr, command.argv.data(),
+                                command.env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
-    std::fprintf(stderr, "bench_time: cannot start %s: %s\n", command.argv[0], std::strerror(error));
+    std::fprintf(stderr, "bench_time: cannot start %s: %s\n", command.argv[0],
+                 std::strerror(error));
     return false;
   }
   int status = 0;
@@ -131,9 +138,12 @@ int main(int argc, char** argv) {
   int warmups = 1;
   int i = 1;
   for (; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "-n") == 0) runs = std::atoi(argv[i + 1]);
-    else if (std::strcmp(argv[i], "-w") == 0) warmups = std::atoi(argv[i + 1]);
-    else break;
+    if (std::strcmp(argv[i], "-n") == 0)
+      runs = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "-w") == 0)
+      warmups = std::atoi(argv[i + 1]);
+    else
+      break;
   }
   if (runs < 1 || warmups < 0) return usage();
   std::vector<Command> commands;

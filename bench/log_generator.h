@@ -52,9 +52,21 @@ LogCounts generate_log(const LogShape& shape, Sink&& sink) {
       "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd",  // konnichiwa
       "\x83\x74\x83\x40\x83\x43\x83\x8b",          // fairu
       "\x82\xa0\x82\xe8\x82\xaa\x82\xc6\x82\xa4",  // arigatou
-      "upload", "download", "the", "board", "sysop", "LZH", "ISH", "text", "OK",
+      "upload",
+      "download",
+      "the",
+      "board",
+      "sysop",
+      "LZH",
+      "ISH",
+      "text",
+      "OK",
       "\x8e\x9e\x8a\xd4",  // jikan
-      "(^_^)", "(;_;)", ">>", "123", "Re:",
+      "(^_^)",
+      "(;_;)",
+      ">>",
+      "123",
+      "Re:",
   };
   constexpr std::size_t k_word_count = sizeof k_words / sizeof k_words[0];
 

@@ -40,7 +40,8 @@ const GeneratedLog& generated_log() {
     bench::LogShape shape;
     shape.bytes = 64u << 20;
     shape.headers = 2500;
-    made.counts = bench::generate_log(shape, [&](const char* data, std::size_t size) { std::fwrite(data, 1, size, out); });
+    made.counts = bench::generate_log(
+        shape, [&](const char* data, std::size_t size) { std::fwrite(data, 1, size, out); });
     std::fclose(out);
     std::atexit([] { std::remove(generated_log().path.c_str()); });
     return made;
@@ -55,7 +56,8 @@ void BM_ScanLog(benchmark::State& state) {
     vexlo::IshHeaderDecoder decoder;
     vexlo::RunStatus status = 0;
     const vexlo::FileList files = vexlo::scan_log(log.path, std::nullopt, runner, decoder, status);
-    if (files.size() != log.counts.headers) return state.SkipWithError("not every header line was listed");
+    if (files.size() != log.counts.headers)
+      return state.SkipWithError("not every header line was listed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.counts.bytes));
   state.counters["headers"] = static_cast<double>(log.counts.headers);

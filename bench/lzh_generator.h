@@ -15,7 +15,8 @@ namespace bench {
 inline std::uint16_t lzh_crc16(std::uint16_t crc, const unsigned char* data, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = static_cast<std::uint16_t>(crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = static_cast<std::uint16_t>(crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1);
   }
   return crc;
 }
@@ -44,8 +45,8 @@ inline void put32(std::vector<unsigned char>& h, std::size_t at, std::uint32_t v
 }  // namespace detail
 
 // The header of a stored member of `size` bytes whose content has CRC `data_crc`.
-inline std::vector<unsigned char> lzh_header(unsigned level, std::string_view name, std::uint32_t size,
-                                             std::uint16_t data_crc) {
+inline std::vector<unsigned char> lzh_header(unsigned level, std::string_view name,
+                                             std::uint32_t size, std::uint16_t data_crc) {
   using detail::put16;
   using detail::put32;
   const std::size_t n = name.size();

@@ -14,7 +14,8 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: make_inputs log PATH MEGABYTES HEADERS | random PATH BYTES | small PATH\n", stderr);
+  std::fputs("usage: make_inputs log PATH MEGABYTES HEADERS | random PATH BYTES | small PATH\n",
+             stderr);
   return 2;
 }
 
@@ -43,9 +44,9 @@ int write_log(const char* path, std::size_t megabytes, std::size_t headers) {
   });
   std::fwrite(buffer.data(), 1, buffer.size(), out.file);
   if (std::ferror(out.file)) return std::perror(path), 1;
-  std::printf("log %s: %zu bytes, %zu lines, %zu headers, %zu lines begin with '!', %zu long lines\n",
-              path, counts.bytes, counts.lines, counts.headers, counts.bang_lines,
-              counts.long_lines);
+  std::printf(
+      "log %s: %zu bytes, %zu lines, %zu headers, %zu lines begin with '!', %zu long lines\n", path,
+      counts.bytes, counts.lines, counts.headers, counts.bang_lines, counts.long_lines);
   return 0;
 }
 
@@ -86,9 +87,11 @@ int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string what = argv[1];
   if (what == "log" && argc == 5) {
-    return write_log(argv[2], std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
+    return write_log(argv[2], std::strtoull(argv[3], nullptr, 10),
+                     std::strtoull(argv[4], nullptr, 10));
   }
   if (what == "small" && argc == 3) return write_small(argv[2]);
-  if (what == "random" && argc == 4) return write_random(argv[2], std::strtoull(argv[3], nullptr, 10));
+  if (what == "random" && argc == 4)
+    return write_random(argv[2], std::strtoull(argv[3], nullptr, 10));
   return usage();
 }

@@ -38,7 +38,8 @@ std::uint64_t lay_out_archive(std::size_t members, std::uint32_t packed, Put&& p
   const std::uint16_t crc = bench::lzh_crc16_of_zeros(packed);
   std::uint64_t offset = 0;
   for (std::size_t i = 0; i < members; ++i) {
-    const auto header = bench::lzh_header(static_cast<unsigned>(i % 3), member_name(i), packed, crc);
+    const auto header =
+        bench::lzh_header(static_cast<unsigned>(i % 3), member_name(i), packed, crc);
     put(offset, header);
     offset += header.size() + packed;
   }
@@ -60,15 +61,17 @@ const std::string& archive_file(std::size_t members, std::uint32_t packed) {
   }();
   auto& path = made[{members, packed}];
   if (path.empty()) {
-    path = (dir / ("walk-" + std::to_string(members) + "-" + std::to_string(packed) + ".lzh")).string();
+    path = (dir / ("walk-" + std::to_string(members) + "-" + std::to_string(packed) + ".lzh"))
+               .string();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) std::abort();
-    lay_out_archive(members, packed, [&](std::uint64_t offset, const std::vector<unsigned char>& bytes) {
-      if (::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) !=
-          static_cast<ssize_t>(bytes.size())) {
-        std::abort();
-      }
-    });
+    lay_out_archive(members, packed,
+                    [&](std::uint64_t offset, const std::vector<unsigned char>& bytes) {
+                      if (::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) !=
+                          static_cast<ssize_t>(bytes.size())) {
+                        std::abort();
+                      }
+                    });
     ::close(fd);
   }
   return path;
@@ -77,7 +80,8 @@ const std::string& archive_file(std::size_t members, std::uint32_t packed) {
 void set_counters(benchmark::State& state, std::size_t members) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * members));
   state.counters["per_member"] = benchmark::Counter(
-      static_cast<double>(members), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      static_cast<double>(members),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Walk of an archive file, as vexlo reads it.
@@ -110,10 +114,13 @@ void BM_MemberWalkMemory(benchmark::State& state) {
   const auto members = static_cast<std::size_t>(state.range(0));
   const auto packed = static_cast<std::uint32_t>(state.range(1));
   std::vector<unsigned char> archive;
-  archive.resize(lay_out_archive(members, packed, [](std::uint64_t, const std::vector<unsigned char>&) {}));
-  lay_out_archive(members, packed, [&](std::uint64_t offset, const std::vector<unsigned char>& bytes) {
-    std::copy(bytes.begin(), bytes.end(), archive.begin() + static_cast<std::ptrdiff_t>(offset));
-  });
+  archive.resize(
+      lay_out_archive(members, packed, [](std::uint64_t, const std::vector<unsigned char>&) {}));
+  lay_out_archive(members, packed,
+                  [&](std::uint64_t offset, const std::vector<unsigned char>& bytes) {
+                    std::copy(bytes.begin(), bytes.end(),
+                              archive.begin() + static_cast<std::ptrdiff_t>(offset));
+                  });
   for (auto _ : state) {
     vexlo::SpanArchiveBytes bytes(archive);
     const auto listing = vexlo::list_lzh_members(bytes);

@@ -28,15 +28,19 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) {
       const auto start = std::chrono::steady_clock::now();
       timer.timed_pause(n);
-      seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      seconds.push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(seconds.begin(), seconds.end());
     const double requested = n / 100.0;
-    const double median = seconds.size() % 2 ? seconds[seconds.size() / 2]
-                                             : (seconds[seconds.size() / 2 - 1] + seconds[seconds.size() / 2]) / 2;
-    std::printf("pause %u median %.4f min %.4f max %.4f requested %.2f error %+.2f%% spread %.2f%%\n",
-                static_cast<unsigned>(n), median, seconds.front(), seconds.back(), requested,
-                (median - requested) / requested * 100, (seconds.back() - seconds.front()) / requested * 100);
+    const double median = seconds.size() % 2
+                              ? seconds[seconds.size() / 2]
+                              : (seconds[seconds.size() / 2 - 1] + seconds[seconds.size() / 2]) / 2;
+    std::printf(
+        "pause %u median %.4f min %.4f max %.4f requested %.2f error %+.2f%% spread %.2f%%\n",
+        static_cast<unsigned>(n), median, seconds.front(), seconds.back(), requested,
+        (median - requested) / requested * 100,
+        (seconds.back() - seconds.front()) / requested * 100);
   }
   return 0;
 }
