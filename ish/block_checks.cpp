@@ -9,7 +9,62 @@ namespace {
 
 unsigned char negate(unsigned sum) { return static_cast<unsigned char>(0u - sum); }
 
+// Sixteen byte-wise sums mod 256 at a time.
+typedef unsigned char Lanes __attribute__((vector_size(16)));
+
+// The diagonal of cell (n, 0): d = 2 - n (mod M).
+std::size_t diagonal_of_column_zero(std::size_t n, std::size_t m) { return (m + 2 - n % m) % m; }
+
 }  // namespace
+
+BlockSums::BlockSums(std::size_t record) : m_rows(record - 2) {
+  std::memset(m_row, 0, sizeof m_row);
+  std::memset(m_rotated, 0, sizeof m_rotated);
+  reset();
+}
+
+void BlockSums::reset() {
+  std::memset(m_columns, 0, sizeof m_columns);
+  std::memset(m_diagonals, 0, sizeof m_diagonals);
+}
+
+void BlockSums::add(unsigned char* sums, const unsigned char* row) {
+  for (std::size_t i = 0; i < k_width; i += sizeof(Lanes)) {
+    Lanes a;
+    Lanes b;
+    std::memcpy(&a, sums + i, sizeof a);
+    std::memcpy(&b, row + i, sizeof b);
+    a += b;
+    std::memcpy(sums + i, &a, sizeof a);
+  }
+}
+
+void BlockSums::add_rotated(std::size_t n, const unsigned char* row) {
+  // Cell (n, p) lies on diagonal (shift + p) mod M.
+  const std::size_t shift = diagonal_of_column_zero(n, m_rows);
+  std::memcpy(m_rotated + shift, row, m_rows - shift);
+  std::memcpy(m_rotated, row + m_rows - shift, shift);
+  add(m_diagonals, m_rotated);
+}
+
+void BlockSums::add_row(std::size_t n, const unsigned char* row) {
+  std::memcpy(m_row, row, m_rows);
+  add(m_columns, m_row);
+  add_rotated(n, m_row);
+}
+
+void BlockSums::finish(std::size_t sent, unsigned char* vertical, unsigned char* diagonal) {
+  vertical[0] = static_cast<unsigned char>(m_rows);
+  for (std::size_t p = 1; p < m_rows; ++p) vertical[p] = negate(m_columns[p]);
+  // Rows a short block never sent are [n, 0, ...]: only their number counts.
+  for (std::size_t n = sent + 1; n < m_rows; ++n) {
+    unsigned char& sum = m_diagonals[diagonal_of_column_zero(n, m_rows)];
+    sum = static_cast<unsigned char>(sum + n);
+  }
+  std::memcpy(m_row, vertical, m_rows);
+  add_rotated(m_rows, m_row);
+  for (std::size_t d = 1; d < m_rows; ++d) diagonal[d - 1] = negate(m_diagonals[d]);
+}
 
 BlockRows::BlockRows(std::size_t record, std::size_t expected)
     : m_rows(record - 2),
@@ -114,42 +169,6 @@ bool BlockRows::repair(std::size_t& repaired) {
   }
   repaired = data_missing;
   return true;
-}
-
-void BlockRows::compute_vertical() {
-  for (std::size_t n = 1; n <= m_expected; ++n) m_present[n] = true;
-  m_present[m_rows] = false;
-  blank_unsent_and_missing();
-  unsigned char* v = row(m_rows);
-  std::vector<unsigned> sums(m_rows, 0);
-  for (std::size_t n = 1; n <= m_expected; ++n) {
-    const unsigned char* r = row(n);
-    for (std::size_t p = 1; p < m_rows; ++p) sums[p] += r[p];
-  }
-  v[0] = static_cast<unsigned char>(m_rows);
-  for (std::size_t p = 1; p < m_rows; ++p) v[p] = negate(sums[p]);
-  m_present[m_rows] = true;
-}
-
-void BlockRows::compute_diagonal(unsigned char* out) {
-  // Cell (n, p) lies on diagonal d = (p - n + 2) mod M (taken in 1..M); a
-  // row therefore adds into the sums rotated by n - 2. Rows a short block
-  // never sent add only their line number.
-  const std::size_t m = m_rows;
-  std::vector<unsigned char> sums(m, 0);  // sums[d mod M]
-  const auto add_row = [&](std::size_t n, std::size_t width) {
-    const unsigned char* r = row(n);
-    const std::size_t shift = (m + 2 - n % m) % m;  // d of column 0
-    const std::size_t first = std::min(width, m - shift);  // columns before the wrap
-    unsigned char* s = sums.data();
-    for (std::size_t p = 0; p < first; ++p) s[shift + p] = static_cast<unsigned char>(s[shift + p] + r[p]);
-    for (std::size_t p = first; p < width; ++p) s[p - first] = static_cast<unsigned char>(s[p - first] + r[p]);
-  };
-  for (std::size_t n = 1; n <= m; ++n) {
-    const bool sent = n <= m_expected || n == m;
-    add_row(n, sent ? m : 1);
-  }
-  for (std::size_t d = 1; d < m; ++d) out[d - 1] = negate(sums[d]);
 }
 
 }  // namespace ish

@@ -13,6 +13,34 @@
 
 namespace ish {
 
+// The running sums of the rows an encoder writes into one block, from which
+// its two check records follow.
+class BlockSums {
+ public:
+  // For a mode with record length `record` (L).
+  explicit BlockSums(std::size_t record);
+
+  // Starts a new block.
+  void reset();
+  // Adds data row n (the first M bytes of its record).
+  void add_row(std::size_t n, const unsigned char* row);
+  // After `sent` data rows: the first M bytes of the vertical record
+  // ([M, V[1..M-1]]) and the M-1 diagonal sums D[1..M-1].
+  void finish(std::size_t sent, unsigned char* vertical, unsigned char* diagonal);
+
+  static constexpr std::size_t k_width = 80;  // bytes of a padded row: M is at most 71
+
+ private:
+  void add(unsigned char* sums, const unsigned char* row);
+  void add_rotated(std::size_t n, const unsigned char* row);
+
+  std::size_t m_rows;
+  alignas(16) unsigned char m_columns[k_width];
+  alignas(16) unsigned char m_diagonals[k_width];  // index d mod M
+  alignas(16) unsigned char m_row[k_width];
+  alignas(16) unsigned char m_rotated[k_width];
+};
+
 class BlockRows {
  public:
   // An empty block of a mode with record length `record` (L) that should
@@ -40,11 +68,6 @@ class BlockRows {
   // two with the diagonal lost); the rows then hold what arrived. On
   // success `repaired` is the number of data rows rebuilt.
   bool repair(std::size_t& repaired);
-
-  // For writing: with rows 1..expected filled in, computes the vertical
-  // row R[M] and the diagonal record body D[1..M-1] (M-1 bytes to `out`).
-  void compute_vertical();
-  void compute_diagonal(unsigned char* out);
 
  private:
   void blank_unsent_and_missing();

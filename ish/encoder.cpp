@@ -142,23 +142,24 @@ void write_blocks(TextWriter& writer, Mode mode, std::span<const unsigned char> 
   const std::uint64_t total = data_lines(info, bytes.size());
   unsigned char record[k_longest_record];
   std::uint64_t offset = 0;
+  BlockSums sums(length);
+  unsigned char diagonal[k_longest_record];
   for (std::uint64_t done = 0; done < total;) {
     const auto expected = static_cast<std::size_t>(std::min<std::uint64_t>(payload, total - done));
-    BlockRows block(length, expected);
+    sums.reset();
     for (std::size_t n = 1; n <= expected; ++n) {
       record[0] = static_cast<unsigned char>(n);
       stream.copy(offset, record + 1, payload);
       offset += payload;
       seal(record, length);
       writer.record_line(mode, record);
-      block.put_row(n, record);
+      sums.add_row(n, record);
     }
-    block.compute_vertical();
-    std::memcpy(record, block.row(rows), rows);
+    sums.finish(expected, record, diagonal);
     seal(record, length);
     writer.record_line(mode, record);
     record[0] = static_cast<unsigned char>(length);
-    block.compute_diagonal(record + 1);
+    std::memcpy(record + 1, diagonal, rows - 1);
     seal(record, length);
     writer.record_line(mode, record);
     done += expected;

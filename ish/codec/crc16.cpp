@@ -7,9 +7,10 @@ namespace ish {
 namespace {
 
 // k_tables[0][x] is the register after byte x fed into a zero register;
-// k_tables[k][x] the same followed by k zero bytes. Eight bytes at a time
-// then cost eight independent look-ups.
-using Tables = std::array<std::array<std::uint16_t, 256>, 8>;
+// k_tables[k][x] the same followed by k zero bytes. Sixteen bytes at a time
+// then cost sixteen independent look-ups.
+constexpr std::size_t k_slice = 16;
+using Tables = std::array<std::array<std::uint16_t, 256>, k_slice>;
 
 constexpr Tables make_tables() {
   Tables tables{};
@@ -36,15 +37,21 @@ constexpr Tables k_tables = make_tables();
 std::uint16_t crc16_update(std::uint16_t reg, std::span<const unsigned char> data) {
   const unsigned char* p = data.data();
   std::size_t n = data.size();
-  while (n >= 8) {
+  const auto& t = k_tables;
+  while (n >= k_slice) {
     // The register's two bytes meet the first two data bytes.
-    const unsigned b0 = p[0] ^ (reg >> 8);
-    const unsigned b1 = p[1] ^ (reg & 0xFF);
-    reg = static_cast<std::uint16_t>(k_tables[7][b0] ^ k_tables[6][b1] ^ k_tables[5][p[2]] ^
-                                     k_tables[4][p[3]] ^ k_tables[3][p[4]] ^ k_tables[2][p[5]] ^
-                                     k_tables[1][p[6]] ^ k_tables[0][p[7]]);
-    p += 8;
-    n -= 8;
+    const unsigned a = t[15][p[0] ^ (reg >> 8)] ^ t[14][p[1] ^ (reg & 0xFF)] ^ t[13][p[2]] ^ t[12][p[3]];
+    const unsigned b = t[11][p[4]] ^ t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]];
+    const unsigned c = t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]];
+    const unsigned d = t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
+    reg = static_cast<std::uint16_t>(a ^ b ^ c ^ d);
+    p += k_slice;
+    n -= k_slice;
+  }
+  while (n >= 4) {
+    reg = static_cast<std::uint16_t>(t[3][p[0] ^ (reg >> 8)] ^ t[2][p[1] ^ (reg & 0xFF)] ^ t[1][p[2]] ^ t[0][p[3]]);
+    p += 4;
+    n -= 4;
   }
   for (; n > 0; --n, ++p) {
     reg = static_cast<std::uint16_t>((reg << 8) ^ k_tables[0][((reg >> 8) ^ *p) & 0xFF]);

@@ -1,6 +1,5 @@
 #include "ish/codec/jis7.h"
 
-#include <algorithm>
 
 #include "ish/codec/bit_stream.h"
 
@@ -29,6 +28,23 @@ constexpr std::array<unsigned char, 256> make_values(const std::array<char, 91>&
 
 constexpr std::size_t k_single_chars = 4;
 
+// The two characters of every 13-bit pair value, so that encoding a pair
+// is one look-up.
+struct PairTable {
+  char chars[8192][2];
+};
+
+constexpr PairTable make_pairs(const std::array<char, 91>& alphabet) {
+  PairTable table{};
+  for (unsigned v = 0; v < 8192; ++v) {
+    table.chars[v][0] = alphabet[v / 91];
+    table.chars[v][1] = alphabet[v % 91];
+  }
+  return table;
+}
+
+constexpr PairTable k_pairs = make_pairs(make_alphabet());
+
 }  // namespace
 
 const std::array<char, 91> k_jis7_alphabet = make_alphabet();
@@ -40,8 +56,7 @@ bool decode_jis7(std::string_view line, Jis7Record& record) {
   // Values are 0-90 and the marker is 0xFF, so bit 7 of the or of all
   // looked-up values tells whether any byte was outside the alphabet.
   unsigned seen = 0;
-  unsigned char bytes[k_jis7_record + 1];
-  BitWriter writer(bytes, sizeof bytes);
+  BitWriter writer;
   for (std::size_t i = 0; i < k_single_chars; ++i) {
     const unsigned v = k_jis7_values[c[i]];
     seen |= v;
@@ -54,8 +69,7 @@ bool decode_jis7(std::string_view line, Jis7Record& record) {
     writer.put((91 * a + b) & 8191u, 13);
   }
   if (seen & 0x80u) return false;
-  writer.finish();  // bit 504 lands in bytes[63], which has no place in the record
-  std::copy_n(bytes, k_jis7_record, record.begin());
+  writer.copy_to(record.data(), k_jis7_record);
   return true;
 }
 
@@ -65,8 +79,8 @@ std::array<char, k_jis7_line> encode_jis7(const Jis7Record& record) {
   for (std::size_t i = 0; i < k_single_chars; ++i) line[i] = k_jis7_alphabet[reader.take(6)];
   for (std::size_t i = k_single_chars; i < k_jis7_line; i += 2) {
     const unsigned v = reader.take(13);
-    line[i] = k_jis7_alphabet[v / 91];
-    line[i + 1] = k_jis7_alphabet[v % 91];
+    line[i] = k_pairs.chars[v][0];
+    line[i + 1] = k_pairs.chars[v][1];
   }
   return line;
 }

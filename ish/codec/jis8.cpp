@@ -11,16 +11,14 @@ bool decode_jis8(std::string_view line, Jis8Record& record) {
   if (line.size() < k_jis8_line) return false;
   const auto* c = reinterpret_cast<const unsigned char*>(line.data());
   unsigned seen = 0;  // bit 7 set once a byte outside J8 was looked up
-  unsigned char bytes[k_jis8_record + 1];
-  BitWriter writer(bytes, sizeof bytes);
+  BitWriter writer;
   for (std::size_t i = 0; i < k_jis8_line; ++i) {
     const unsigned v = k_j8_values[c[i]];
     seen |= v;
     writer.put(v & 0x7Fu, 7);
   }
   if (seen & 0x80u) return false;
-  writer.finish();
-  std::copy_n(bytes, k_jis8_record, record.begin());
+  writer.copy_to(record.data(), k_jis8_record);
   return true;
 }
 

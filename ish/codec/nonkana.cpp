@@ -23,7 +23,7 @@ bool decode_nonkana(std::string_view line, NonKanaRecord& record) {
   NonKanaRecord out;
   out[0] = k_jis7_values[c[0]];
   if (out[0] == k_not_in_alphabet) return false;
-  BitWriter writer(out.data() + 1, k_stream_bytes);
+  BitWriter writer;
   // Every step reads as many bytes as it takes from the budget, so the
   // loop and the tail together read exactly bytes 1-78.
   int budget = k_budget;
@@ -65,7 +65,7 @@ bool decode_nonkana(std::string_view line, NonKanaRecord& record) {
     if (a == k_not_in_alphabet) return false;
     writer.put(a, 7);
   }
-  writer.finish();
+  writer.copy_to(out.data() + 1, k_stream_bytes);
   record = out;
   return true;
 }

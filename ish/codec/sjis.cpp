@@ -48,8 +48,7 @@ class LeadState {
 bool decode_sjis(std::string_view line, SjisRecord& record) {
   if (line.size() < k_sjis_line) return false;
   const auto* c = reinterpret_cast<const unsigned char*>(line.data());
-  unsigned char bytes[k_sjis_record];
-  BitWriter writer(bytes, sizeof bytes);
+  BitWriter writer;
   const unsigned first = k_j8_values[c[0]];
   if (first == k_not_in_alphabet) return false;
   writer.put(first, 7);
@@ -73,8 +72,7 @@ bool decode_sjis(std::string_view line, SjisRecord& record) {
   }
   if (v >= 128) return false;  // also the marker
   writer.put(v, 7);
-  writer.finish();
-  std::copy_n(bytes, k_sjis_record, record.begin());
+  writer.copy_to(record.data(), k_sjis_record);
   return true;
 }
 
