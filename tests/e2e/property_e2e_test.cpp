@@ -21,6 +21,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -394,8 +395,18 @@ const std::vector<std::string> k_literal_args = {"e", "-v", "/m", "/?", "/*", "x
 std::string make_configuration(Random& random) {
   std::string cfg;
   const std::size_t lines = 1 + random.below(6);
-  for (std::size_t i = 0; i < lines; ++i)
+  for (std::size_t i = 0; i < lines; ++i) {
+    if (random.chance(0.1)) {
+      // A line of junk; without "/", "\\" and ":" it can name no program
+      // outside PATH, so whatever it names must be a stand-in or nothing.
+      std::string junk = random.bytes(random.below(300));
+      for (char& c : junk) {
+        if (c == '/' || c == '\\' || c == ':' || c == '\n') c = '_';
+      }
+      cfg += junk + "\n";
+    }
     cfg += random.pick(k_rule_lines) + (random.chance(0.2) ? "\r\n" : "\n");
+  }
   if (random.chance(0.8)) cfg += "??? show $FILE$\n";
   return cfg;
 }
@@ -796,6 +807,9 @@ TEST(VexloProperty, HostileRunsStayInsideTheWorkDirectory) {
         outcome);
   }
   for (const auto& [kind, times] : kinds) ADD_FAILURE() << times << " times: " << kind;
+  std::printf(
+      "%zu cases: %zu ran a configured command, %zu expanded an archive, %zu deleted a file\n",
+      count, commands, archives, deletions);
   EXPECT_EQ(failed, 0u) << "of " << count << " cases";
   // The cases must reach the stages that could do harm, or they prove little.
   EXPECT_GE(commands * 5, count) << "too few cases ran a configured command";
