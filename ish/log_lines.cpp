@@ -1,6 +1,7 @@
 #include "ish/log_lines.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace ish {
@@ -8,6 +9,25 @@ namespace ish {
 namespace {
 
 inline bool is_dropped(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// Position of the first dropped byte among the `n` at `p`, or n. Eight
+// bytes at a time: a byte below 0x20 or equal to 0x7F sets its top bit in
+// the test word (bytes from 0x80 up never do).
+std::size_t first_dropped(const unsigned char* p, std::size_t n) {
+  constexpr std::uint64_t k_ones = 0x0101010101010101;
+  constexpr std::uint64_t k_highs = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p + i, sizeof x);
+    const std::uint64_t below = (x - 0x20 * k_ones) & ~x & k_highs;
+    const std::uint64_t del = x ^ (0x7F * k_ones);
+    const std::uint64_t is_del = (del - k_ones) & ~del & k_highs;
+    if (below | is_del) break;
+  }
+  while (i < n && !is_dropped(p[i])) ++i;
+  return i;
+}
 
 }  // namespace
 
@@ -21,7 +41,7 @@ bool LogLines::next(std::string_view& line) {
 
     // Most lines are clean in their first bytes: hand them over in place.
     const std::size_t head = std::min(length, k_kept_bytes);
-    const unsigned char* dirty = std::find_if(start, start + head, is_dropped);
+    const unsigned char* dirty = start + first_dropped(start, head);
     if (dirty == start + head) {
       if (head == 0) continue;
       line = std::string_view(reinterpret_cast<const char*>(start), head);

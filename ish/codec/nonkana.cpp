@@ -1,6 +1,6 @@
 #include "ish/codec/nonkana.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "ish/codec/alphabets.h"
 #include "ish/codec/bit_stream.h"
@@ -14,94 +14,138 @@ constexpr unsigned k_pair_values = 91 * 123;  // values below this are a jis7 + 
 constexpr unsigned k_trail_radix = 182;
 constexpr unsigned k_lead_pairs = 29;  // LEAD indices 0-28 open a lead + trail pair
 constexpr std::size_t k_stream_bytes = k_nonkana_record - 1;
+constexpr std::size_t k_padded = 96;  // room for reads and writes past the line and the stream
+
+// What each 14-bit value becomes: its two bytes, and 1 in bits 16+ when
+// the second is a lead byte that takes a 7-bit trail after it.
+struct StepTable {
+  std::uint32_t steps[1 << 14];
+};
+
+constexpr StepTable make_steps() {
+  StepTable t{};
+  for (unsigned v = 0; v < (1u << 14); ++v) {
+    unsigned first;
+    unsigned second;
+    unsigned trail = 0;
+    if (v < k_pair_values) {
+      first = static_cast<unsigned char>(k_jis7_alphabet[v / 123]);
+      second = k_nk_symbols[v % 123];
+      trail = v % 123 >= k_j7_size ? 1 : 0;
+    } else {
+      first = k_lead_symbols[(v - k_pair_values) / k_trail_radix];
+      second = k_sj2_symbols[(v - k_pair_values) % k_trail_radix];
+    }
+    t.steps[v] = first | (second << 8) | (trail << 16);
+  }
+  return t;
+}
+
+constexpr StepTable k_steps = make_steps();
+
+// A mask of all ones when `flag` is 1, of zeros when it is 0.
+constexpr unsigned mask_of(unsigned flag) { return 0u - flag; }
 
 }  // namespace
 
 bool decode_nonkana(std::string_view line, NonKanaRecord& record) {
   if (line.size() < k_nonkana_line) return false;
-  const auto* c = reinterpret_cast<const unsigned char*>(line.data());
+  unsigned char c[k_padded] = {};
+  std::memcpy(c, line.data(), k_nonkana_line);
   NonKanaRecord out;
   out[0] = k_jis7_values[c[0]];
-  if (out[0] == k_not_in_alphabet) return false;
+  unsigned bad = out[0] == k_not_in_alphabet;
   BitWriter writer;
-  // Every step reads as many bytes as it takes from the budget, so the
-  // loop and the tail together read exactly bytes 1-78.
+  // Each step reads two bytes, or three when a jis7 byte is followed by a
+  // lead byte. Where each step would end is worked out for every position
+  // first, so that only "pos += length" links the steps.
+  unsigned char length[k_padded];
+  for (std::size_t i = 1; i < k_nonkana_line; ++i) {
+    const unsigned b = k_nk_values[c[i + 1]];
+    length[i] = static_cast<unsigned char>(
+        2 + ((k_jis7_values[c[i]] != k_not_in_alphabet) & (b >= k_j7_size) & (b != k_not_in_alphabet)));
+  }
   int budget = k_budget;
   std::size_t pos = 1;
   while (budget >= 0) {
-    const unsigned char first = c[pos++];
-    const unsigned a = k_jis7_values[first];
-    if (a != k_not_in_alphabet) {
-      const unsigned b = k_nk_values[c[pos++]];
-      if (b == k_not_in_alphabet) return false;
-      writer.put(123 * a + b, 14);
-      budget -= 2;
-      if (b >= k_j7_size) {
-        const unsigned t = k_sj2_values[c[pos++]];
-        if (t >= 128) return false;
-        writer.put(t, 7);
-        budget -= 1;
-      }
-    } else {
-      const unsigned lead = k_lead_values[first];
-      if (lead >= k_lead_pairs) return false;
-      const unsigned t = k_sj2_values[c[pos++]];
-      if (t == k_not_in_alphabet) return false;
-      const unsigned v = k_pair_values + k_trail_radix * lead + t;
-      if (v > 0x3FFF) return false;
-      writer.put(v, 14);
-      budget -= 2;
-    }
+    const unsigned c1 = c[pos];
+    const unsigned c2 = c[pos + 1];
+    const unsigned c3 = c[pos + 2];
+    const unsigned a = k_jis7_values[c1];
+    const unsigned b = k_nk_values[c2];
+    const unsigned t2 = k_sj2_values[c2];
+    const unsigned t3 = k_sj2_values[c3];
+    const unsigned lead = k_lead_values[c1];
+    const unsigned step = length[pos];
+    const unsigned trail = step - 2;
+    const unsigned is_pair = a != k_not_in_alphabet;
+    const unsigned pair_bad = (b == k_not_in_alphabet) | (trail & (t3 >= 128));
+    const unsigned lead_value = k_pair_values + k_trail_radix * lead + t2;
+    const unsigned lead_bad = (lead >= k_lead_pairs) | (t2 == k_not_in_alphabet) | (lead_value > 0x3FFF);
+    const unsigned m = mask_of(is_pair);
+    const unsigned value = ((123 * a + b) & m) | (lead_value & ~m);
+    bad |= (pair_bad & m) | (lead_bad & ~m);
+    writer.put((value & 0x3FFF) | ((t3 & 0x7F & mask_of(trail)) << 14), 14 + 7 * trail);
+    pos += step;
+    budget -= static_cast<int>(step);
   }
   if (budget == -1) {
     const unsigned a = k_jis7_values[c[pos]];
     const unsigned b = k_jis7_values[c[pos + 1]];
-    if (a == k_not_in_alphabet || b == k_not_in_alphabet) return false;
     const unsigned v = 91 * a + b;
-    if (v > 0x1FFF) return false;
-    writer.put(v, 13);
+    bad |= (a == k_not_in_alphabet) | (b == k_not_in_alphabet) | (v > 0x1FFF);
+    writer.put(v & 0x1FFF, 13);
   } else if (budget == -2) {
     const unsigned a = k_jis7_values[c[pos]];
-    if (a == k_not_in_alphabet) return false;
-    writer.put(a, 7);
+    bad |= a == k_not_in_alphabet;
+    writer.put(a & 0x7F, 7);
   }
+  if (bad) return false;
   writer.copy_to(out.data() + 1, k_stream_bytes);
   record = out;
   return true;
 }
 
 std::array<char, k_nonkana_line> encode_nonkana(const NonKanaRecord& record) {
-  std::array<char, k_nonkana_line> line{};
-  line[0] = k_jis7_alphabet[record[0] % k_j7_size];
-  BitReader reader(record.data() + 1, k_stream_bytes);
-  int budget = k_budget;
+  unsigned char stream[k_padded] = {};
+  std::memcpy(stream, record.data() + 1, k_stream_bytes);
+  unsigned char out[k_padded];
+  out[0] = static_cast<unsigned char>(k_jis7_alphabet[record[0] % k_j7_size]);
+  // Steps start at bit multiples of 7; whether a step there would take a
+  // trail byte is looked up for each first, so only the step lengths link
+  // one step to the next.
+  constexpr std::size_t k_starts = k_stream_bytes * 8 / 7 + 1;
+  unsigned char trail_at[k_starts];
+  for (std::size_t k = 0; k < k_starts; ++k) {
+    const std::size_t bit = 7 * k;
+    trail_at[k] = static_cast<unsigned char>(k_steps.steps[(load_le64(stream + (bit >> 3)) >> (bit & 7)) & 0x3FFF] >> 16);
+  }
+  // The budget left is always k_budget - k, k counting the 7-bit units used.
+  std::size_t k = 0;
   std::size_t pos = 1;
-  const auto put = [&line, &pos](unsigned char c) { line[pos++] = static_cast<char>(c); };
-  while (budget >= 0) {
-    const unsigned v = reader.take(14);
-    if (v < k_pair_values) {
-      const unsigned b = v % 123;
-      put(static_cast<unsigned char>(k_jis7_alphabet[v / 123]));
-      put(k_nk_symbols[b]);
-      budget -= 2;
-      if (b >= k_j7_size) {
-        put(k_sj2_symbols[reader.take(7)]);
-        budget -= 1;
-      }
-    } else {
-      const unsigned w = v - k_pair_values;
-      put(k_lead_symbols[w / k_trail_radix]);
-      put(k_sj2_symbols[w % k_trail_radix]);
-      budget -= 2;
-    }
+  while (k <= static_cast<std::size_t>(k_budget)) {
+    const std::size_t bit = 7 * k;
+    const unsigned trail = trail_at[k];
+    const std::uint64_t word = load_le64(stream + (bit >> 3)) >> (bit & 7);
+    const std::uint32_t step = k_steps.steps[word & 0x3FFF];
+    out[pos] = static_cast<unsigned char>(step);
+    out[pos + 1] = static_cast<unsigned char>(step >> 8);
+    out[pos + 2] = k_sj2_symbols[(word >> 14) & 0x7F];  // kept only after a lead byte
+    pos += 2 + trail;
+    k += 2 + trail;
   }
+  const int budget = k_budget - static_cast<int>(k);
+  const std::size_t bit = 7 * k;
+  const std::uint64_t rest = load_le64(stream + (bit >> 3)) >> (bit & 7);
   if (budget == -1) {
-    const unsigned v = reader.take(13);
-    put(static_cast<unsigned char>(k_jis7_alphabet[v / 91]));
-    put(static_cast<unsigned char>(k_jis7_alphabet[v % 91]));
+    const unsigned v = rest & 0x1FFF;
+    out[pos++] = static_cast<unsigned char>(k_jis7_alphabet[v / 91]);
+    out[pos++] = static_cast<unsigned char>(k_jis7_alphabet[v % 91]);
   } else if (budget == -2) {
-    put(static_cast<unsigned char>(k_jis7_alphabet[reader.take(7)]));
+    out[pos++] = static_cast<unsigned char>(k_jis7_alphabet[rest & 0x7F]);
   }
+  std::array<char, k_nonkana_line> line;
+  std::memcpy(line.data(), out, line.size());
   return line;
 }
 
