@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "checker/testing/failing_allocator.h"
+#include "tests/support/failing_allocator.h"
 
 namespace qorvet {
 namespace {
@@ -46,7 +46,7 @@ TEST(AddDefaultExtension, ReportsMemoryExhaustion) {
   std::optional<std::string> completed;
   std::optional<std::string> kept;
   {
-    testing::AllocationFailure fail(0);
+    test_support::AllocationFailure fail(0);
     completed = add_default_extension(name, "ray");
     kept = add_default_extension(named, "ray");
   }

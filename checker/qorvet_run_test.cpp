@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "checker/testing/failing_allocator.h"
+#include "tests/support/failing_allocator.h"
 #include "checker/testing/fakes.h"
 #include "checker/testing/ray_files.h"
 
@@ -286,7 +286,7 @@ TEST(RunQorvet, RunningOutOfMemoryAtAnyPoint) {
     testing::FakeConsole console;
     int status;
     {
-      testing::AllocationFailure fail(allowed);
+      test_support::AllocationFailure fail(allowed);
       status = run_qorvet(args, files, console);
     }
     if (status == 0) {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "checker/ray_layout.h"
-#include "checker/testing/failing_allocator.h"
+#include "tests/support/failing_allocator.h"
 #include "checker/testing/fakes.h"
 #include "checker/testing/ray_files.h"
 
@@ -51,7 +51,7 @@ TEST(ReadRayBytes, ReportsMemoryExhaustion) {
   MemoryRaySource source(build_ray(RaySpec{"P\x01\x00"s}));
   std::optional<std::vector<unsigned char>> bytes;
   {
-    testing::AllocationFailure fail(0);
+    test_support::AllocationFailure fail(0);
     bytes = read_ray_bytes(source);
   }
   EXPECT_FALSE(bytes.has_value());

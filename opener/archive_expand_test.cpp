@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "lha/testing/lzh_builder.h"
-#include "opener/testing/failing_allocator.h"
+#include "tests/support/failing_allocator.h"
 #include "opener/testing/fake_console.h"
 #include "opener/testing/fake_runner.h"
 
@@ -15,7 +15,7 @@ namespace vexlo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::AllocationFailure;
+using test_support::AllocationFailure;
 using testing::FakeConsole;
 using testing::FakeRunner;
 

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "opener/testing/failing_allocator.h"
+#include "tests/support/failing_allocator.h"
 
 namespace vexlo {
 namespace {
@@ -235,7 +235,7 @@ TEST(SelectCommand, MemoryShortage) {
     RunStatus status = k_initial_run_status;
     bool run;
     {
-      testing::AllocationFailure failure(allowed);
+      test_support::AllocationFailure failure(allowed);
       run = select_command(rules, entry, work_dir, command, status);
     }
     EXPECT_EQ(entry.options, DEFAULT_OPTIONS) << allowed;

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "opener/messages.h"
-#include "opener/testing/failing_allocator.h"
+#include "tests/support/failing_allocator.h"
 #include "opener/testing/fake_console.h"
 
 namespace vexlo {
@@ -334,7 +334,7 @@ TEST(ReadRuleSection, MemoryShortageEmptiesTheSection) {
     testing::FakeConsole console;
     SectionEnd end;
     {
-      testing::AllocationFailure failure(allowed);
+      test_support::AllocationFailure failure(allowed);
       end = read_rule_section(reader, rules, count, status, console);
     }
     if (end == SectionEnd::error) {
@@ -486,7 +486,7 @@ TEST_F(ReadConfiguration, MemoryShortage) {
     const std::string path = program();
     RuleCounts counts;
     {
-      testing::AllocationFailure failure(allowed);
+      test_support::AllocationFailure failure(allowed);
       counts = read_configuration(path, active, second, status, console);
     }
     EXPECT_EQ(counts.first, active.size()) << allowed;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "opener/testing/failing_allocator.h"
+#include "tests/support/failing_allocator.h"
 
 namespace vexlo {
 namespace {
@@ -194,7 +194,7 @@ TEST_F(ReadInstructionFile, MemoryShortageEmptiesTheList) {
     const FileEntry entry{"GO.VXL"};
     std::size_t made;
     {
-      testing::AllocationFailure failure(allowed);
+      test_support::AllocationFailure failure(allowed);
       made = read_instruction_file(entry, work_dir, list, status);
     }
     if (status & RS_NO_MEMORY) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "opener/testing/failing_allocator.h"
+#include "tests/support/failing_allocator.h"
 
 namespace vexlo {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "opener/platform/console.h"
 #include "opener/run_program.h"
-#include "opener/testing/failing_allocator.h"
+#include "tests/support/failing_allocator.h"
 #include "opener/testing/fake_console.h"
 
 extern char** environ;
@@ -391,7 +391,7 @@ TEST_F(ProcessTest, RunnerOutOfMemoryStartsNothing) {
     testing::FakeConsole console;
     HostProgramRunner runner(console);
     {
-      testing::AllocationFailure failure(allowed);
+      test_support::AllocationFailure failure(allowed);
       result = runner.run(RunMode::wait, argv);
     }
     if (result == k_not_started) {

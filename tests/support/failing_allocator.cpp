@@ -1,4 +1,4 @@
-#include "checker/testing/failing_allocator.h"
+#include "tests/support/failing_allocator.h"
 
 #include <cstdlib>
 #include <new>
@@ -19,7 +19,7 @@ void* allocate(std::size_t size) {
 
 }  // namespace
 
-namespace qorvet::testing {
+namespace test_support {
 
 AllocationFailure::AllocationFailure(long allowed) {
   g_allowed = allowed;
@@ -28,7 +28,7 @@ AllocationFailure::AllocationFailure(long allowed) {
 
 AllocationFailure::~AllocationFailure() { g_armed = false; }
 
-}  // namespace qorvet::testing
+}  // namespace test_support
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }

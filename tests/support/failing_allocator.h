@@ -3,7 +3,7 @@
 // running out of memory can be exercised. The test binary replaces the
 // global operator new; outside such a scope it behaves as usual.
 
-namespace vexlo::testing {
+namespace test_support {
 
 class AllocationFailure {
  public:
@@ -15,4 +15,4 @@ class AllocationFailure {
   AllocationFailure& operator=(const AllocationFailure&) = delete;
 };
 
-}  // namespace vexlo::testing
+}  // namespace test_support
