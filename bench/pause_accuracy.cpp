@@ -1,9 +1,11 @@
-// Measures the calibrated pause against the host's monotonic clock: one
-// calibration with the calendar clock, then several pauses of each length.
+// Measures the calibrated pause against the host's monotonic clock, the way
+// a run uses it: a calibration with the calendar clock, then a pause.
 //   pause_accuracy [RUNS]
-// Prints one line per length: requested, median, fastest and slowest run,
-// the median's error and the spread (slowest - fastest), both in per cent
-// of the requested time.
+// For each length (50, 100 and 300 hundredths) it calibrates and pauses
+// RUNS times, and prints the requested time, the median, fastest and
+// slowest pause, the median's error and the spread (slowest - fastest) in
+// per cent of the requested time. The first line gives the range of the
+// calibration counts met: how steady the clock readings themselves were.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -14,33 +16,52 @@
 #include "opener/pause_timer.h"
 #include "opener/platform/clock.h"
 
+namespace {
+
+double median_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   vexlo::SystemClock clock;
-  vexlo::PauseTimer timer(clock);
-  if (timer.timed_pause(0) != 0) {
-    std::fputs("pause_accuracy: the calendar clock cannot be read\n", stderr);
-    return 1;
-  }
-  std::printf("calibration %u readings per second\n", timer.pause_calibration());
-  for (const std::uint16_t n : {50, 100, 300}) {
+  std::vector<std::uint32_t> counts;
+  struct Line {
+    unsigned n;
     std::vector<double> seconds;
+  };
+  std::vector<Line> lines;
+  for (const std::uint16_t n : {50, 100, 300}) {
+    Line line{n, {}};
     for (int r = 0; r < runs; ++r) {
+      vexlo::PauseTimer timer(clock);
+      if (timer.timed_pause(0) != 0) {
+        std::fputs("pause_accuracy: the calendar clock cannot be read\n", stderr);
+        return 1;
+      }
+      counts.push_back(timer.pause_calibration());
       const auto start = std::chrono::steady_clock::now();
       timer.timed_pause(n);
-      seconds.push_back(
+      line.seconds.push_back(
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(seconds.begin(), seconds.end());
-    const double requested = n / 100.0;
-    const double median = seconds.size() % 2
-                              ? seconds[seconds.size() / 2]
-                              : (seconds[seconds.size() / 2 - 1] + seconds[seconds.size() / 2]) / 2;
+    lines.push_back(std::move(line));
+  }
+  const auto [low, high] = std::minmax_element(counts.begin(), counts.end());
+  std::printf("calibration %u to %u readings per second (%.1f%% apart)\n", *low, *high,
+              (*high - *low) * 100.0 / *low);
+  for (const auto& line : lines) {
+    const double requested = line.n / 100.0;
+    const double median = median_of(line.seconds);
+    const auto [fastest, slowest] = std::minmax_element(line.seconds.begin(), line.seconds.end());
     std::printf(
         "pause %u median %.4f min %.4f max %.4f requested %.2f error %+.2f%% spread %.2f%%\n",
-        static_cast<unsigned>(n), median, seconds.front(), seconds.back(), requested,
-        (median - requested) / requested * 100,
-        (seconds.back() - seconds.front()) / requested * 100);
+        line.n, median, *fastest, *slowest, requested, (median - requested) / requested * 100,
+        (*slowest - *fastest) / requested * 100);
   }
   return 0;
 }
