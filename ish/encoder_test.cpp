@@ -122,3 +122,32 @@ TEST(Encoder, TimeThatCannotBeStoredLeavesTheStampOut) {
 
 }  // namespace
 }  // namespace ish
+
+namespace ish {
+namespace {
+
+// A file large enough to be written by several threads: its lines are
+// numbered as one text, with the progress lines exactly where they belong.
+TEST(Encoder, LargeFilesKeepTheLineNumbering) {
+  const std::string data = testing::random_bytes(2 * 1024 * 1024 + 333, 17);
+  for (const Mode mode : {Mode::jis7, Mode::nonkana}) {
+    const std::string text = encode(data, sample_settings(mode, "big.bin", 0x30, k_sample_date, 0));
+    const auto lines = split_lines(text);
+    ASSERT_EQ(lines.size(), written_lines(mode, data.size(), false));
+    const std::string announced = std::to_string(announced_lines(mode, data.size(), false));
+    for (std::size_t n = 1; n <= lines.size(); ++n) {
+      const bool progress = n % 50 == 0 || n == lines.size();
+      const std::string expected = "--- big.bin (" + std::to_string(n) + "/" + announced + ") ---";
+      if (progress) {
+        ASSERT_EQ(lines[n - 1], expected) << mode_info(mode).name << " line " << n;
+      } else {
+        ASSERT_NE(lines[n - 1].substr(0, 4), "--- ") << mode_info(mode).name << " line " << n;
+        ASSERT_EQ(lines[n - 1].size(), n == 1 ? lines[0].size() : (n <= 4 ? 78 : mode_info(mode).line))
+            << mode_info(mode).name << " line " << n;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ish

@@ -1,178 +1,186 @@
 #include "ish/log_decoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
+#include <thread>
 
-#include "ish/block_checks.h"
 #include "ish/codec/crc16.h"
 #include "ish/log_lines.h"
+#include "ish/piece_decoder.h"
 
 namespace ish {
 
 namespace {
 
-// Collects the lines of one piece block by block.
-class PieceDecoder {
+// Data lines never start with "!" or "#", so such a line is a header or
+// nothing.
+bool starts_header(std::string_view line) { return line[0] == '!' || line[0] == '#'; }
+
+// A data or check line decoded in `mode` whose check word holds.
+bool decode_record(Mode mode, std::string_view line, unsigned char* record) {
+  return decode_line(mode, line, record) &&
+         crc16_record_intact(std::span<const unsigned char>(record, mode_info(mode).record));
+}
+
+// The reading of a log line by line: the current piece, the pieces done.
+class LogReader {
  public:
-  PieceDecoder(const HeaderLine& header, std::size_t text_left);
+  explicit LogReader(std::size_t text_size) : m_text_size(text_size) {}
 
-  const HeaderLine& header() const { return m_piece.header; }
-  Mode mode() const { return m_piece.header.header.mode; }
+  // A line that starts with "!" or "#", ending at text offset `end`.
+  void header_line(std::string_view line, std::size_t end) {
+    auto header = parse_header_line(line);
+    if (!header) return;
+    if (m_current && m_current->header().same_record(*header)) return;  // a copy
+    if (m_current) m_pieces.push_back(m_current->finish());
+    m_current = std::make_unique<PieceDecoder>(*header, m_text_size - end);
+  }
 
-  // Takes a data or check record whose check word holds. True once the
-  // piece is complete.
-  bool take(const unsigned char* record);
-  // The text ended, or another file began: the piece ends where it stands.
-  DecodedPiece finish();
+  bool reading_piece() const { return m_current != nullptr; }
+  Mode mode() const { return m_current->mode(); }
+
+  void record(const unsigned char* record) {
+    if (m_current->take(record)) {
+      m_pieces.push_back(m_current->finish());
+      m_current.reset();
+    }
+  }
+
+  // Every line of text[begin, end).
+  void read(std::span<const unsigned char> text, std::size_t begin, std::size_t end) {
+    LogLines lines(text, begin, end);
+    std::string_view line;
+    unsigned char buffer[k_longest_record];
+    while (lines.next(line)) {
+      if (starts_header(line)) {
+        header_line(line, lines.position());
+      } else if (m_current && decode_record(mode(), line, buffer)) {
+        record(buffer);
+      }
+    }
+  }
+
+  std::vector<DecodedPiece> finish() {
+    if (m_current) m_pieces.push_back(m_current->finish());
+    m_current.reset();
+    return std::move(m_pieces);
+  }
 
  private:
-  std::size_t expected_in_block(std::uint64_t done) const {
-    return static_cast<std::size_t>(std::min<std::uint64_t>(m_payload, m_lines_total - done));
-  }
-  bool last_block() const { return m_lines_done + m_payload >= m_lines_total; }
-  void start_block();
-  // Repairs and appends the current block; true once every line is taken.
-  bool close_block();
-  void verify();
-
-  DecodedPiece m_piece;
-  std::size_t m_record;
-  std::size_t m_rows;
-  std::size_t m_payload;
-  std::uint64_t m_size;
-  std::uint64_t m_lines_total = 0;
-  std::uint64_t m_lines_done = 0;
-  std::size_t m_block_number = 0;
-  std::unique_ptr<BlockRows> m_block;
-  std::size_t m_last_line = 0;  // the line number last accepted in this block
-  std::size_t m_rows_in = 0;    // data rows received in this block
-  bool m_complete = false;
+  std::size_t m_text_size;
+  std::vector<DecodedPiece> m_pieces;
+  std::unique_ptr<PieceDecoder> m_current;
 };
 
-PieceDecoder::PieceDecoder(const HeaderLine& header, std::size_t text_left) {
-  m_piece.header = header;
-  const ModeInfo& info = mode_info(header.header.mode);
-  m_record = info.record;
-  m_rows = info.rows();
-  m_payload = info.payload();
-  m_size = carried_size(header.header);
-  m_lines_total = (m_size + 2 + m_payload - 1) / m_payload;
-  // The text holds at least as many bytes as it carries: a bound for the
-  // reservation that no header can inflate.
-  m_piece.data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(m_lines_total * m_payload, text_left)));
-  start_block();
-}
+// What the parallel scan keeps of a line: a header candidate as its
+// cleaned text, a line that decoded in the assumed mode as its record.
+struct ScannedLine {
+  bool header;
+  unsigned char length;
+  std::size_t end;  // text offset after the line
+  unsigned char bytes[LogLines::k_kept_bytes];
+};
 
-void PieceDecoder::start_block() {
-  m_block = std::make_unique<BlockRows>(m_record, expected_in_block(m_lines_done));
-  ++m_block_number;
-  m_last_line = 0;
-  m_rows_in = 0;
-}
-
-bool PieceDecoder::take(const unsigned char* record) {
-  const std::size_t n = record[0];
-  if (n == 0 || n == m_record - 1 || n > m_record) return false;
-  const bool data_line = n < m_rows;
-  if (n < m_last_line) {
-    // A lower number starts the next block (the check lines were lost),
-    // unless it could not be a line of that block either.
-    const std::uint64_t after = m_lines_done + m_block->expected();
-    if (after >= m_lines_total) return false;
-    if (data_line && n > expected_in_block(after)) return false;
-    if (close_block()) return true;
-  }
-  if (data_line && n > m_block->expected()) return false;
-  if (n == m_last_line) return false;  // a second copy of the same line
-  m_last_line = n;
-  if (n == m_record) {
-    m_block->put_diagonal(record);
-    return close_block();
-  }
-  m_block->put_row(n, record);
-  if (data_line) ++m_rows_in;
-  // The last block needs no check lines once its data lines are all here.
-  if (data_line && m_rows_in == m_block->expected() && last_block()) return close_block();
-  return false;
-}
-
-bool PieceDecoder::close_block() {
-  std::size_t repaired = 0;
-  if (m_block->repair(repaired)) {
-    m_piece.repaired_lines += repaired;
-  } else if (m_piece.first_bad_block == 0) {
-    m_piece.first_bad_block = m_block_number;
-  }
-  for (std::size_t n = 1; n <= m_block->expected(); ++n) {
-    const unsigned char* payload = m_block->row(n) + 1;
-    m_piece.data.insert(m_piece.data.end(), payload, payload + m_payload);
-  }
-  m_lines_done += m_block->expected();
-  if (m_lines_done >= m_lines_total) {
-    verify();
-    return true;
-  }
-  start_block();
-  return false;
-}
-
-void PieceDecoder::verify() {
-  m_complete = true;
-  const auto stream = std::span<const unsigned char>(m_piece.data).first(static_cast<std::size_t>(m_size) + 2);
-  const bool crc_holds = crc16_record_intact(stream);
-  m_piece.data.resize(static_cast<std::size_t>(m_size));
-  if (m_piece.first_bad_block != 0) {
-    m_piece.status = PieceStatus::unrepaired;
-  } else {
-    m_piece.status = crc_holds ? PieceStatus::ok : PieceStatus::crc_failed;
+// Fills `out` (whose room is kept from window to window).
+void scan(std::span<const unsigned char> text, std::size_t begin, std::size_t end, Mode mode,
+          std::vector<ScannedLine>& out) {
+  out.clear();
+  LogLines lines(text, begin, end);
+  std::string_view line;
+  ScannedLine entry;
+  while (lines.next(line)) {
+    entry.end = lines.position();
+    if (starts_header(line)) {
+      entry.header = true;
+      entry.length = static_cast<unsigned char>(line.size());
+      std::memcpy(entry.bytes, line.data(), line.size());
+      out.push_back(entry);
+    } else if (decode_record(mode, line, entry.bytes)) {
+      entry.header = false;
+      out.push_back(entry);
+    }
   }
 }
 
-DecodedPiece PieceDecoder::finish() {
-  const std::size_t cut_block = m_block_number;
-  if (!m_complete && !m_block->empty()) close_block();
-  if (!m_complete) {
-    // The block the piece was cut off in lacks its lines for that reason.
-    const bool bad_before_cut = m_piece.first_bad_block != 0 && m_piece.first_bad_block < cut_block;
-    m_piece.status = bad_before_cut ? PieceStatus::unrepaired : PieceStatus::incomplete;
-  }
-  return std::move(m_piece);
+constexpr std::size_t k_chunk = 1 << 20;  // text bytes a thread scans at a time
+constexpr unsigned k_most_threads = 8;
+
+// The start of the line after text offset `at` (at most the text's end).
+std::size_t next_line_start(std::span<const unsigned char> text, std::size_t at) {
+  if (at >= text.size()) return text.size();
+  const void* lf = std::memchr(text.data() + at, '\n', text.size() - at);
+  return lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - text.data()) + 1 : text.size();
 }
 
-bool starts_header(std::string_view line) { return line[0] == '!' || line[0] == '#'; }
+// Scans windows of chunks in parallel, each in the mode of the piece being
+// read when the window starts (or of the last piece). Headers are rare: when
+// one in a window changes the mode, the rest of that window is read again
+// line by line in the new one, so the result is that of a plain reading.
+void read_in_parallel(LogReader& reader, std::span<const unsigned char> text, unsigned threads) {
+  std::size_t at = 0;
+  Mode assumed = Mode::jis7;
+  std::vector<std::size_t> bounds;
+  std::vector<std::vector<ScannedLine>> results(threads);
+  while (at < text.size()) {
+    bounds.assign(1, at);
+    for (unsigned t = 0; t < threads && bounds.back() < text.size(); ++t) {
+      bounds.push_back(next_line_start(text, bounds.back() + k_chunk));
+    }
+    const std::size_t chunks = bounds.size() - 1;
+    std::vector<char> failed(chunks, 0);
+    std::vector<std::thread> workers;
+    workers.reserve(chunks);
+    for (std::size_t c = 0; c < chunks; ++c) {
+      workers.emplace_back([&, c] {
+        try {
+          scan(text, bounds[c], bounds[c + 1], assumed, results[c]);
+        } catch (const std::bad_alloc&) {
+          failed[c] = 1;
+        }
+      });
+    }
+    for (auto& worker : workers) worker.join();
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) throw std::bad_alloc();
+
+    const std::size_t window_end = bounds.back();
+    std::optional<std::size_t> reread_from;
+    for (std::size_t c = 0; c < chunks && !reread_from; ++c) {
+      for (const ScannedLine& entry : results[c]) {
+        if (entry.header) {
+          reader.header_line(std::string_view(reinterpret_cast<const char*>(entry.bytes), entry.length), entry.end);
+          if (reader.reading_piece() && reader.mode() != assumed) {
+            reread_from = entry.end;
+            break;
+          }
+        } else if (reader.reading_piece()) {
+          reader.record(entry.bytes);
+        }
+      }
+    }
+    if (reread_from) reader.read(text, *reread_from, window_end);
+    if (reader.reading_piece()) assumed = reader.mode();
+    at = window_end;
+  }
+}
 
 }  // namespace
 
-std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text) {
-  std::vector<DecodedPiece> pieces;
-  std::optional<PieceDecoder> current;
-  LogLines lines(text);
-  std::string_view line;
-  unsigned char record[k_longest_record];
-  while (lines.next(line)) {
-    if (starts_header(line)) {
-      // Data lines never start with "!" or "#", so such a line is a header
-      // or nothing.
-      auto header = parse_header_line(line);
-      if (!header) continue;
-      if (current && current->header().same_record(*header)) continue;  // a copy
-      if (current) pieces.push_back(current->finish());
-      current.emplace(*header, lines.remaining());
-      continue;
-    }
-    if (!current) continue;
-    const ModeInfo& info = mode_info(current->mode());
-    if (!decode_line(info.mode, line, record)) continue;
-    if (!crc16_record_intact(std::span<const unsigned char>(record, info.record))) continue;
-    if (current->take(record)) {
-      pieces.push_back(current->finish());
-      current.reset();
-    }
+std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text, unsigned threads) {
+  LogReader reader(text.size());
+  if (threads > 1 && text.size() > 2 * k_chunk) {
+    read_in_parallel(reader, text, threads);
+  } else {
+    reader.read(text, 0, text.size());
   }
-  if (current) pieces.push_back(current->finish());
-  return pieces;
+  return reader.finish();
+}
+
+std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text) {
+  return decode_log(text, std::clamp(std::thread::hardware_concurrency(), 1u, k_most_threads));
 }
 
 }  // namespace ish

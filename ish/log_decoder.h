@@ -1,5 +1,6 @@
 #pragma once
-// Finds and decodes the ISH files in a log. Pure: bytes in, results out.
+// Finds and decodes the ISH files in a log. Pure: bytes in, results out
+// (threads inside, but no other effect).
 // Every occurrence of a header in the text starts one piece (a whole file,
 // or one volume of a multi-volume file); repeated copies of the same header
 // are skipped, lines that do not decode or fail their check word are
@@ -32,5 +33,8 @@ struct DecodedPiece {
 };
 
 std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text);
+// The same with at most `threads` threads: a large text is cut into
+// chunks that are decoded side by side; the result does not depend on it.
+std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text, unsigned threads);
 
 }  // namespace ish

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ish/codec/crc16.h"
+#include "ish/encoder.h"
 #include "ish/restored_file.h"
 #include "ish/testing/test_data.h"
 
@@ -208,6 +209,46 @@ TEST(DecodeSamples, TheSameFileTwiceGivesTwoFiles) {
   const auto files = restore(sample("test-a-jis7.ish") + sample("test-a-jis7.ish"));
   ASSERT_EQ(files.size(), 2u);
   EXPECT_TRUE(files[0].verified && files[1].verified);
+}
+
+// A log large enough to be read in parallel chunks, with files of every
+// mode (so that headers change the mode inside a chunk), noise and damage:
+// the threads change nothing in the result.
+TEST(DecodeLog, ParallelReadingGivesThePlainResult) {
+  std::string log;
+  const Mode modes[] = {Mode::jis7, Mode::sjis, Mode::jis8, Mode::nonkana, Mode::jis7, Mode::sjis};
+  for (std::size_t i = 0; i < std::size(modes); ++i) {
+    EncodeSettings s;
+    s.mode = modes[i];
+    s.display_name = "f" + std::to_string(i) + ".bin";
+    s.short_name = short_name_for(s.display_name);
+    StringSink out;
+    const std::string data = testing::random_bytes(i % 2 ? 40000 : 1500000, static_cast<unsigned>(i));
+    encode_file(bytes_of(data), s, out);
+    auto lines = split_lines(out.text());
+    if (i == 2) lines.erase(lines.begin() + 100, lines.begin() + 103);  // a block that cannot be repaired
+    if (i == 3) lines.erase(lines.begin() + 500);                      // a line to repair
+    for (std::size_t n = 0; n < lines.size(); n += 97) lines[n] += "\r";
+    log += "chat line before file " + std::to_string(i) + "\n" + join_lines(lines) + sample("test-b-sjis.ish");
+  }
+  const auto plain = decode_log(bytes_of(log), 1);
+  ASSERT_EQ(plain.size(), 12u);
+  for (const unsigned threads : {2u, 3u, 8u}) {
+    const auto parallel = decode_log(bytes_of(log), threads);
+    ASSERT_EQ(parallel.size(), plain.size()) << threads;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_EQ(parallel[i].status, plain[i].status) << threads << " piece " << i;
+      EXPECT_EQ(parallel[i].repaired_lines, plain[i].repaired_lines) << threads << " piece " << i;
+      EXPECT_EQ(parallel[i].first_bad_block, plain[i].first_bad_block) << threads << " piece " << i;
+      EXPECT_TRUE(parallel[i].data == plain[i].data) << threads << " piece " << i;
+      EXPECT_TRUE(parallel[i].header.same_record(plain[i].header)) << threads << " piece " << i;
+    }
+  }
+  std::size_t good = 0;
+  for (const auto& piece : plain) good += piece.status == PieceStatus::ok;
+  EXPECT_EQ(good, 11u);
+  EXPECT_EQ(plain[4].status, PieceStatus::unrepaired);
+  EXPECT_EQ(plain[6].repaired_lines, 1u);
 }
 
 TEST(DecodeSamples, NothingInPlainText) {

@@ -15,13 +15,16 @@ class LogLines {
   static constexpr std::size_t k_kept_bytes = 80;  // more than any codec reads
 
   explicit LogLines(std::span<const unsigned char> text) : m_text(text) {}
+  // The lines of text[begin, end); `begin` starts a line.
+  LogLines(std::span<const unsigned char> text, std::size_t begin, std::size_t end)
+      : m_text(text.first(end)), m_pos(begin) {}
 
   // The next line that is not empty after cleaning; false at the end. The
   // view stays valid until the next call.
   bool next(std::string_view& line);
 
-  // Bytes of the text not yet cut into lines.
-  std::size_t remaining() const { return m_text.size() - m_pos; }
+  // Where the text not yet cut into lines begins.
+  std::size_t position() const { return m_pos; }
 
  private:
   std::span<const unsigned char> m_text;

@@ -49,6 +49,18 @@ class BitWriter {
     }
   }
 
+  // The same for fields of varying width, where the branch above would be
+  // hard to predict: stores after every field and moves on by whole bytes.
+  void put_varying(std::uint32_t value, unsigned width) {
+    m_acc |= static_cast<std::uint64_t>(value) << m_count;
+    m_count += width;
+    store_le64(m_bytes + m_pos, m_acc);
+    const unsigned whole = m_count >> 3;  // at most 4 bytes
+    m_pos += whole;
+    m_acc >>= 8 * whole;
+    m_count &= 7;
+  }
+
   // The first `size` bytes collected (bits never put are 0).
   void copy_to(unsigned char* out, std::size_t size) {
     store_le64(m_bytes + m_pos, m_acc);

@@ -85,7 +85,7 @@ bool decode_nonkana(std::string_view line, NonKanaRecord& record) {
     const unsigned m = mask_of(is_pair);
     const unsigned value = ((123 * a + b) & m) | (lead_value & ~m);
     bad |= (pair_bad & m) | (lead_bad & ~m);
-    writer.put((value & 0x3FFF) | ((t3 & 0x7F & mask_of(trail)) << 14), 14 + 7 * trail);
+    writer.put_varying((value & 0x3FFF) | ((t3 & 0x7F & mask_of(trail)) << 14), 14 + 7 * trail);
     pos += step;
     budget -= static_cast<int>(step);
   }

@@ -1,0 +1,99 @@
+#include "ish/piece_decoder.h"
+
+#include <algorithm>
+
+#include "ish/codec/crc16.h"
+
+namespace ish {
+
+PieceDecoder::PieceDecoder(const HeaderLine& header, std::size_t text_left) {
+  m_piece.header = header;
+  const ModeInfo& info = mode_info(header.header.mode);
+  m_record = info.record;
+  m_rows = info.rows();
+  m_payload = info.payload();
+  m_size = carried_size(header.header);
+  m_lines_total = (m_size + 2 + m_payload - 1) / m_payload;
+  // The text holds at least as many bytes as it carries: a bound for the
+  // reservation that no header can inflate.
+  m_piece.data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(m_lines_total * m_payload, text_left)));
+  start_block();
+}
+
+void PieceDecoder::start_block() {
+  m_block = std::make_unique<BlockRows>(m_record, expected_in_block(m_lines_done));
+  ++m_block_number;
+  m_last_line = 0;
+  m_rows_in = 0;
+}
+
+bool PieceDecoder::take(const unsigned char* record) {
+  const std::size_t n = record[0];
+  if (n == 0 || n == m_record - 1 || n > m_record) return false;
+  const bool data_line = n < m_rows;
+  if (n < m_last_line) {
+    // A lower number starts the next block (the check lines were lost),
+    // unless it could not be a line of that block either.
+    const std::uint64_t after = m_lines_done + m_block->expected();
+    if (after >= m_lines_total) return false;
+    if (data_line && n > expected_in_block(after)) return false;
+    if (close_block()) return true;
+  }
+  if (data_line && n > m_block->expected()) return false;
+  if (n == m_last_line) return false;  // a second copy of the same line
+  m_last_line = n;
+  if (n == m_record) {
+    m_block->put_diagonal(record);
+    return close_block();
+  }
+  m_block->put_row(n, record);
+  if (data_line) ++m_rows_in;
+  // The last block needs no check lines once its data lines are all here.
+  if (data_line && m_rows_in == m_block->expected() && last_block()) return close_block();
+  return false;
+}
+
+bool PieceDecoder::close_block() {
+  std::size_t repaired = 0;
+  if (m_block->repair(repaired)) {
+    m_piece.repaired_lines += repaired;
+  } else if (m_piece.first_bad_block == 0) {
+    m_piece.first_bad_block = m_block_number;
+  }
+  for (std::size_t n = 1; n <= m_block->expected(); ++n) {
+    const unsigned char* payload = m_block->row(n) + 1;
+    m_piece.data.insert(m_piece.data.end(), payload, payload + m_payload);
+  }
+  m_lines_done += m_block->expected();
+  if (m_lines_done >= m_lines_total) {
+    verify();
+    return true;
+  }
+  start_block();
+  return false;
+}
+
+void PieceDecoder::verify() {
+  m_complete = true;
+  const auto stream = std::span<const unsigned char>(m_piece.data).first(static_cast<std::size_t>(m_size) + 2);
+  const bool crc_holds = crc16_record_intact(stream);
+  m_piece.data.resize(static_cast<std::size_t>(m_size));
+  if (m_piece.first_bad_block != 0) {
+    m_piece.status = PieceStatus::unrepaired;
+  } else {
+    m_piece.status = crc_holds ? PieceStatus::ok : PieceStatus::crc_failed;
+  }
+}
+
+DecodedPiece PieceDecoder::finish() {
+  const std::size_t cut_block = m_block_number;
+  if (!m_complete && !m_block->empty()) close_block();
+  if (!m_complete) {
+    // The block the piece was cut off in lacks its lines for that reason.
+    const bool bad_before_cut = m_piece.first_bad_block != 0 && m_piece.first_bad_block < cut_block;
+    m_piece.status = bad_before_cut ? PieceStatus::unrepaired : PieceStatus::incomplete;
+  }
+  return std::move(m_piece);
+}
+
+}  // namespace ish

@@ -1,0 +1,54 @@
+#pragma once
+// Collects the lines of one piece of a log (a file, or one volume of a
+// multi-volume file) block by block: places each record in its block,
+// repairs the blocks their check lines allow, and verifies the piece's CRC.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "ish/block_checks.h"
+#include "ish/log_decoder.h"
+
+namespace ish {
+
+class PieceDecoder {
+ public:
+  // `text_left` bounds what the rest of the text can carry (the
+  // reservation for the data never trusts the header's size alone).
+  PieceDecoder(const HeaderLine& header, std::size_t text_left);
+
+  const HeaderLine& header() const { return m_piece.header; }
+  Mode mode() const { return m_piece.header.header.mode; }
+
+  // Takes a data or check record whose check word holds. True once the
+  // piece is complete.
+  bool take(const unsigned char* record);
+  // The text ended, or another file began: the piece ends where it stands.
+  DecodedPiece finish();
+
+ private:
+  std::size_t expected_in_block(std::uint64_t done) const {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(m_payload, m_lines_total - done));
+  }
+  bool last_block() const { return m_lines_done + m_payload >= m_lines_total; }
+  void start_block();
+  // Repairs and appends the current block; true once every line is taken.
+  bool close_block();
+  void verify();
+
+  DecodedPiece m_piece;
+  std::size_t m_record;
+  std::size_t m_rows;
+  std::size_t m_payload;
+  std::uint64_t m_size;
+  std::uint64_t m_lines_total = 0;
+  std::uint64_t m_lines_done = 0;
+  std::size_t m_block_number = 0;
+  std::unique_ptr<BlockRows> m_block;
+  std::size_t m_last_line = 0;  // the line number last accepted in this block
+  std::size_t m_rows_in = 0;    // data rows received in this block
+  bool m_complete = false;
+};
+
+}  // namespace ish
