@@ -4,8 +4,10 @@
 // For each length (50, 100 and 300 hundredths) it calibrates and pauses
 // RUNS times, and prints the requested time, the median, fastest and
 // slowest pause, the median's error and the spread (slowest - fastest) in
-// per cent of the requested time. The first line gives the range of the
-// calibration counts met: how steady the clock readings themselves were.
+// per cent of the requested time. The first lines show how steady the
+// clock readings themselves are on this machine, which bounds what any
+// calibrated pause can reach: the range of the calibration counts met, and
+// the rate of plain readings over 40 consecutive slices of about 75 ms.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -22,6 +24,20 @@ double median_of(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Readings per second of `clock` in consecutive slices of `per_slice`
+// readings each.
+std::vector<double> reading_rates(vexlo::Clock& clock, int slices, int per_slice) {
+  std::vector<double> rates;
+  for (int slice = 0; slice < slices; ++slice) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < per_slice; ++i) clock.now();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rates.push_back(per_slice / seconds);
+  }
+  return rates;
 }
 
 }  // namespace
@@ -54,6 +70,13 @@ int main(int argc, char** argv) {
   const auto [low, high] = std::minmax_element(counts.begin(), counts.end());
   std::printf("calibration %u to %u readings per second (%.1f%% apart)\n", *low, *high,
               (*high - *low) * 100.0 / *low);
+  const std::vector<double> rates = reading_rates(clock, 40, 20'000'000);
+  const auto [slowest, fastest] = std::minmax_element(rates.begin(), rates.end());
+  std::printf(
+      "steadiness: plain readings %.0fM to %.0fM per second over 40 slices, median %.0fM (%.1f%% "
+      "apart)\n",
+      *slowest / 1e6, *fastest / 1e6, median_of(rates) / 1e6,
+      (*fastest - *slowest) * 100 / *slowest);
   for (const auto& line : lines) {
     const double requested = line.n / 100.0;
     const double median = median_of(line.seconds);
