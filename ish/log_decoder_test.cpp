@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ish/codec/crc16.h"
+#include "ish/codec/jis7.h"
 #include "ish/encoder.h"
 #include "ish/restored_file.h"
 #include "ish/testing/test_data.h"
@@ -249,6 +250,33 @@ TEST(DecodeLog, ParallelReadingGivesThePlainResult) {
   EXPECT_EQ(good, 11u);
   EXPECT_EQ(plain[4].status, PieceStatus::unrepaired);
   EXPECT_EQ(plain[6].repaired_lines, 1u);
+}
+
+// Hostile line numbers: every line a block of its own. The piece is
+// damaged, and what it holds stays small however many blocks it opens.
+TEST(DecodeLog, BlocksOfOneLineCostNoMemory) {
+  FileHeader header;
+  header.size = 100000000;
+  header.base = {'h', 'u', 'g', 'e', ' ', ' ', ' ', ' '};
+  header.extension = {'b', 'i', 'n'};
+  const auto chars = encode_jis7(build_header_record(header));
+  std::string log(chars.data(), chars.size());
+  log += "\n";
+  for (int i = 0; i < 20000; ++i) {
+    Jis7Record record{};
+    record[0] = static_cast<unsigned char>(2 - i % 2);
+    record[5] = static_cast<unsigned char>(i);
+    const std::uint16_t crc = crc16_stored(std::span<const unsigned char>(record.data(), 61));
+    record[61] = static_cast<unsigned char>(crc >> 8);
+    record[62] = static_cast<unsigned char>(crc);
+    const auto line = encode_jis7(record);
+    log += std::string(line.data(), line.size()) + "\n";
+  }
+  const auto pieces = decode_log(bytes_of(log), 1);
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(pieces[0].status, PieceStatus::unrepaired);
+  EXPECT_EQ(pieces[0].first_bad_block, 1u);
+  EXPECT_LT(pieces[0].data.capacity(), 4096u);
 }
 
 TEST(DecodeSamples, NothingInPlainText) {

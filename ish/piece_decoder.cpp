@@ -55,14 +55,20 @@ bool PieceDecoder::take(const unsigned char* record) {
 
 bool PieceDecoder::close_block() {
   std::size_t repaired = 0;
-  if (m_block->repair(repaired)) {
-    m_piece.repaired_lines += repaired;
-  } else if (m_piece.first_bad_block == 0) {
-    m_piece.first_bad_block = m_block_number;
+  if (!m_block->repair(repaired)) {
+    // The piece cannot be good any more: its bytes are of no use, and
+    // keeping them would let blocks of a single line each cost a block's
+    // worth of memory.
+    if (m_piece.first_bad_block == 0) m_piece.first_bad_block = m_block_number;
+    m_piece.data.clear();
+    m_piece.data.shrink_to_fit();
   }
-  for (std::size_t n = 1; n <= m_block->expected(); ++n) {
-    const unsigned char* payload = m_block->row(n) + 1;
-    m_piece.data.insert(m_piece.data.end(), payload, payload + m_payload);
+  if (m_piece.first_bad_block == 0) {
+    m_piece.repaired_lines += repaired;
+    for (std::size_t n = 1; n <= m_block->expected(); ++n) {
+      const unsigned char* payload = m_block->row(n) + 1;
+      m_piece.data.insert(m_piece.data.end(), payload, payload + m_payload);
+    }
   }
   m_lines_done += m_block->expected();
   if (m_lines_done >= m_lines_total) {
@@ -75,14 +81,13 @@ bool PieceDecoder::close_block() {
 
 void PieceDecoder::verify() {
   m_complete = true;
-  const auto stream = std::span<const unsigned char>(m_piece.data).first(static_cast<std::size_t>(m_size) + 2);
-  const bool crc_holds = crc16_record_intact(stream);
-  m_piece.data.resize(static_cast<std::size_t>(m_size));
   if (m_piece.first_bad_block != 0) {
     m_piece.status = PieceStatus::unrepaired;
-  } else {
-    m_piece.status = crc_holds ? PieceStatus::ok : PieceStatus::crc_failed;
+    return;
   }
+  const auto stream = std::span<const unsigned char>(m_piece.data).first(static_cast<std::size_t>(m_size) + 2);
+  m_piece.status = crc16_record_intact(stream) ? PieceStatus::ok : PieceStatus::crc_failed;
+  m_piece.data.resize(static_cast<std::size_t>(m_size));
 }
 
 DecodedPiece PieceDecoder::finish() {
@@ -93,6 +98,7 @@ DecodedPiece PieceDecoder::finish() {
     const bool bad_before_cut = m_piece.first_bad_block != 0 && m_piece.first_bad_block < cut_block;
     m_piece.status = bad_before_cut ? PieceStatus::unrepaired : PieceStatus::incomplete;
   }
+  m_piece.data.shrink_to_fit();  // the reservation may have been far more than arrived
   return std::move(m_piece);
 }
 

@@ -51,10 +51,15 @@ bool volume_intact(const DecodedPiece& piece) {
   return true;
 }
 
+constexpr std::size_t k_listed_volumes = 10;
+
+// The numbers, the first k_listed_volumes of them and "..." for more.
 std::string list_numbers(const std::vector<std::uint32_t>& numbers) {
   std::string text;
-  for (std::size_t i = 0; i < numbers.size() && i < 10; ++i) text += (i ? " " : "") + std::to_string(numbers[i]);
-  if (numbers.size() > 10) text += " ...";
+  for (std::size_t i = 0; i < numbers.size() && i < k_listed_volumes; ++i) {
+    text += (i ? " " : "") + std::to_string(numbers[i]);
+  }
+  if (numbers.size() > k_listed_volumes) text += " ...";
   return text;
 }
 
@@ -75,10 +80,19 @@ RestoredFile join_volumes(std::vector<DecodedPiece*>& pieces) {
       damaged.push_back(v);
     }
   }
+  // A header may announce billions of volumes: only the first few that are
+  // not here are named, found by walking the ones that are.
+  std::vector<std::uint32_t> absent;
+  std::uint32_t expect = 1;
+  for (const auto& entry : good) {
+    while (expect < entry.first && absent.size() <= k_listed_volumes) absent.push_back(expect++);
+    if (absent.size() > k_listed_volumes) break;
+    expect = entry.first + 1;
+  }
+  while (expect <= count && absent.size() <= k_listed_volumes) absent.push_back(expect++);
   std::vector<std::uint32_t> missing;
   std::vector<std::uint32_t> bad;
-  for (std::uint32_t v = 1; v <= count; ++v) {
-    if (good.count(v)) continue;
+  for (const std::uint32_t v : absent) {
     const bool seen = std::find(damaged.begin(), damaged.end(), v) != damaged.end();
     (seen ? bad : missing).push_back(v);
   }

@@ -179,6 +179,21 @@ TEST(Volumes, EncoderBStyleFlagsWithoutVolumeCrc) {
   EXPECT_EQ(testing::text_of(files[0].data), data);
 }
 
+TEST(Volumes, ABillionAnnouncedVolumesAreNotWaitedFor) {
+  const std::string data = testing::random_bytes(3000, 2);
+  auto texts = volumes(data, Mode::jis7, 3000);
+  ASSERT_EQ(texts.size(), 1u);
+  const std::string text = with_header(texts[0], [](Jis7Record& r) {
+    r[2] = r[3] = r[4] = r[5] = 0xFF;  // 4 GB in volumes of one byte
+    r[40] = 1;
+    r[41] = r[42] = r[43] = 0;
+  });
+  const auto files = restore_logs({text});
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_FALSE(files[0].verified);
+  EXPECT_EQ(files[0].problem.rfind("volume damaged: 1, volume missing: 2 3 4", 0), 0u) << files[0].problem;
+}
+
 TEST(Volumes, LineLimitIsKeptAndUsedUp) {
   for (const Mode mode : {Mode::jis7, Mode::sjis}) {
     const std::string data = testing::random_bytes(40000, 9);
