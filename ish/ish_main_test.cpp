@@ -1,0 +1,120 @@
+// The commands through an in-memory host: what is stored where, the report
+// lines, the messages and the exit status.
+#include "ish/ish_main.h"
+
+#include <gtest/gtest.h>
+
+#include "ish/testing/fake_host.h"
+#include "ish/testing/test_data.h"
+
+namespace ish {
+namespace {
+
+using testing::FakeHost;
+using testing::sample;
+
+std::string without_lines(const std::string& text, std::vector<std::size_t> numbers) {
+  return testing::join_lines(testing::without_lines(testing::split_lines(text), std::move(numbers)));
+}
+
+TEST(IshMain, VexloFormStoresUnderThePrefixAndReportsWithCrLf) {
+  FakeHost host;
+  host.inputs["LOG"] = sample("test-a-jis7.ish") + sample("rand5000-a-jis7.ish");
+  EXPECT_EQ(run_ish({"LOG", "/m", "work/", "/?", "work/", "/*", "work/"}, host), 0);
+  EXPECT_EQ(host.out_sink.text(), "test.txt 52 ok\r\nrand5000.bin 5000 ok\r\n");
+  EXPECT_EQ(host.err_sink.text(), "");
+  EXPECT_EQ(host.opened_stores, std::vector<std::string>{"work/"});
+  ASSERT_EQ(host.stored.size(), 2u);
+  EXPECT_EQ(host.stored[0].name, "test.txt");
+  EXPECT_EQ(host.stored[0].data, sample("test.txt"));
+  EXPECT_EQ(host.stored[0].modified, 1603968434);
+  EXPECT_EQ(host.stored[1].data, sample("rand5000.bin"));
+}
+
+TEST(IshMain, NothingStoredForDamagedFiles) {
+  FakeHost host;
+  host.inputs["LOG"] = without_lines(sample("test-b-nonkana.ish"), {5, 6});
+  EXPECT_EQ(run_ish({"LOG", "/m", "w/"}, host), 1);
+  EXPECT_EQ(host.out_sink.text(), "test.txt 52 damaged: CRC error\r\n");
+  EXPECT_TRUE(host.stored.empty());
+  EXPECT_TRUE(host.opened_stores.empty());
+}
+
+TEST(IshMain, StoreTroubleIsReportedPerFile) {
+  FakeHost host;
+  host.inputs["a.log"] = sample("test-a-jis7.ish") + sample("rand5000-a-jis7.ish");
+  host.refused_names = {"test.txt"};
+  EXPECT_EQ(run_ish({"-d", "out", "a.log"}, host), 1);
+  EXPECT_EQ(host.out_sink.text(), "test.txt 52 not written: Permission denied\nrand5000.bin 5000 ok\n");
+  ASSERT_EQ(host.stored.size(), 1u);
+  EXPECT_EQ(host.stored[0].prefix, "out/");
+
+  FakeHost no_dir;
+  no_dir.inputs["a.log"] = sample("test-a-jis7.ish") + sample("test-a-sjis.ish");
+  no_dir.missing_directories = {"out/"};
+  EXPECT_EQ(run_ish({"-d", "out", "a.log"}, no_dir), 1);
+  EXPECT_EQ(no_dir.out_sink.text(),
+            "test.txt 52 not written: out/: No such file or directory\n"
+            "test.txt 52 not written: out/: No such file or directory\n");
+  EXPECT_EQ(no_dir.opened_stores.size(), 1u);  // tried once
+}
+
+TEST(IshMain, LogsThatCannotBeReadOrHoldNothing) {
+  FakeHost host;
+  host.inputs["chat.log"] = "hello\n";
+  EXPECT_EQ(run_ish({"-d", "o", "chat.log", "gone.log"}, host), 1);
+  EXPECT_EQ(host.out_sink.text(), "");
+  EXPECT_EQ(host.err_sink.text(), "ish: cannot read gone.log: No such file or directory\nish: no ISH file found\n");
+}
+
+TEST(IshMain, VolumesFromSeveralLogs) {
+  FakeHost encoder;
+  encoder.inputs["dir/big.lzh"] = testing::random_bytes(20000, 4);
+  EXPECT_EQ(run_ish({"-e", "jis8", "-v", "100", "dir/big.lzh"}, encoder), 0);
+  ASSERT_GE(encoder.stored.size(), 3u);
+  EXPECT_EQ(encoder.stored[0].prefix, "dir/");
+  EXPECT_EQ(encoder.stored[0].name, "big.i01");
+  std::string listing;
+  FakeHost decoder;
+  std::vector<std::string> args = {"-d", "out"};
+  for (std::size_t i = encoder.stored.size(); i-- > 0;) {
+    const auto& volume = encoder.stored[i];
+    listing = "dir/" + volume.name + "\n" + listing;
+    decoder.inputs[volume.name] = volume.data;
+    args.push_back(volume.name);
+  }
+  EXPECT_EQ(encoder.out_sink.text(), listing);
+  EXPECT_EQ(run_ish(args, decoder), 0);
+  EXPECT_EQ(decoder.out_sink.text(), "big.lzh 20000 ok\n");
+  ASSERT_EQ(decoder.stored.size(), 1u);
+  EXPECT_EQ(decoder.stored[0].data, encoder.inputs["dir/big.lzh"]);
+}
+
+TEST(IshMain, EncodingWritesTheTextOfEveryFile) {
+  FakeHost host;
+  host.inputs["a/test.txt"] = sample("test.txt");
+  host.inputs["b"] = "";
+  EXPECT_EQ(run_ish({"-e", "jis7", "a/test.txt", "b", "c"}, host), 1);
+  const auto lines = testing::split_lines(host.out_sink.text());
+  ASSERT_EQ(lines.size(), 16u);
+  EXPECT_EQ(lines[0], "<<< test.txt for UNIX ( use jis7 ish ) [ 8 lines ] Ver1.00 >>>");
+  EXPECT_EQ(lines[8], "<<< b for UNIX ( use jis7 ish ) [ 8 lines ] Ver1.00 >>>");
+  EXPECT_EQ(host.err_sink.text(), "ish: cannot read c: No such file or directory\n");
+  // Both come back, the empty one named "b." for its blank extension.
+  FakeHost back;
+  back.inputs["log"] = host.out_sink.text();
+  EXPECT_EQ(run_ish({"-d", ".", "log"}, back), 0);
+  EXPECT_EQ(back.out_sink.text(), "test.txt 52 ok\nb. 0 ok\n");
+}
+
+TEST(IshMain, UsageErrorsAndHelp) {
+  FakeHost host;
+  EXPECT_EQ(run_ish({"-e"}, host), 2);
+  EXPECT_EQ(host.err_sink.text(), "ish: -e needs a mode (jis7, jis8, sjis or nonkana)\nTry 'ish --help'.\n");
+  FakeHost help;
+  EXPECT_EQ(run_ish({"--help"}, help), 0);
+  EXPECT_EQ(help.out_sink.text().rfind("usage:\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace ish
