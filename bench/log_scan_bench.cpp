@@ -43,7 +43,10 @@ const GeneratedLog& generated_log() {
     made.counts = bench::generate_log(
         shape, [&](const char* data, std::size_t size) { std::fwrite(data, 1, size, out); });
     std::fclose(out);
-    std::atexit([] { std::remove(generated_log().path.c_str()); });
+    // The handler runs after the statics are gone, so it keeps its own copy.
+    static char path[4096];
+    std::snprintf(path, sizeof path, "%s", made.path.c_str());
+    std::atexit([] { std::remove(path); });
     return made;
   }();
   return log;

@@ -50,14 +50,16 @@ std::uint64_t lay_out_archive(std::size_t members, std::uint32_t packed, Put&& p
 // The sparse archive file for (members, packed), made once per run.
 const std::string& archive_file(std::size_t members, std::uint32_t packed) {
   static std::map<std::pair<std::size_t, std::uint32_t>, std::string> made;
-  static const fs::path dir = [] {
+  // Never destroyed, so the exit handler can still remove the directory.
+  static const fs::path& dir = *[] {
     std::string pattern = (fs::temp_directory_path() / "vexlo-walk-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
+    auto* made_dir = new fs::path(pattern);
     std::atexit([] {
       std::error_code ignored;
       fs::remove_all(dir, ignored);
     });
-    return fs::path(pattern);
+    return made_dir;
   }();
   auto& path = made[{members, packed}];
   if (path.empty()) {
