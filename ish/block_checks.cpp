@@ -84,7 +84,8 @@ void BlockRows::put_diagonal(const unsigned char* record) {
 }
 
 bool BlockRows::empty() const {
-  return !m_has_diagonal && std::none_of(m_present.begin(), m_present.end(), [](bool p) { return p; });
+  return !m_has_diagonal &&
+         std::none_of(m_present.begin(), m_present.end(), [](bool p) { return p; });
 }
 
 unsigned char BlockRows::diagonal_constant() const {

@@ -16,8 +16,9 @@ namespace {
 struct Block {
   std::size_t length;
   std::size_t expected;
-  std::vector<std::vector<unsigned char>> rows;  // rows[n] = record bytes 0..M-1, n = 1..expected and M
-  std::vector<unsigned char> diagonal;          // the diagonal record (n = L, D[1..M-1])
+  std::vector<std::vector<unsigned char>>
+      rows;                             // rows[n] = record bytes 0..M-1, n = 1..expected and M
+  std::vector<unsigned char> diagonal;  // the diagonal record (n = L, D[1..M-1])
 };
 
 Block make_block(std::size_t length, std::size_t expected, unsigned seed) {
@@ -42,9 +43,12 @@ Block make_block(std::size_t length, std::size_t expected, unsigned seed) {
 
 // Loads the block without the rows in `lost` (0 stands for the diagonal)
 // and repairs it.
-bool repair_without(const Block& b, const std::vector<std::size_t>& lost, BlockRows& rows, std::size_t& repaired) {
+bool repair_without(const Block& b, const std::vector<std::size_t>& lost, BlockRows& rows,
+                    std::size_t& repaired) {
   const std::size_t m = b.length - 2;
-  const auto is_lost = [&lost](std::size_t n) { return std::find(lost.begin(), lost.end(), n) != lost.end(); };
+  const auto is_lost = [&lost](std::size_t n) {
+    return std::find(lost.begin(), lost.end(), n) != lost.end();
+  };
   for (std::size_t n = 1; n <= m; ++n) {
     if ((n <= b.expected || n == m) && !is_lost(n)) rows.put_row(n, b.rows[n].data());
   }
@@ -78,13 +82,15 @@ TEST(BlockChecks, AnyTwoLostRowsComeBack) {
           std::size_t repaired = 0;
           const std::vector<std::size_t> lost = {candidates[i], candidates[j]};
           ASSERT_TRUE(repair_without(b, lost, rows, repaired))
-              << mode_info(mode).name << " expected " << expected << " lost " << lost[0] << "," << lost[1];
+              << mode_info(mode).name << " expected " << expected << " lost " << lost[0] << ","
+              << lost[1];
           for (std::size_t n = 1; n <= expected; ++n) {
             ASSERT_EQ(std::vector<unsigned char>(rows.row(n), rows.row(n) + m), b.rows[n])
                 << mode_info(mode).name << " row " << n << " lost " << lost[0] << "," << lost[1];
           }
           std::size_t data_lost = 0;
-          for (const std::size_t n : std::set<std::size_t>(lost.begin(), lost.end())) data_lost += n >= 1 && n < m;
+          for (const std::size_t n : std::set<std::size_t>(lost.begin(), lost.end()))
+            data_lost += n >= 1 && n < m;
           EXPECT_EQ(repaired, data_lost);
         }
       }

@@ -46,7 +46,8 @@ CommandLine parse_encode(const std::vector<std::string>& args) {
   }
   c.encode.files.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   if (c.encode.files.empty()) return invalid("-e needs at least one file");
-  if (c.encode.volume_lines && c.encode.files.size() != 1) return invalid("-v splits exactly one file");
+  if (c.encode.volume_lines && c.encode.files.size() != 1)
+    return invalid("-v splits exactly one file");
   return c;
 }
 
@@ -58,7 +59,8 @@ CommandLine parse_log_form(const std::vector<std::string>& args) {
   // OS options, each followed by its directory: the first one's directory
   // counts, the rest repeat it for other OS kinds and are not looked at (a
   // shell may even have expanded an unquoted "/*").
-  if (args.size() > 1 && !is_os_option(args[1])) return invalid("\"" + args[1] + "\" is not an option like /m");
+  if (args.size() > 1 && !is_os_option(args[1]))
+    return invalid("\"" + args[1] + "\" is not an option like /m");
   if (args.size() > 2) c.decode.prefix = args[2];
   return c;
 }

@@ -21,8 +21,8 @@ namespace ish {
 
 struct DecodeRequest {
   std::vector<std::string> logs;
-  std::string prefix;                // written files are prefix + name
-  std::string line_end = "\n";       // of the report lines
+  std::string prefix;           // written files are prefix + name
+  std::string line_end = "\n";  // of the report lines
 };
 
 struct EncodeRequest {

@@ -90,7 +90,8 @@ int run_decode(const DecodeRequest& request, Host& host) {
   for (const RestoredFile& file : files) {
     std::string result;
     all_well = restorer.restore(file, result) && all_well;
-    host.out().write(printable(file.name) + " " + std::to_string(file.header.size) + " " + result + eol);
+    host.out().write(printable(file.name) + " " + std::to_string(file.header.size) + " " + result +
+                     eol);
   }
   return all_well ? 0 : 1;
 }

@@ -25,7 +25,8 @@ std::optional<std::tm> unpack_dos_time(std::uint32_t packed) {
   t.tm_mday = static_cast<int>((packed >> 16) & 0x1F);
   t.tm_mon = static_cast<int>((packed >> 21) & 0x0F) - 1;
   t.tm_year = static_cast<int>(packed >> 25) + k_first_year - 1900;
-  if (t.tm_sec > 59 || t.tm_min > 59 || t.tm_hour > 23 || t.tm_mday < 1 || t.tm_mon < 0 || t.tm_mon > 11) {
+  if (t.tm_sec > 59 || t.tm_min > 59 || t.tm_hour > 23 || t.tm_mday < 1 || t.tm_mon < 0 ||
+      t.tm_mon > 11) {
     return std::nullopt;
   }
   t.tm_isdst = -1;
@@ -37,7 +38,8 @@ HeaderStamp stamp_for(std::time_t mtime) {
   if (!localtime_r(&mtime, &local)) return {};
   const auto packed = pack_dos_time(local);
   if (!packed) return {};
-  return {static_cast<unsigned char>(k_flag_time | k_flag_zone), *packed, static_cast<std::int32_t>(-local.tm_gmtoff)};
+  return {static_cast<unsigned char>(k_flag_time | k_flag_zone), *packed,
+          static_cast<std::int32_t>(-local.tm_gmtoff)};
 }
 
 std::optional<std::time_t> header_time(const FileHeader& header) {

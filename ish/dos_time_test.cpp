@@ -51,8 +51,8 @@ TEST(DosTime, PackAndUnpack) {
   EXPECT_FALSE(pack_dos_time(t));
   t.tm_year = 2107 - 1900;
   EXPECT_TRUE(pack_dos_time(t));
-  EXPECT_FALSE(unpack_dos_time(0));                     // day 0, month 0
-  EXPECT_FALSE(unpack_dos_time(0x515D9DE7 | 0x1F));     // 62 seconds
+  EXPECT_FALSE(unpack_dos_time(0));                         // day 0, month 0
+  EXPECT_FALSE(unpack_dos_time(0x515D9DE7 | 0x1F));         // 62 seconds
   EXPECT_FALSE(unpack_dos_time((13u << 21) | (1u << 16)));  // month 13
 }
 

@@ -18,11 +18,12 @@ EncodeSettings settings_for(const std::string& path, const InputBytes& input, Mo
   return s;
 }
 
-bool write_volumes(const std::string& path, std::span<const unsigned char> data, const EncodeSettings& settings,
-                   std::uint64_t max_lines, Host& host) {
+bool write_volumes(const std::string& path, std::span<const unsigned char> data,
+                   const EncodeSettings& settings, std::uint64_t max_lines, Host& host) {
   const auto volume_size = volume_size_for(settings.mode, data.size(), max_lines);
   if (!volume_size) {
-    host.err().write("ish: volumes of " + std::to_string(max_lines) + " lines cannot hold any data\n");
+    host.err().write("ish: volumes of " + std::to_string(max_lines) +
+                     " lines cannot hold any data\n");
     return false;
   }
   const std::uint32_t count = volumes_for(data.size(), *volume_size);
@@ -39,7 +40,8 @@ bool write_volumes(const std::string& path, std::span<const unsigned char> data,
     encode_volume(data, *volume_size, v, settings, text);
     const std::string name(path_base_name(volume_file_name(path, v)));
     const auto& bytes = text.text();
-    if (!store->store(name, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, std::nullopt, error)) {
+    if (!store->store(name, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+                      std::nullopt, error)) {
       host.err().write("ish: cannot write " + directory + name + ": " + error + "\n");
       return false;
     }
@@ -53,7 +55,8 @@ bool write_volumes(const std::string& path, std::span<const unsigned char> data,
 std::string volume_file_name(std::string_view path, std::uint32_t volume) {
   const std::string_view base = path_base_name(path);
   const std::size_t dot = base.rfind('.');
-  const std::size_t cut = dot == std::string_view::npos || dot == 0 ? path.size() : path.size() - base.size() + dot;
+  const std::size_t cut =
+      dot == std::string_view::npos || dot == 0 ? path.size() : path.size() - base.size() + dot;
   const std::string number = std::to_string(volume);
   return std::string(path.substr(0, cut)) + ".i" + (number.size() < 2 ? "0" : "") + number;
 }

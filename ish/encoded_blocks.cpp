@@ -71,7 +71,8 @@ void write_run(TextWriter& writer, ByteSink* out, const Layout& layout, const Da
   unsigned char diagonal[k_longest_record];
   for (std::uint64_t block = first; block < last; ++block) {
     const std::uint64_t done = block * layout.payload;
-    const auto expected = static_cast<std::size_t>(std::min<std::uint64_t>(layout.payload, layout.lines - done));
+    const auto expected =
+        static_cast<std::size_t>(std::min<std::uint64_t>(layout.payload, layout.lines - done));
     std::uint64_t offset = done * layout.payload;
     sums.reset();
     for (std::size_t n = 1; n <= expected; ++n) {
@@ -100,8 +101,9 @@ unsigned thread_count() {
 // Writes `runs` runs of k_run_blocks full blocks from block `first` on, one
 // thread each, and hands them on in order. `pieces` keeps the threads'
 // buffers from call to call.
-void write_runs_in_parallel(TextWriter& writer, ByteSink& out, const Layout& layout, const DataStream& stream,
-                            std::uint64_t first, unsigned runs, std::vector<TextWriter>& pieces) {
+void write_runs_in_parallel(TextWriter& writer, ByteSink& out, const Layout& layout,
+                            const DataStream& stream, std::uint64_t first, unsigned runs,
+                            std::vector<TextWriter>& pieces) {
   const std::uint64_t lines_per_run = k_run_blocks * (layout.payload + 2);
   while (pieces.size() < runs) pieces.push_back(writer.follow_on(0));
   for (unsigned r = 0; r < runs; ++r) pieces[r].skip_to(writer.content_lines() + r * lines_per_run);
@@ -127,7 +129,8 @@ void write_runs_in_parallel(TextWriter& writer, ByteSink& out, const Layout& lay
 
 }  // namespace
 
-void write_blocks(TextWriter& writer, ByteSink& out, Mode mode, std::span<const unsigned char> bytes) {
+void write_blocks(TextWriter& writer, ByteSink& out, Mode mode,
+                  std::span<const unsigned char> bytes) {
   const ModeInfo& info = mode_info(mode);
   Layout layout{mode, info.record, info.rows(), info.payload(), 0, 0};
   layout.lines = (bytes.size() + 2 + layout.payload - 1) / layout.payload;
@@ -138,7 +141,8 @@ void write_blocks(TextWriter& writer, ByteSink& out, Mode mode, std::span<const 
   std::vector<TextWriter> pieces;
   // Runs in parallel cover full blocks only: the last block stays for the end.
   while (threads > 1 && layout.blocks - next > 2 * k_run_blocks) {
-    const auto runs = static_cast<unsigned>(std::min<std::uint64_t>(threads, (layout.blocks - next - 1) / k_run_blocks));
+    const auto runs = static_cast<unsigned>(
+        std::min<std::uint64_t>(threads, (layout.blocks - next - 1) / k_run_blocks));
     write_runs_in_parallel(writer, out, layout, stream, next, runs, pieces);
     next += runs * k_run_blocks;
   }

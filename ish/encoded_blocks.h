@@ -14,6 +14,7 @@ namespace ish {
 
 // Writes the blocks of `bytes` (a file's or a volume's) after what `writer`
 // holds, handing full buffers to `out`.
-void write_blocks(TextWriter& writer, ByteSink& out, Mode mode, std::span<const unsigned char> bytes);
+void write_blocks(TextWriter& writer, ByteSink& out, Mode mode,
+                  std::span<const unsigned char> bytes);
 
 }  // namespace ish

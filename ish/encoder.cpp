@@ -42,7 +42,8 @@ std::uint64_t data_lines(const ModeInfo& info, std::uint64_t size) {
 
 std::string title_line(const EncodeSettings& s, std::uint64_t announced) {
   std::string line = "<<< " + s.display_name + " for " + std::string(os_name(s.os)) + " ( use " +
-                     std::string(mode_info(s.mode).title) + " ish ) [ " + std::to_string(announced) + " lines ]";
+                     std::string(mode_info(s.mode).title) + " ish ) [ " +
+                     std::to_string(announced) + " lines ]";
   if (!s.version_text.empty()) line += " " + s.version_text;
   return line + " >>>";
 }
@@ -85,7 +86,8 @@ std::uint64_t written_lines(Mode mode, std::uint64_t size, bool part_line) {
   return lines_after_content(t) + 1;  // and the closing progress line
 }
 
-void encode_file(std::span<const unsigned char> data, const EncodeSettings& settings, ByteSink& out) {
+void encode_file(std::span<const unsigned char> data, const EncodeSettings& settings,
+                 ByteSink& out) {
   const std::uint64_t announced = announced_lines(settings.mode, data.size(), false);
   TextWriter writer(settings.display_name, announced);
   writer.reserve();
@@ -101,20 +103,24 @@ std::uint32_t volumes_for(std::uint64_t file_size, std::uint32_t volume_size) {
   return static_cast<std::uint32_t>(std::max<std::uint64_t>(m, 1));
 }
 
-void encode_volume(std::span<const unsigned char> data, std::uint32_t volume_size, std::uint32_t volume,
-                   const EncodeSettings& settings, ByteSink& out) {
+void encode_volume(std::span<const unsigned char> data, std::uint32_t volume_size,
+                   std::uint32_t volume, const EncodeSettings& settings, ByteSink& out) {
   const std::uint32_t count = volumes_for(data.size(), volume_size);
-  const std::uint64_t start = std::min<std::uint64_t>(static_cast<std::uint64_t>(volume_size) * (volume - 1), data.size());
-  const auto piece = data.subspan(static_cast<std::size_t>(start),
-                                  static_cast<std::size_t>(std::min<std::uint64_t>(volume_size, data.size() - start)));
-  const std::uint64_t last_size = data.size() - static_cast<std::uint64_t>(volume_size) * (count - 1);
+  const std::uint64_t start =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(volume_size) * (volume - 1), data.size());
+  const auto piece = data.subspan(
+      static_cast<std::size_t>(start),
+      static_cast<std::size_t>(std::min<std::uint64_t>(volume_size, data.size() - start)));
+  const std::uint64_t last_size =
+      data.size() - static_cast<std::uint64_t>(volume_size) * (count - 1);
   const std::uint64_t set_lines = (count - 1) * announced_lines(settings.mode, volume_size, true) +
                                   announced_lines(settings.mode, last_size, true);
   const std::uint64_t own_lines = announced_lines(settings.mode, piece.size(), true);
 
   FileHeader header = header_for(settings, static_cast<std::uint32_t>(data.size()));
   header.volume = volume;
-  header.flag = static_cast<unsigned char>(header.flag | k_flag_whole_crc16 | k_flag_whole_crc32 | k_flag_volume_crc16);
+  header.flag = static_cast<unsigned char>(header.flag | k_flag_whole_crc16 | k_flag_whole_crc32 |
+                                           k_flag_volume_crc16);
   header.whole_crc16 = crc16_stored(data);
   header.whole_crc32 = crc32_of(data);
   header.volume_size = volume_size;
@@ -123,15 +129,16 @@ void encode_volume(std::span<const unsigned char> data, std::uint32_t volume_siz
   TextWriter writer(settings.display_name, own_lines);
   writer.reserve();
   writer.line(title_line(settings, set_lines));
-  writer.line("<<< Part " + std::to_string(volume) + "/" + std::to_string(count) + " [ " + std::to_string(own_lines) +
-              " lines ] >>>");
+  writer.line("<<< Part " + std::to_string(volume) + "/" + std::to_string(count) + " [ " +
+              std::to_string(own_lines) + " lines ] >>>");
   write_header_lines(writer, header);
   write_blocks(writer, out, settings.mode, piece);
   writer.finish();
   writer.hand_to(out);
 }
 
-std::optional<std::uint32_t> volume_size_for(Mode mode, std::uint64_t file_size, std::uint64_t max_lines) {
+std::optional<std::uint32_t> volume_size_for(Mode mode, std::uint64_t file_size,
+                                             std::uint64_t max_lines) {
   if (written_lines(mode, 1, true) > max_lines) return std::nullopt;
   std::uint64_t low = 1;  // fits
   std::uint64_t high = std::max<std::uint64_t>(file_size, 1);

@@ -18,20 +18,21 @@ namespace ish {
 
 struct EncodeSettings {
   Mode mode = Mode::jis7;
-  std::string display_name;  // the name on the title and progress lines
-  ShortName short_name;      // the header's name fields
-  unsigned char os = 0x30;   // UNIX
-  HeaderStamp stamp;         // its flag bits join the CRC bits of a volume
+  std::string display_name;              // the name on the title and progress lines
+  ShortName short_name;                  // the header's name fields
+  unsigned char os = 0x30;               // UNIX
+  HeaderStamp stamp;                     // its flag bits join the CRC bits of a volume
   std::string version_text = "Ver1.00";  // left off the title line when empty
 };
 
 // Writes the text of a single-volume file.
-void encode_file(std::span<const unsigned char> data, const EncodeSettings& settings, ByteSink& out);
+void encode_file(std::span<const unsigned char> data, const EncodeSettings& settings,
+                 ByteSink& out);
 
 // Volume `volume` (1-based) of `data` cut into volumes of `volume_size`
 // bytes (at least 1).
-void encode_volume(std::span<const unsigned char> data, std::uint32_t volume_size, std::uint32_t volume,
-                   const EncodeSettings& settings, ByteSink& out);
+void encode_volume(std::span<const unsigned char> data, std::uint32_t volume_size,
+                   std::uint32_t volume, const EncodeSettings& settings, ByteSink& out);
 
 // The lines of the text of `size` bytes, as the title line announces them.
 std::uint64_t announced_lines(Mode mode, std::uint64_t size, bool part_line);
@@ -40,7 +41,8 @@ std::uint64_t written_lines(Mode mode, std::uint64_t size, bool part_line);
 
 // The largest volume size whose volumes stay within `max_lines` lines each
 // (no more than the file needs); none when not even one byte fits.
-std::optional<std::uint32_t> volume_size_for(Mode mode, std::uint64_t file_size, std::uint64_t max_lines);
+std::optional<std::uint32_t> volume_size_for(Mode mode, std::uint64_t file_size,
+                                             std::uint64_t max_lines);
 std::uint32_t volumes_for(std::uint64_t file_size, std::uint32_t volume_size);
 
 }  // namespace ish

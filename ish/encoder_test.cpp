@@ -16,8 +16,8 @@ using testing::split_lines;
 constexpr std::uint32_t k_sample_date = 0x515D9DE7;  // 2020-10-29 19:47:14
 constexpr std::int32_t k_jst = -32400;
 
-EncodeSettings sample_settings(Mode mode, const std::string& name, unsigned char os, std::uint32_t date,
-                               std::int32_t tz) {
+EncodeSettings sample_settings(Mode mode, const std::string& name, unsigned char os,
+                               std::uint32_t date, std::int32_t tz) {
   EncodeSettings s;
   s.mode = mode;
   s.display_name = name;
@@ -47,23 +47,28 @@ TEST(Encoder, ReproducesEncoderASamplesFromLineTwo) {
     const char* title;
   };
   const Case cases[] = {
-      {"test-a-jis7.ish", Mode::jis7, "<<< test.txt for UNIX ( use jis7 ish ) [ 8 lines ] Ver1.00 >>>"},
-      {"test-a-sjis.ish", Mode::sjis, "<<< test.txt for UNIX ( use shift_jis ish ) [ 8 lines ] Ver1.00 >>>"},
-      {"test-a-nonkana.ish", Mode::nonkana, "<<< test.txt for UNIX ( use non-kana ish ) [ 8 lines ] Ver1.00 >>>"},
+      {"test-a-jis7.ish", Mode::jis7,
+       "<<< test.txt for UNIX ( use jis7 ish ) [ 8 lines ] Ver1.00 >>>"},
+      {"test-a-sjis.ish", Mode::sjis,
+       "<<< test.txt for UNIX ( use shift_jis ish ) [ 8 lines ] Ver1.00 >>>"},
+      {"test-a-nonkana.ish", Mode::nonkana,
+       "<<< test.txt for UNIX ( use non-kana ish ) [ 8 lines ] Ver1.00 >>>"},
   };
   for (const auto& c : cases) {
-    const std::string text = encode(sample("test.txt"), sample_settings(c.mode, "test.txt", 0x30, k_sample_date, k_jst));
+    const std::string text =
+        encode(sample("test.txt"), sample_settings(c.mode, "test.txt", 0x30, k_sample_date, k_jst));
     EXPECT_EQ(from_line(text, 2), from_line(sample(c.sample), 2)) << c.sample;
     EXPECT_EQ(split_lines(text)[0], c.title) << c.sample;
   }
 }
 
 TEST(Encoder, Jis8WritesBangHeadersAndReproducesTheRestOfTheSample) {
-  const std::string text =
-      encode(sample("test.txt"), sample_settings(Mode::jis8, "test.txt", 0x30, k_sample_date, k_jst));
+  const std::string text = encode(
+      sample("test.txt"), sample_settings(Mode::jis8, "test.txt", 0x30, k_sample_date, k_jst));
   EXPECT_EQ(from_line(text, 5), from_line(sample("test-a-jis8.ish"), 5));
   const auto lines = split_lines(text);
-  const std::string bang = "!!!0!!9Q!4\"P\"Hm4I6Kz!C$oua<0!)\"arvZRSqCE}a!\"!!!!!!!!!!!!!!!!!!!!!!!!!!!!!![;C-";
+  const std::string bang =
+      "!!!0!!9Q!4\"P\"Hm4I6Kz!C$oua<0!)\"arvZRSqCE}a!\"!!!!!!!!!!!!!!!!!!!!!!!!!!!!!![;C-";
   for (std::size_t i = 1; i <= 3; ++i) EXPECT_EQ(lines[i], bang) << "line " << i + 1;
   EXPECT_EQ(lines[0], "<<< test.txt for UNIX ( use jis8 ish ) [ 8 lines ] Ver1.00 >>>");
 }
@@ -75,8 +80,10 @@ TEST(Encoder, ReproducesTheRealSampleWholeWithoutVersionText) {
 }
 
 TEST(Encoder, ReproducesTheRandomSampleWithItsProgressLines) {
-  const std::uint32_t date = (15u << 25) | (3u << 21) | (4u << 16) | (5u << 11) | (6u << 5) | 4u;  // 1995-03-04 05:06:08
-  const std::string text = encode(sample("rand5000.bin"), sample_settings(Mode::jis7, "rand5000.bin", 0x00, date, 0));
+  const std::uint32_t date =
+      (15u << 25) | (3u << 21) | (4u << 16) | (5u << 11) | (6u << 5) | 4u;  // 1995-03-04 05:06:08
+  const std::string text =
+      encode(sample("rand5000.bin"), sample_settings(Mode::jis7, "rand5000.bin", 0x00, date, 0));
   EXPECT_EQ(from_line(text, 2), from_line(sample("rand5000-a-jis7.ish"), 2));
   EXPECT_EQ(split_lines(text)[0],
             "<<< rand5000.bin for MS-DOS or Human68K ( use jis7 ish ) [ 94 lines ] Ver1.00 >>>");
@@ -96,7 +103,8 @@ TEST(Encoder, LineCounts) {
   // last line on and around the progress interval.
   for (const Mode mode : {Mode::jis7, Mode::sjis}) {
     for (std::uint64_t size = 0; size < 20000; size += 97) {
-      const std::string text = encode(std::string(size, 'x'), sample_settings(mode, "x", 0x30, k_sample_date, 0));
+      const std::string text =
+          encode(std::string(size, 'x'), sample_settings(mode, "x", 0x30, k_sample_date, 0));
       const auto lines = split_lines(text);
       ASSERT_EQ(lines.size(), written_lines(mode, size, false)) << size;
       ASSERT_EQ(lines.back().substr(0, 6), "--- x ") << size;
@@ -142,7 +150,8 @@ TEST(Encoder, LargeFilesKeepTheLineNumbering) {
         ASSERT_EQ(lines[n - 1], expected) << mode_info(mode).name << " line " << n;
       } else {
         ASSERT_NE(lines[n - 1].substr(0, 4), "--- ") << mode_info(mode).name << " line " << n;
-        ASSERT_EQ(lines[n - 1].size(), n == 1 ? lines[0].size() : (n <= 4 ? 78 : mode_info(mode).line))
+        ASSERT_EQ(lines[n - 1].size(),
+                  n == 1 ? lines[0].size() : (n <= 4 ? 78 : mode_info(mode).line))
             << mode_info(mode).name << " line " << n;
       }
     }

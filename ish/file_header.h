@@ -20,23 +20,23 @@ namespace ish {
 
 // Offsets of the header fields.
 inline constexpr std::size_t k_hdr_volume = 1;
-inline constexpr std::size_t k_hdr_size = 2;          // 4 LE
-inline constexpr std::size_t k_hdr_record = 6;        // 2 LE: L of the data lines
-inline constexpr std::size_t k_hdr_block_lines = 8;   // 2 LE: L - 1
+inline constexpr std::size_t k_hdr_size = 2;         // 4 LE
+inline constexpr std::size_t k_hdr_record = 6;       // 2 LE: L of the data lines
+inline constexpr std::size_t k_hdr_block_lines = 8;  // 2 LE: L - 1
 inline constexpr std::size_t k_hdr_unit = 10;
 inline constexpr std::size_t k_hdr_mode = 11;
-inline constexpr std::size_t k_hdr_base = 12;         // 8, space-padded
-inline constexpr std::size_t k_hdr_extension = 20;    // 3, space-padded
+inline constexpr std::size_t k_hdr_base = 12;       // 8, space-padded
+inline constexpr std::size_t k_hdr_extension = 20;  // 3, space-padded
 inline constexpr std::size_t k_hdr_genre = 23;
 inline constexpr std::size_t k_hdr_os = 24;
 inline constexpr std::size_t k_hdr_ext_type = 25;
 inline constexpr std::size_t k_hdr_flag = 26;
-inline constexpr std::size_t k_hdr_date = 27;         // 4 LE, MS-DOS date and time
-inline constexpr std::size_t k_hdr_tz = 31;           // 3 LE, signed seconds west of UTC
-inline constexpr std::size_t k_hdr_whole_crc16 = 34;  // 2 BE
-inline constexpr std::size_t k_hdr_whole_crc32 = 36;  // 4 LE
-inline constexpr std::size_t k_hdr_volume_size = 40;  // 4 LE
-inline constexpr std::size_t k_hdr_volume_crc16 = 44; // 2 BE
+inline constexpr std::size_t k_hdr_date = 27;          // 4 LE, MS-DOS date and time
+inline constexpr std::size_t k_hdr_tz = 31;            // 3 LE, signed seconds west of UTC
+inline constexpr std::size_t k_hdr_whole_crc16 = 34;   // 2 BE
+inline constexpr std::size_t k_hdr_whole_crc32 = 36;   // 4 LE
+inline constexpr std::size_t k_hdr_volume_size = 40;   // 4 LE
+inline constexpr std::size_t k_hdr_volume_crc16 = 44;  // 2 BE
 inline constexpr std::size_t k_base_size = 8;
 inline constexpr std::size_t k_extension_size = 3;
 
@@ -48,7 +48,7 @@ inline constexpr unsigned char k_flag_whole_crc32 = 0x08;
 inline constexpr unsigned char k_flag_volume_crc16 = 0x10;
 
 struct FileHeader {
-  unsigned volume = 0;  // 0 for a single-volume file, else 1-based
+  unsigned volume = 0;     // 0 for a single-volume file, else 1-based
   std::uint32_t size = 0;  // of the whole file
   Mode mode = Mode::jis7;
   std::array<unsigned char, k_base_size> base{};

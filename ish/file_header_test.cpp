@@ -24,17 +24,14 @@ TEST(FileHeader, NamesAreCutAtTheFirstSpaceAndKeepTheDot) {
     std::string extension;
     std::string name;
   } cases[] = {
-      {"test    ", "txt", "test.txt"},
-      {"README  ", "   ", "README."},
-      {"ABCDEFGH", "LZH", "ABCDEFGH.LZH"},
-      {"a b     ", "c d", "a.c"},
-      {"        ", "txt", ".txt"},
-      {"te\0t    "s, "txt", "te"},
-      {"test    ", "t\0x"s, "test.t"},
-      {"\x95\x5C\x82\xA0    ", "txt", "\x95\x5C\x82\xA0.txt"},
+      {"test    ", "txt", "test.txt"},     {"README  ", "   ", "README."},
+      {"ABCDEFGH", "LZH", "ABCDEFGH.LZH"}, {"a b     ", "c d", "a.c"},
+      {"        ", "txt", ".txt"},         {"te\0t    "s, "txt", "te"},
+      {"test    ", "t\0x"s, "test.t"},     {"\x95\x5C\x82\xA0    ", "txt", "\x95\x5C\x82\xA0.txt"},
       {"MiXeD   ", "Ext", "MiXeD.Ext"},
   };
-  for (const auto& c : cases) EXPECT_EQ(header_file_name(named(c.base, c.extension)), c.name) << c.base;
+  for (const auto& c : cases)
+    EXPECT_EQ(header_file_name(named(c.base, c.extension)), c.name) << c.base;
 }
 
 TEST(FileHeader, BuiltRecordsParseBackInEveryMode) {

@@ -7,7 +7,9 @@ namespace ish {
 
 namespace {
 
-constexpr bool is_sjis_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+constexpr bool is_sjis_lead(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
 // Copies whole characters of `text` into `field`, at most field.size()
 // bytes, spaces as "_"; the rest of the field becomes spaces.
@@ -49,7 +51,8 @@ std::optional<std::string> output_file_name(std::string_view name) {
   const auto separator = last_separator(name);
   const std::string_view base = separator ? name.substr(*separator + 1) : name;
   if (base.empty() || base == "." || base == "..") return std::nullopt;
-  if (base.find('/') != std::string_view::npos || base.find('\0') != std::string_view::npos) return std::nullopt;
+  if (base.find('/') != std::string_view::npos || base.find('\0') != std::string_view::npos)
+    return std::nullopt;
   return std::string(base);
 }
 

@@ -18,9 +18,9 @@ TEST(FileNames, OutputNamesStayInsideTheDirectory) {
       {"..\\evil.txt", "evil.txt"},
       {"a/b\\c.d", "c.d"},
       {"/etc/x.txt", "x.txt"},
-      {"\x95\x5C.txt", "\x95\x5C.txt"},          // a kanji whose second byte is "\"
+      {"\x95\x5C.txt", "\x95\x5C.txt"},  // a kanji whose second byte is "\"
       {"a\\\x95\x5C.txt", "\x95\x5C.txt"},
-      {"\x81/x.txt", std::nullopt},               // "/" after a lead byte is still a "/" here
+      {"\x81/x.txt", std::nullopt},  // "/" after a lead byte is still a "/" here
       {".", std::nullopt},
       {"..", std::nullopt},
       {"", std::nullopt},
@@ -46,7 +46,8 @@ TEST(FileNames, ShortNamesForTheHeader) {
       {".profile", "        ", "pro"},
       {"my file.t x", "my_file ", "t_x"},
       {"\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x74.txt", "\x93\xfa\x96\x7b\x8c\xea\x82\xcc", "txt"},
-      {"ab\x93\xfa\x96\x7b\x8c\xea\x82\xcc.x", "ab\x93\xfa\x96\x7b\x8c\xea", "x  "},  // no half character
+      {"ab\x93\xfa\x96\x7b\x8c\xea\x82\xcc.x", "ab\x93\xfa\x96\x7b\x8c\xea",
+       "x  "},  // no half character
       {"abc\x93\xfa\x96\x7b\x8c\xea\x82\xcc.x", "abc\x93\xfa\x96\x7b ", "x  "},
   };
   for (const auto& c : cases) {

@@ -90,8 +90,8 @@ class DirectoryStore : public FileStore {
  public:
   DirectoryStore(int dir, std::string prefix) : m_dir(dir), m_prefix(std::move(prefix)) {}
 
-  bool store(std::string_view name, std::span<const unsigned char> data, std::optional<std::time_t> modified,
-             std::string& error) override {
+  bool store(std::string_view name, std::span<const unsigned char> data,
+             std::optional<std::time_t> modified, std::string& error) override {
     std::string temporary;
     Descriptor file(create_temporary(temporary, error));
     if (file.get() < 0) return false;
@@ -119,7 +119,8 @@ class DirectoryStore : public FileStore {
   int create_temporary(std::string& name, std::string& error) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
       name = ".ish-" + std::to_string(::getpid()) + "-" + std::to_string(m_counter++) + ".tmp";
-      const int fd = ::openat(m_dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      const int fd = ::openat(m_dir.get(), name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) return fd;
       if (errno != EEXIST) break;
     }
@@ -155,7 +156,9 @@ class FdSink : public ByteSink {
   static constexpr std::size_t k_buffer = 1 << 16;
   void send(std::string_view bytes) {
     std::string error;
-    if (!bytes.empty() && !write_all(m_fd, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, error)) {
+    if (!bytes.empty() &&
+        !write_all(m_fd, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+                   error)) {
       m_good = false;
     }
   }
@@ -194,8 +197,10 @@ class SystemHost : public Host {
 #ifdef MAP_POPULATE
       flags |= MAP_POPULATE;
 #endif
-      void* address = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, flags, fd.get(), 0);
-      if (address != MAP_FAILED) input = std::make_unique<MappedInput>(address, static_cast<std::size_t>(st.st_size));
+      void* address =
+          ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, flags, fd.get(), 0);
+      if (address != MAP_FAILED)
+        input = std::make_unique<MappedInput>(address, static_cast<std::size_t>(st.st_size));
     }
     if (!input) {
       auto buffered = std::make_unique<BufferedInput>();

@@ -14,7 +14,8 @@ using testing::FakeHost;
 using testing::sample;
 
 std::string without_lines(const std::string& text, std::vector<std::size_t> numbers) {
-  return testing::join_lines(testing::without_lines(testing::split_lines(text), std::move(numbers)));
+  return testing::join_lines(
+      testing::without_lines(testing::split_lines(text), std::move(numbers)));
 }
 
 TEST(IshMain, VexloFormStoresUnderThePrefixAndReportsWithCrLf) {
@@ -45,7 +46,8 @@ TEST(IshMain, StoreTroubleIsReportedPerFile) {
   host.inputs["a.log"] = sample("test-a-jis7.ish") + sample("rand5000-a-jis7.ish");
   host.refused_names = {"test.txt"};
   EXPECT_EQ(run_ish({"-d", "out", "a.log"}, host), 1);
-  EXPECT_EQ(host.out_sink.text(), "test.txt 52 not written: Permission denied\nrand5000.bin 5000 ok\n");
+  EXPECT_EQ(host.out_sink.text(),
+            "test.txt 52 not written: Permission denied\nrand5000.bin 5000 ok\n");
   ASSERT_EQ(host.stored.size(), 1u);
   EXPECT_EQ(host.stored[0].prefix, "out/");
 
@@ -64,7 +66,8 @@ TEST(IshMain, LogsThatCannotBeReadOrHoldNothing) {
   host.inputs["chat.log"] = "hello\n";
   EXPECT_EQ(run_ish({"-d", "o", "chat.log", "gone.log"}, host), 1);
   EXPECT_EQ(host.out_sink.text(), "");
-  EXPECT_EQ(host.err_sink.text(), "ish: cannot read gone.log: No such file or directory\nish: no ISH file found\n");
+  EXPECT_EQ(host.err_sink.text(),
+            "ish: cannot read gone.log: No such file or directory\nish: no ISH file found\n");
 }
 
 TEST(IshMain, VolumesFromSeveralLogs) {
@@ -110,7 +113,8 @@ TEST(IshMain, EncodingWritesTheTextOfEveryFile) {
 TEST(IshMain, UsageErrorsAndHelp) {
   FakeHost host;
   EXPECT_EQ(run_ish({"-e"}, host), 2);
-  EXPECT_EQ(host.err_sink.text(), "ish: -e needs a mode (jis7, jis8, sjis or nonkana)\nTry 'ish --help'.\n");
+  EXPECT_EQ(host.err_sink.text(),
+            "ish: -e needs a mode (jis7, jis8, sjis or nonkana)\nTry 'ish --help'.\n");
   FakeHost help;
   EXPECT_EQ(run_ish({"--help"}, help), 0);
   EXPECT_EQ(help.out_sink.text().rfind("usage:\n", 0), 0u);

@@ -113,7 +113,8 @@ constexpr unsigned k_most_threads = 8;
 std::size_t next_line_start(std::span<const unsigned char> text, std::size_t at) {
   if (at >= text.size()) return text.size();
   const void* lf = std::memchr(text.data() + at, '\n', text.size() - at);
-  return lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - text.data()) + 1 : text.size();
+  return lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - text.data()) + 1
+            : text.size();
 }
 
 // Scans windows of chunks in parallel, each in the mode of the piece being
@@ -151,7 +152,9 @@ void read_in_parallel(LogReader& reader, std::span<const unsigned char> text, un
     for (std::size_t c = 0; c < chunks && !reread_from; ++c) {
       for (const ScannedLine& entry : results[c]) {
         if (entry.header) {
-          reader.header_line(std::string_view(reinterpret_cast<const char*>(entry.bytes), entry.length), entry.end);
+          reader.header_line(
+              std::string_view(reinterpret_cast<const char*>(entry.bytes), entry.length),
+              entry.end);
           if (reader.reading_piece() && reader.mode() != assumed) {
             reread_from = entry.end;
             break;

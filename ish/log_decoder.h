@@ -26,7 +26,8 @@ enum class PieceStatus {
 
 struct DecodedPiece {
   HeaderLine header;
-  std::vector<unsigned char> data;  // the carried bytes as far as they arrived; none once a block failed
+  std::vector<unsigned char>
+      data;  // the carried bytes as far as they arrived; none once a block failed
   PieceStatus status = PieceStatus::incomplete;
   std::size_t repaired_lines = 0;   // data lines rebuilt from check lines
   std::size_t first_bad_block = 0;  // 1-based; 0 when every block was whole

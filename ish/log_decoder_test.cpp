@@ -17,7 +17,9 @@ using testing::sample;
 using testing::split_lines;
 using testing::without_lines;
 
-std::vector<RestoredFile> restore(const std::string& text) { return restore_files(decode_log(bytes_of(text))); }
+std::vector<RestoredFile> restore(const std::string& text) {
+  return restore_files(decode_log(bytes_of(text)));
+}
 
 struct SampleCase {
   const char* ish;
@@ -79,7 +81,9 @@ TEST(DecodeSamples, HashHeaderOfTheJis8Sample) {
   const auto pieces = decode_log(bytes_of(sample("test-a-jis8.ish")));
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(pieces[0].header.record_size, 69u);
-  EXPECT_EQ(sample("test-a-jis8.ish").substr(split_lines(sample("test-a-jis8.ish"))[0].size() + 1, 1), "#");
+  EXPECT_EQ(
+      sample("test-a-jis8.ish").substr(split_lines(sample("test-a-jis8.ish"))[0].size() + 1, 1),
+      "#");
 }
 
 // The check records of every sample verify: with all lines present the
@@ -106,27 +110,39 @@ TEST(DecodeSamples, DeletionsTheCheckLinesCanRepair) {
     const char* what;
   };
   const Deletion short_file[] = {
-      {{5}, "data"},  {{5, 7}, "data + diagonal"}, {{6, 7}, "both checks"},
-      {{2, 3}, "two header copies"}, {{3, 4}, "the other two header copies"}, {{1, 8}, "title and progress"},
+      {{5}, "data"},
+      {{5, 7}, "data + diagonal"},
+      {{6, 7}, "both checks"},
+      {{2, 3}, "two header copies"},
+      {{3, 4}, "the other two header copies"},
+      {{1, 8}, "title and progress"},
   };
   for (const auto& c : k_samples) {
     const auto lines = split_lines(sample(c.ish));
     if (lines.size() != 8) continue;
-    for (const auto& d : short_file) expect_restored(join_lines(without_lines(lines, d.lines)), c, d.what);
+    for (const auto& d : short_file)
+      expect_restored(join_lines(without_lines(lines, d.lines)), c, d.what);
     const bool encoder_a = std::string(c.ish).rfind("test-b-", 0) != 0;
     if (encoder_a) expect_restored(join_lines(without_lines(lines, {5, 6})), c, "data + vertical");
   }
   const auto& rand = k_samples[9];
   const auto lines = split_lines(sample(rand.ish));
   const Deletion large_file[] = {
-      {{11, 41}, "two data lines of block 1"}, {{65, 66}, "data line 60 and the vertical"},
-      {{70, 90}, "two data lines of block 2"},  {{5, 67}, "first data line and the diagonal"},
-      {{66, 67}, "both checks of block 1"},     {{2, 3}, "two header copies"},
-      {{12, 80}, "one line in each block"},     {{5, 6, 70, 71}, "two lines in each block"},
-      {{64, 65}, "data lines 59 and 60"},       {{92, 93}, "both checks of the last block"},
-      {{91}, "the last data line"},             {{50}, "the progress line"},
+      {{11, 41}, "two data lines of block 1"},
+      {{65, 66}, "data line 60 and the vertical"},
+      {{70, 90}, "two data lines of block 2"},
+      {{5, 67}, "first data line and the diagonal"},
+      {{66, 67}, "both checks of block 1"},
+      {{2, 3}, "two header copies"},
+      {{12, 80}, "one line in each block"},
+      {{5, 6, 70, 71}, "two lines in each block"},
+      {{64, 65}, "data lines 59 and 60"},
+      {{92, 93}, "both checks of the last block"},
+      {{91}, "the last data line"},
+      {{50}, "the progress line"},
   };
-  for (const auto& d : large_file) expect_restored(join_lines(without_lines(lines, d.lines)), rand, d.what);
+  for (const auto& d : large_file)
+    expect_restored(join_lines(without_lines(lines, d.lines)), rand, d.what);
 }
 
 TEST(DecodeSamples, ThreeLostLinesInABlockDamageTheFile) {
@@ -135,23 +151,24 @@ TEST(DecodeSamples, ThreeLostLinesInABlockDamageTheFile) {
     std::vector<std::size_t> lines;
   };
   const Deletion cases[] = {
-      {"test-a-jis7.ish", {5, 6, 7}},          {"test-b-sjis.ish", {5, 6, 7}},
-      {"rand5000-a-jis7.ish", {5, 6, 7}},      {"rand5000-a-jis7.ish", {10, 20, 30}},
-      {"rand5000-a-jis7.ish", {70, 92, 93}},   {"rand5000-a-jis7.ish", {69, 70, 71}},
-      {"rand5000-a-jis7.ish", {65, 66, 67}},   {"rand5000-a-jis7.ish", {91, 92, 93}},
+      {"test-a-jis7.ish", {5, 6, 7}},        {"test-b-sjis.ish", {5, 6, 7}},
+      {"rand5000-a-jis7.ish", {5, 6, 7}},    {"rand5000-a-jis7.ish", {10, 20, 30}},
+      {"rand5000-a-jis7.ish", {70, 92, 93}}, {"rand5000-a-jis7.ish", {69, 70, 71}},
+      {"rand5000-a-jis7.ish", {65, 66, 67}}, {"rand5000-a-jis7.ish", {91, 92, 93}},
   };
   for (const auto& c : cases) {
     const auto files = restore(join_lines(without_lines(split_lines(sample(c.ish)), c.lines)));
     ASSERT_EQ(files.size(), 1u) << c.ish;
-    EXPECT_FALSE(files[0].verified) << c.ish << " lines " << c.lines[0] << "," << c.lines[1] << "," << c.lines[2];
+    EXPECT_FALSE(files[0].verified)
+        << c.ish << " lines " << c.lines[0] << "," << c.lines[1] << "," << c.lines[2];
   }
 }
 
 TEST(DecodeSamples, CorruptedLinesCountAsLost) {
   auto lines = split_lines(sample("rand5000-a-jis7.ish"));
-  lines[10][20] = lines[10][20] == 'A' ? 'B' : 'A';    // a valid character, wrong value
-  lines[40][30] = ' ';                                 // a byte outside the alphabet
-  lines[75].resize(60);                                // cut short
+  lines[10][20] = lines[10][20] == 'A' ? 'B' : 'A';  // a valid character, wrong value
+  lines[40][30] = ' ';                               // a byte outside the alphabet
+  lines[75].resize(60);                              // cut short
   expect_restored(join_lines(lines), k_samples[9], "three corrupted lines in two blocks");
   lines[11][5] = lines[11][5] == 'x' ? 'y' : 'x';
   const auto files = restore(join_lines(lines));
@@ -162,7 +179,8 @@ TEST(DecodeSamples, CorruptedLinesCountAsLost) {
 
 TEST(DecodeSamples, NoiseAroundAndBetweenTheLinesIsIgnored) {
   const auto lines = split_lines(sample("rand5000-a-jis7.ish"));
-  std::string text = "From: someone\r\n#12 From: a reader\r\n\x1b[32mhello\x1b[m\r\n!short header-like line\r\n";
+  std::string text =
+      "From: someone\r\n#12 From: a reader\r\n\x1b[32mhello\x1b[m\r\n!short header-like line\r\n";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string line = lines[i];
     if (i % 3 == 0) line.insert(7, "\x1b");
@@ -177,8 +195,8 @@ TEST(DecodeSamples, NoiseAroundAndBetweenTheLinesIsIgnored) {
 }
 
 TEST(DecodeSamples, SeveralFilesInOneLog) {
-  const std::string text = "prompt> \n" + sample("test-a-sjis.ish") + "bye\n" + sample("rand5000-a-jis7.ish") +
-                           sample("test-b-nonkana.ish");
+  const std::string text = "prompt> \n" + sample("test-a-sjis.ish") + "bye\n" +
+                           sample("rand5000-a-jis7.ish") + sample("test-b-nonkana.ish");
   const auto files = restore(text);
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files[0].name, "test.txt");
@@ -224,13 +242,16 @@ TEST(DecodeLog, ParallelReadingGivesThePlainResult) {
     s.display_name = "f" + std::to_string(i) + ".bin";
     s.short_name = short_name_for(s.display_name);
     StringSink out;
-    const std::string data = testing::random_bytes(i % 2 ? 40000 : 1500000, static_cast<unsigned>(i));
+    const std::string data =
+        testing::random_bytes(i % 2 ? 40000 : 1500000, static_cast<unsigned>(i));
     encode_file(bytes_of(data), s, out);
     auto lines = split_lines(out.text());
-    if (i == 2) lines.erase(lines.begin() + 100, lines.begin() + 103);  // a block that cannot be repaired
-    if (i == 3) lines.erase(lines.begin() + 500);                      // a line to repair
+    if (i == 2)
+      lines.erase(lines.begin() + 100, lines.begin() + 103);  // a block that cannot be repaired
+    if (i == 3) lines.erase(lines.begin() + 500);             // a line to repair
     for (std::size_t n = 0; n < lines.size(); n += 97) lines[n] += "\r";
-    log += "chat line before file " + std::to_string(i) + "\n" + join_lines(lines) + sample("test-b-sjis.ish");
+    log += "chat line before file " + std::to_string(i) + "\n" + join_lines(lines) +
+           sample("test-b-sjis.ish");
   }
   const auto plain = decode_log(bytes_of(log), 1);
   ASSERT_EQ(plain.size(), 12u);

@@ -36,7 +36,8 @@ bool LogLines::next(std::string_view& line) {
     const unsigned char* start = m_text.data() + m_pos;
     const std::size_t left = m_text.size() - m_pos;
     const void* lf = std::memchr(start, '\n', left);
-    const std::size_t length = lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - start) : left;
+    const std::size_t length =
+        lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - start) : left;
     m_pos += lf ? length + 1 : length;
 
     // Most lines are clean in their first bytes: hand them over in place.

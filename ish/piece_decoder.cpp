@@ -16,7 +16,8 @@ PieceDecoder::PieceDecoder(const HeaderLine& header, std::size_t text_left) {
   m_lines_total = (m_size + 2 + m_payload - 1) / m_payload;
   // The text holds at least as many bytes as it carries: a bound for the
   // reservation that no header can inflate.
-  m_piece.data.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(m_lines_total * m_payload, text_left)));
+  m_piece.data.reserve(
+      static_cast<std::size_t>(std::min<std::uint64_t>(m_lines_total * m_payload, text_left)));
   start_block();
 }
 
@@ -85,7 +86,8 @@ void PieceDecoder::verify() {
     m_piece.status = PieceStatus::unrepaired;
     return;
   }
-  const auto stream = std::span<const unsigned char>(m_piece.data).first(static_cast<std::size_t>(m_size) + 2);
+  const auto stream =
+      std::span<const unsigned char>(m_piece.data).first(static_cast<std::size_t>(m_size) + 2);
   m_piece.status = crc16_record_intact(stream) ? PieceStatus::ok : PieceStatus::crc_failed;
   m_piece.data.resize(static_cast<std::size_t>(m_size));
 }

@@ -37,8 +37,9 @@ RestoredFile single_file(DecodedPiece& piece) {
 }
 
 // What the volumes of one multi-volume file have in common.
-using SetKey = std::tuple<std::array<unsigned char, k_base_size>, std::array<unsigned char, k_extension_size>,
-                          std::uint32_t, std::uint32_t, std::uint16_t, std::uint32_t>;
+using SetKey =
+    std::tuple<std::array<unsigned char, k_base_size>, std::array<unsigned char, k_extension_size>,
+               std::uint32_t, std::uint32_t, std::uint16_t, std::uint32_t>;
 
 SetKey set_key(const FileHeader& h) {
   return {h.base, h.extension, h.size, h.volume_size, h.whole_crc16, h.whole_crc32};
@@ -98,7 +99,8 @@ RestoredFile join_volumes(std::vector<DecodedPiece*>& pieces) {
   }
   if (!bad.empty()) file.problem = "volume damaged: " + list_numbers(bad);
   if (!missing.empty()) {
-    file.problem += (file.problem.empty() ? "" : ", ") + std::string("volume missing: ") + list_numbers(missing);
+    file.problem += (file.problem.empty() ? "" : ", ") + std::string("volume missing: ") +
+                    list_numbers(missing);
   }
   if (!file.problem.empty()) return file;
   file.data.reserve(file.header.size);
@@ -106,7 +108,8 @@ RestoredFile join_volumes(std::vector<DecodedPiece*>& pieces) {
     file.repaired_lines += piece->repaired_lines;
     file.data.insert(file.data.end(), piece->data.begin(), piece->data.end());
   }
-  if ((file.header.flag & k_flag_whole_crc16) && crc16_stored(file.data) != file.header.whole_crc16) {
+  if ((file.header.flag & k_flag_whole_crc16) &&
+      crc16_stored(file.data) != file.header.whole_crc16) {
     file.problem = "CRC error";
     return file;
   }

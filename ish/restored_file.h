@@ -15,12 +15,12 @@
 namespace ish {
 
 struct RestoredFile {
-  FileHeader header;        // of the file (the first volume's, for a set)
-  std::string name;         // header_file_name: bytes as stored
+  FileHeader header;  // of the file (the first volume's, for a set)
+  std::string name;   // header_file_name: bytes as stored
   std::vector<unsigned char> data;
-  bool verified = false;    // every check held: the data is the file
-  std::string problem;      // why not, when not verified
-  std::string warning;      // a check that failed without making the file bad
+  bool verified = false;  // every check held: the data is the file
+  std::string problem;    // why not, when not verified
+  std::string warning;    // a check that failed without making the file bad
   std::size_t repaired_lines = 0;
   std::size_t volumes = 0;  // 0 for a single-volume file
 };

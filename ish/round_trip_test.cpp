@@ -30,7 +30,9 @@ std::string encode(const std::string& data, Mode mode) {
   return out.text();
 }
 
-std::vector<RestoredFile> restore(const std::string& text) { return restore_files(decode_log(bytes_of(text))); }
+std::vector<RestoredFile> restore(const std::string& text) {
+  return restore_files(decode_log(bytes_of(text)));
+}
 
 std::vector<std::size_t> boundary_sizes(Mode mode) {
   const std::size_t p = mode_info(mode).payload();
@@ -50,7 +52,8 @@ TEST(RoundTrip, SizesAroundLineAndBlockBoundaries) {
       const std::string data = testing::random_bytes(size, static_cast<unsigned>(size));
       const auto files = restore(encode(data, mode));
       ASSERT_EQ(files.size(), 1u) << mode_info(mode).name << " size " << size;
-      ASSERT_TRUE(files[0].verified) << mode_info(mode).name << " size " << size << ": " << files[0].problem;
+      ASSERT_TRUE(files[0].verified)
+          << mode_info(mode).name << " size " << size << ": " << files[0].problem;
       ASSERT_EQ(testing::text_of(files[0].data), data) << mode_info(mode).name << " size " << size;
       ASSERT_EQ(files[0].name, "data.bin");
     }
@@ -75,13 +78,15 @@ TEST(RoundTrip, SeveralMegabytes) {
     const auto files = restore(encode(data, mode));
     ASSERT_EQ(files.size(), 1u);
     ASSERT_TRUE(files[0].verified) << mode_info(mode).name;
-    ASSERT_TRUE(files[0].data == std::vector<unsigned char>(data.begin(), data.end())) << mode_info(mode).name;
+    ASSERT_TRUE(files[0].data == std::vector<unsigned char>(data.begin(), data.end()))
+        << mode_info(mode).name;
   }
 }
 
 // The encoded lines of a text, grouped by block: indices into the text's
 // lines (0-based) of each block's data, vertical and diagonal lines.
-std::vector<std::vector<std::size_t>> blocks_of(const std::vector<std::string>& lines, std::size_t announced_block) {
+std::vector<std::vector<std::size_t>> blocks_of(const std::vector<std::string>& lines,
+                                                std::size_t announced_block) {
   std::vector<std::vector<std::size_t>> blocks(1);
   for (std::size_t i = 4; i < lines.size(); ++i) {
     if (lines[i].rfind("---", 0) == 0) continue;
@@ -97,7 +102,8 @@ class Damage : public ::testing::TestWithParam<Mode> {};
 TEST_P(Damage, OneOrTwoLostLinesPerBlockAreRepaired) {
   const Mode mode = GetParam();
   const std::size_t p = mode_info(mode).payload();
-  const std::string data = testing::random_bytes(p * p * 2 + 5 * p + 11, 5);  // two full blocks and a short one
+  const std::string data =
+      testing::random_bytes(p * p * 2 + 5 * p + 11, 5);  // two full blocks and a short one
   const auto lines = split_lines(encode(data, mode));
   std::mt19937 gen(1);
   for (int round = 0; round < 40; ++round) {
@@ -114,14 +120,16 @@ TEST_P(Damage, OneOrTwoLostLinesPerBlockAreRepaired) {
     std::sort(drop.rbegin(), drop.rend());
     for (const std::size_t i : drop) {
       if (corrupt) {
-        damaged[i][40] = damaged[i][40] == 'A' ? 'B' : 'A';  // mostly a valid byte with a wrong value
+        damaged[i][40] =
+            damaged[i][40] == 'A' ? 'B' : 'A';  // mostly a valid byte with a wrong value
       } else {
         damaged.erase(damaged.begin() + static_cast<std::ptrdiff_t>(i));
       }
     }
     const auto files = restore(join_lines(damaged));
     ASSERT_EQ(files.size(), 1u);
-    ASSERT_TRUE(files[0].verified) << mode_info(mode).name << " round " << round << ": " << files[0].problem;
+    ASSERT_TRUE(files[0].verified)
+        << mode_info(mode).name << " round " << round << ": " << files[0].problem;
     ASSERT_EQ(testing::text_of(files[0].data), data) << mode_info(mode).name << " round " << round;
     EXPECT_GT(files[0].repaired_lines, 0u);
   }
@@ -140,7 +148,8 @@ TEST_P(Damage, ThreeLostLinesInOneBlockAreNot) {
     std::vector<std::size_t> drop(block.begin(), block.begin() + 3);
     std::sort(drop.rbegin(), drop.rend());
     auto damaged = lines;
-    for (const std::size_t i : drop) damaged.erase(damaged.begin() + static_cast<std::ptrdiff_t>(i));
+    for (const std::size_t i : drop)
+      damaged.erase(damaged.begin() + static_cast<std::ptrdiff_t>(i));
     const auto files = restore(join_lines(damaged));
     ASSERT_EQ(files.size(), 1u);
     EXPECT_FALSE(files[0].verified) << mode_info(mode).name << " round " << round;

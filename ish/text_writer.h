@@ -31,7 +31,9 @@ class TextWriter {
 
   std::uint64_t content_lines() const { return m_content; }
   // A writer for the piece of the same text after `content_before` content lines.
-  TextWriter follow_on(std::uint64_t content_before) const { return TextWriter(m_name, m_announced, content_before); }
+  TextWriter follow_on(std::uint64_t content_before) const {
+    return TextWriter(m_name, m_announced, content_before);
+  }
   // Continues after `content` content lines written elsewhere.
   void skip_to(std::uint64_t content);
 

@@ -54,7 +54,8 @@ TEST(Volumes, AnyOrderFromSeparateLogsOrOneLog) {
     const std::size_t p = mode_info(mode).payload();
     const std::string data = testing::random_bytes(5 * p * p + 123, 21);
     for (const std::uint32_t volume_size :
-         {static_cast<std::uint32_t>(p * p - 2), static_cast<std::uint32_t>(2 * p * p - 2), 1000u, 7u * 1024}) {
+         {static_cast<std::uint32_t>(p * p - 2), static_cast<std::uint32_t>(2 * p * p - 2), 1000u,
+          7u * 1024}) {
       auto texts = volumes(data, mode, volume_size);
       ASSERT_GE(texts.size(), 2u);
       std::shuffle(texts.begin(), texts.end(), gen);
@@ -64,7 +65,8 @@ TEST(Volumes, AnyOrderFromSeparateLogsOrOneLog) {
       EXPECT_TRUE(files[0].warning.empty());
       EXPECT_EQ(files[0].volumes, texts.size());
       EXPECT_EQ(files[0].name, "archive.lzh");
-      EXPECT_EQ(testing::text_of(files[0].data), data) << mode_info(mode).name << " " << volume_size;
+      EXPECT_EQ(testing::text_of(files[0].data), data)
+          << mode_info(mode).name << " " << volume_size;
 
       std::string one_log;
       for (const auto& t : texts) one_log += "--- next message ---\n" + t;
@@ -191,7 +193,8 @@ TEST(Volumes, ABillionAnnouncedVolumesAreNotWaitedFor) {
   const auto files = restore_logs({text});
   ASSERT_EQ(files.size(), 1u);
   EXPECT_FALSE(files[0].verified);
-  EXPECT_EQ(files[0].problem.rfind("volume damaged: 1, volume missing: 2 3 4", 0), 0u) << files[0].problem;
+  EXPECT_EQ(files[0].problem.rfind("volume damaged: 1, volume missing: 2 3 4", 0), 0u)
+      << files[0].problem;
 }
 
 TEST(Volumes, LineLimitIsKeptAndUsedUp) {
@@ -204,7 +207,8 @@ TEST(Volumes, LineLimitIsKeptAndUsedUp) {
         ASSERT_LE(split_lines(text).size(), limit) << mode_info(mode).name << " limit " << limit;
       }
       if (*size < data.size()) {
-        EXPECT_GT(written_lines(mode, *size + 1, true), limit) << "a larger volume would have fitted";
+        EXPECT_GT(written_lines(mode, *size + 1, true), limit)
+            << "a larger volume would have fitted";
       }
     }
     EXPECT_FALSE(volume_size_for(mode, data.size(), 8));
@@ -220,11 +224,12 @@ TEST(Volumes, PartAndTitleLines) {
   const auto last = split_lines(texts[2]);
   const std::uint64_t full = announced_lines(Mode::jis7, 3598, true);
   const std::uint64_t rest = announced_lines(Mode::jis7, 8000 - 2 * 3598, true);
-  EXPECT_EQ(first[0], "<<< archive.lzh for UNIX ( use jis7 ish ) [ " + std::to_string(2 * full + rest) +
-                          " lines ] Ver1.00 >>>");
+  EXPECT_EQ(first[0], "<<< archive.lzh for UNIX ( use jis7 ish ) [ " +
+                          std::to_string(2 * full + rest) + " lines ] Ver1.00 >>>");
   EXPECT_EQ(first[1], "<<< Part 1/3 [ " + std::to_string(full) + " lines ] >>>");
   EXPECT_EQ(last[1], "<<< Part 3/3 [ " + std::to_string(rest) + " lines ] >>>");
-  EXPECT_EQ(first.back(), "--- archive.lzh (" + std::to_string(first.size()) + "/" + std::to_string(full) + ") ---");
+  EXPECT_EQ(first.back(), "--- archive.lzh (" + std::to_string(first.size()) + "/" +
+                              std::to_string(full) + ") ---");
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ constexpr std::array<unsigned char, N> from_ranges(std::initializer_list<Range> 
   std::array<unsigned char, N> symbols{};
   std::size_t n = 0;
   for (const Range& range : ranges) {
-    for (unsigned c = range.first; c <= range.second; ++c) symbols[n++] = static_cast<unsigned char>(c);
+    for (unsigned c = range.first; c <= range.second; ++c)
+      symbols[n++] = static_cast<unsigned char>(c);
   }
   return symbols;
 }
@@ -57,10 +58,18 @@ inline constexpr std::array<unsigned char, k_j8_size> k_j8_list = {
     0xCE, 0xCF, 0xD0, 0xD1, 0xD2, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE,
 };
 
-inline constexpr auto k_sj1_list = from_ranges<k_sj_size>({{0x40, 0x5F}, {0x61, 0x7E}, {0x27, 0x2F}, {0x89, 0x97},
-                                               {0x30, 0x30}, {0x99, 0x9F}, {0xA1, 0xE9}, {0x31, 0x3F}});
-inline constexpr auto k_sj2_list = from_ranges<k_sj_size>({{0x40, 0x5F}, {0x61, 0x7E}, {0x80, 0x9F}, {0xA1, 0xF8}});
-inline constexpr auto k_lead_list = from_ranges<k_lead_size>({{0x89, 0x97}, {0x99, 0x9F}, {0xE0, 0xE9}});
+inline constexpr auto k_sj1_list = from_ranges<k_sj_size>({{0x40, 0x5F},
+                                                           {0x61, 0x7E},
+                                                           {0x27, 0x2F},
+                                                           {0x89, 0x97},
+                                                           {0x30, 0x30},
+                                                           {0x99, 0x9F},
+                                                           {0xA1, 0xE9},
+                                                           {0x31, 0x3F}});
+inline constexpr auto k_sj2_list =
+    from_ranges<k_sj_size>({{0x40, 0x5F}, {0x61, 0x7E}, {0x80, 0x9F}, {0xA1, 0xF8}});
+inline constexpr auto k_lead_list =
+    from_ranges<k_lead_size>({{0x89, 0x97}, {0x99, 0x9F}, {0xE0, 0xE9}});
 
 constexpr std::array<unsigned char, k_nk_size> make_nk() {
   std::array<unsigned char, k_nk_size> symbols{};
@@ -74,7 +83,6 @@ constexpr std::array<unsigned char, k_nk_size> make_nk() {
 }
 
 inline constexpr auto k_nk_list = make_nk();
-
 
 }  // namespace alphabet_detail
 

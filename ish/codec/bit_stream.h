@@ -12,7 +12,8 @@
 
 namespace ish {
 
-inline constexpr std::size_t k_bit_buffer = 80 + 16;  // the longest record (73) rounded up, plus room for the last stores
+inline constexpr std::size_t k_bit_buffer =
+    80 + 16;  // the longest record (73) rounded up, plus room for the last stores
 
 inline std::uint64_t load_le64(const unsigned char* p) {
   std::uint64_t v = 0;
@@ -89,7 +90,8 @@ class BitReader {
       v = load_le64(m_in + byte);
     } else {
       v = 0;
-      for (std::size_t i = 0; i < 8 && byte + i < m_size; ++i) v |= static_cast<std::uint64_t>(m_in[byte + i]) << (8 * i);
+      for (std::size_t i = 0; i < 8 && byte + i < m_size; ++i)
+        v |= static_cast<std::uint64_t>(m_in[byte + i]) << (8 * i);
     }
     v >>= m_pos & 7;
     m_pos += width;

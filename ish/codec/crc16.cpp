@@ -40,7 +40,8 @@ std::uint16_t crc16_update(std::uint16_t reg, std::span<const unsigned char> dat
   const auto& t = k_tables;
   while (n >= k_slice) {
     // The register's two bytes meet the first two data bytes.
-    const unsigned a = t[15][p[0] ^ (reg >> 8)] ^ t[14][p[1] ^ (reg & 0xFF)] ^ t[13][p[2]] ^ t[12][p[3]];
+    const unsigned a =
+        t[15][p[0] ^ (reg >> 8)] ^ t[14][p[1] ^ (reg & 0xFF)] ^ t[13][p[2]] ^ t[12][p[3]];
     const unsigned b = t[11][p[4]] ^ t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]];
     const unsigned c = t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]];
     const unsigned d = t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
@@ -49,7 +50,8 @@ std::uint16_t crc16_update(std::uint16_t reg, std::span<const unsigned char> dat
     n -= k_slice;
   }
   while (n >= 4) {
-    reg = static_cast<std::uint16_t>(t[3][p[0] ^ (reg >> 8)] ^ t[2][p[1] ^ (reg & 0xFF)] ^ t[1][p[2]] ^ t[0][p[3]]);
+    reg = static_cast<std::uint16_t>(t[3][p[0] ^ (reg >> 8)] ^ t[2][p[1] ^ (reg & 0xFF)] ^
+                                     t[1][p[2]] ^ t[0][p[3]]);
     p += 4;
     n -= 4;
   }

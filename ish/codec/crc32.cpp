@@ -35,10 +35,11 @@ std::uint32_t crc32_update(std::uint32_t reg, std::span<const unsigned char> dat
   const unsigned char* p = data.data();
   std::size_t n = data.size();
   while (n >= 8) {
-    const std::uint32_t low = reg ^ (p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-    reg = k_tables[7][low & 0xFF] ^ k_tables[6][(low >> 8) & 0xFF] ^ k_tables[5][(low >> 16) & 0xFF] ^
-          k_tables[4][low >> 24] ^ k_tables[3][p[4]] ^ k_tables[2][p[5]] ^ k_tables[1][p[6]] ^
-          k_tables[0][p[7]];
+    const std::uint32_t low =
+        reg ^ (p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
+    reg = k_tables[7][low & 0xFF] ^ k_tables[6][(low >> 8) & 0xFF] ^
+          k_tables[5][(low >> 16) & 0xFF] ^ k_tables[4][low >> 24] ^ k_tables[3][p[4]] ^
+          k_tables[2][p[5]] ^ k_tables[1][p[6]] ^ k_tables[0][p[7]];
     p += 8;
     n -= 8;
   }

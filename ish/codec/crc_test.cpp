@@ -16,7 +16,8 @@ std::uint16_t crc16_by_bits(std::string_view data) {
   std::uint16_t reg = 0xFFFF;
   for (const char c : data) {
     reg ^= static_cast<std::uint16_t>(static_cast<unsigned char>(c) << 8);
-    for (int i = 0; i < 8; ++i) reg = static_cast<std::uint16_t>((reg & 0x8000) ? ((reg << 1) ^ 0x1021) : (reg << 1));
+    for (int i = 0; i < 8; ++i)
+      reg = static_cast<std::uint16_t>((reg & 0x8000) ? ((reg << 1) ^ 0x1021) : (reg << 1));
   }
   return reg;
 }
@@ -38,10 +39,11 @@ TEST(Crc16, EveryLengthAndSplitMatchesTheDefinition) {
   const std::string data = testing::random_bytes(100, 7);
   for (std::size_t length = 0; length <= data.size(); ++length) {
     const std::string_view part(data.data(), length);
-    ASSERT_EQ(crc16_update(k_crc16_init, bytes_of(part)), crc16_by_bits(part)) << "length " << length;
+    ASSERT_EQ(crc16_update(k_crc16_init, bytes_of(part)), crc16_by_bits(part))
+        << "length " << length;
     const std::size_t half = length / 3;
-    const std::uint16_t split = crc16_update(crc16_update(k_crc16_init, bytes_of(part.substr(0, half))),
-                                             bytes_of(part.substr(half)));
+    const std::uint16_t split = crc16_update(
+        crc16_update(k_crc16_init, bytes_of(part.substr(0, half))), bytes_of(part.substr(half)));
     ASSERT_EQ(split, crc16_by_bits(part)) << "split at " << half << " of " << length;
   }
 }
@@ -58,7 +60,8 @@ TEST(Crc32, SplitFeedsGiveTheSameValue) {
   const std::uint32_t whole = crc32_update(k_crc32_init, bytes_of(data));
   for (std::size_t cut = 0; cut <= data.size(); ++cut) {
     const std::string_view view(data);
-    ASSERT_EQ(crc32_update(crc32_update(k_crc32_init, bytes_of(view.substr(0, cut))), bytes_of(view.substr(cut))),
+    ASSERT_EQ(crc32_update(crc32_update(k_crc32_init, bytes_of(view.substr(0, cut))),
+                           bytes_of(view.substr(cut))),
               whole)
         << "cut " << cut;
   }

@@ -30,7 +30,6 @@ constexpr PairTable k_pairs = make_pairs(k_jis7_alphabet);
 
 }  // namespace
 
-
 // The 37 pairs carry 13-bit values from stream bit 24 (byte 3) on. Eight
 // values fill exactly 13 bytes, so they are packed and unpacked in groups
 // of eight with two 64-bit words per group; the last five values fill
@@ -70,7 +69,8 @@ bool decode_jis7(std::string_view line, Jis7Record& record) {
     store_le64(bytes + 3 + g * k_group_bytes + 8, high);
   }
   const std::uint64_t* v = values + k_pair_groups * k_group_values;
-  store_le64(bytes + 3 + k_pair_groups * k_group_bytes, v[0] | v[1] << 13 | v[2] << 26 | v[3] << 39 | v[4] << 52);
+  store_le64(bytes + 3 + k_pair_groups * k_group_bytes,
+             v[0] | v[1] << 13 | v[2] << 26 | v[3] << 39 | v[4] << 52);
   std::memcpy(record.data(), bytes, k_jis7_record);
   return true;
 }
@@ -80,7 +80,8 @@ std::array<char, k_jis7_line> encode_jis7(const Jis7Record& record) {
   std::memcpy(bytes, record.data(), record.size());
   std::array<char, k_jis7_line> line{};
   const std::uint64_t singles = load_le64(bytes);
-  for (std::size_t i = 0; i < k_single_chars; ++i) line[i] = k_jis7_alphabet[(singles >> (6 * i)) & 63];
+  for (std::size_t i = 0; i < k_single_chars; ++i)
+    line[i] = k_jis7_alphabet[(singles >> (6 * i)) & 63];
   char* out = line.data() + k_single_chars;
   const auto put_pair = [&out](std::uint64_t v) {
     std::memcpy(out, k_pairs.chars[v & 8191], 2);

@@ -43,7 +43,8 @@ constexpr std::array<unsigned char, 256> make_values(const std::array<char, 91>&
 // The alphabet in order of value.
 inline constexpr std::array<char, 91> k_jis7_alphabet = jis7_detail::make_alphabet();
 // Value 0-90 of each byte in the alphabet, k_not_in_alphabet for every other byte.
-inline constexpr std::array<unsigned char, 256> k_jis7_values = jis7_detail::make_values(k_jis7_alphabet);
+inline constexpr std::array<unsigned char, 256> k_jis7_values =
+    jis7_detail::make_values(k_jis7_alphabet);
 
 // Decodes the first 78 characters of `line`. A value of 64 or more among the
 // first four characters loses its top bit and a pair above 8191 is reduced

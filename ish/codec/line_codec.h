@@ -18,12 +18,12 @@ enum class Mode { jis7, jis8, sjis, nonkana };
 
 struct ModeInfo {
   Mode mode;
-  unsigned char code;       // the header's mode byte
-  unsigned char unit;       // the header's unit byte
-  std::size_t record;       // L
-  std::size_t line;         // characters (bytes) of an encoded line
-  std::string_view name;    // as written on the command line
-  std::string_view title;   // the word in the title line
+  unsigned char code;                                 // the header's mode byte
+  unsigned char unit;                                 // the header's unit byte
+  std::size_t record;                                 // L
+  std::size_t line;                                   // characters (bytes) of an encoded line
+  std::string_view name;                              // as written on the command line
+  std::string_view title;                             // the word in the title line
   std::size_t payload() const { return record - 3; }  // P: bytes per line, lines per block
   std::size_t rows() const { return record - 2; }     // M: the vertical check's line number
 };

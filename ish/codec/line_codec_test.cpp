@@ -1,3 +1,5 @@
+#include "ish/codec/line_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,7 +9,6 @@
 
 #include "ish/codec/alphabets.h"
 #include "ish/codec/jis7.h"
-#include "ish/codec/line_codec.h"
 #include "ish/testing/test_data.h"
 
 namespace ish {
@@ -29,8 +30,8 @@ std::vector<unsigned char> random_record(Mode mode, std::mt19937& gen) {
 }
 
 template <std::size_t N>
-void expect_inverse(const std::array<unsigned char, N>& symbols, const std::array<unsigned char, 256>& values,
-                    const char* name) {
+void expect_inverse(const std::array<unsigned char, N>& symbols,
+                    const std::array<unsigned char, 256>& values, const char* name) {
   std::set<unsigned char> distinct(symbols.begin(), symbols.end());
   EXPECT_EQ(distinct.size(), N) << name;
   std::size_t mapped = 0;
@@ -93,7 +94,8 @@ TEST(LineCodec, ExtremeRecordsRoundTrip) {
       std::vector<unsigned char> record(info.record, static_cast<unsigned char>(fill));
       record[0] = static_cast<unsigned char>(info.record);
       std::vector<unsigned char> back(info.record);
-      ASSERT_TRUE(decode_line(mode, encoded(mode, record), back.data())) << info.name << " fill " << fill;
+      ASSERT_TRUE(decode_line(mode, encoded(mode, record), back.data()))
+          << info.name << " fill " << fill;
       EXPECT_EQ(back, record) << info.name << " fill " << fill;
     }
   }
@@ -144,7 +146,8 @@ TEST(Jis7, HeaderLineOfTheRealSample) {
   const auto lines = testing::split_lines(testing::sample("real-sample-jis7.ish"));
   Jis7Record record;
   ASSERT_TRUE(decode_jis7(lines[1], record));
-  const unsigned char start[] = {0x00, 0x00, 0x34, 0x00, 0x00, 0x00, 0x3F, 0x00, 0x3E, 0x00, 0x10, 0x0D, 't', 'e', 's', 't'};
+  const unsigned char start[] = {0x00, 0x00, 0x34, 0x00, 0x00, 0x00, 0x3F, 0x00,
+                                 0x3E, 0x00, 0x10, 0x0D, 't',  'e',  's',  't'};
   EXPECT_TRUE(std::equal(std::begin(start), std::end(start), record.begin()));
   EXPECT_EQ(record[61], 0x49);
   EXPECT_EQ(record[62], 0x9B);

@@ -62,8 +62,8 @@ bool decode_nonkana(std::string_view line, NonKanaRecord& record) {
   unsigned char length[k_padded];
   for (std::size_t i = 1; i < k_nonkana_line; ++i) {
     const unsigned b = k_nk_values[c[i + 1]];
-    length[i] = static_cast<unsigned char>(
-        2 + ((k_jis7_values[c[i]] != k_not_in_alphabet) & (b >= k_j7_size) & (b != k_not_in_alphabet)));
+    length[i] = static_cast<unsigned char>(2 + ((k_jis7_values[c[i]] != k_not_in_alphabet) &
+                                                (b >= k_j7_size) & (b != k_not_in_alphabet)));
   }
   int budget = k_budget;
   std::size_t pos = 1;
@@ -81,7 +81,8 @@ bool decode_nonkana(std::string_view line, NonKanaRecord& record) {
     const unsigned is_pair = a != k_not_in_alphabet;
     const unsigned pair_bad = (b == k_not_in_alphabet) | (trail & (t3 >= 128));
     const unsigned lead_value = k_pair_values + k_trail_radix * lead + t2;
-    const unsigned lead_bad = (lead >= k_lead_pairs) | (t2 == k_not_in_alphabet) | (lead_value > 0x3FFF);
+    const unsigned lead_bad =
+        (lead >= k_lead_pairs) | (t2 == k_not_in_alphabet) | (lead_value > 0x3FFF);
     const unsigned m = mask_of(is_pair);
     const unsigned value = ((123 * a + b) & m) | (lead_value & ~m);
     bad |= (pair_bad & m) | (lead_bad & ~m);
@@ -118,7 +119,8 @@ std::array<char, k_nonkana_line> encode_nonkana(const NonKanaRecord& record) {
   unsigned char trail_at[k_starts];
   for (std::size_t k = 0; k < k_starts; ++k) {
     const std::size_t bit = 7 * k;
-    trail_at[k] = static_cast<unsigned char>(k_steps.steps[(load_le64(stream + (bit >> 3)) >> (bit & 7)) & 0x3FFF] >> 16);
+    trail_at[k] = static_cast<unsigned char>(
+        k_steps.steps[(load_le64(stream + (bit >> 3)) >> (bit & 7)) & 0x3FFF] >> 16);
   }
   // The budget left is always k_budget - k, k counting the 7-bit units used.
   std::size_t k = 0;

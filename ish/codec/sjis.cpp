@@ -19,9 +19,9 @@ constexpr unsigned k_last_shift = 0x40;  // a lone lead byte at the end moves up
 // from the symbol or byte alone (not from the state):
 //   next state = (state ^ 1) & opens[byte] = (state ^ 1) & symbol_opens[symbol]
 struct StateTables {
-  unsigned char symbols[2][k_sj_size];  // SJ1, SJ2
-  unsigned char values[2][256];         // their inverses
-  unsigned char opens[256];             // 1 for a lead byte
+  unsigned char symbols[2][k_sj_size];    // SJ1, SJ2
+  unsigned char values[2][256];           // their inverses
+  unsigned char opens[256];               // 1 for a lead byte
   unsigned char symbol_opens[k_sj_size];  // 1 when SJ1[symbol] is a lead byte
 };
 
@@ -70,7 +70,8 @@ bool decode_sjis(std::string_view line, SjisRecord& record) {
   }
   unsigned last = c[pos];
   // In the normal state a last byte 0xC9-0xDF stands for the lead byte 0x40 below it.
-  if (state == 0 && last >= 0x89 + k_last_shift && last <= 0x9F + k_last_shift) last -= k_last_shift;
+  if (state == 0 && last >= 0x89 + k_last_shift && last <= 0x9F + k_last_shift)
+    last -= k_last_shift;
   const unsigned v = k_state.values[state][last];
   if (bad || v >= 128) return false;  // also the marker
   writer.put(v, 7);

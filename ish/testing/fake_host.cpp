@@ -20,14 +20,15 @@ class FakeInput : public InputBytes {
 class FakeStore : public FileStore {
  public:
   FakeStore(FakeHost& host, std::string prefix) : m_host(host), m_prefix(std::move(prefix)) {}
-  bool store(std::string_view name, std::span<const unsigned char> data, std::optional<std::time_t> modified,
-             std::string& error) override {
+  bool store(std::string_view name, std::span<const unsigned char> data,
+             std::optional<std::time_t> modified, std::string& error) override {
     const auto& refused = m_host.refused_names;
     if (std::find(refused.begin(), refused.end(), name) != refused.end()) {
       error = "Permission denied";
       return false;
     }
-    m_host.stored.push_back({m_prefix, std::string(name), std::string(data.begin(), data.end()), modified});
+    m_host.stored.push_back(
+        {m_prefix, std::string(name), std::string(data.begin(), data.end()), modified});
     return true;
   }
 
@@ -51,7 +52,8 @@ std::unique_ptr<InputBytes> FakeHost::read_input(const std::string& path, std::s
 
 std::unique_ptr<FileStore> FakeHost::open_store(const std::string& prefix, std::string& error) {
   opened_stores.push_back(prefix);
-  if (std::find(missing_directories.begin(), missing_directories.end(), prefix) != missing_directories.end()) {
+  if (std::find(missing_directories.begin(), missing_directories.end(), prefix) !=
+      missing_directories.end()) {
     error = prefix + ": No such file or directory";
     return nullptr;
   }

@@ -20,10 +20,10 @@ class FakeHost : public Host {
     std::optional<std::time_t> modified;
   };
 
-  std::map<std::string, std::string> inputs;        // path -> bytes
-  std::map<std::string, std::time_t> input_times;   // path -> modification time
-  std::vector<std::string> missing_directories;     // prefixes whose store cannot be opened
-  std::vector<std::string> refused_names;           // names whose store() fails
+  std::map<std::string, std::string> inputs;       // path -> bytes
+  std::map<std::string, std::time_t> input_times;  // path -> modification time
+  std::vector<std::string> missing_directories;    // prefixes whose store cannot be opened
+  std::vector<std::string> refused_names;          // names whose store() fails
   std::vector<Stored> stored;
   std::vector<std::string> opened_stores;
   StringSink out_sink;

@@ -39,9 +39,11 @@ std::string join_lines(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::vector<std::string> without_lines(std::vector<std::string> lines, std::vector<std::size_t> numbers) {
+std::vector<std::string> without_lines(std::vector<std::string> lines,
+                                       std::vector<std::size_t> numbers) {
   std::sort(numbers.rbegin(), numbers.rend());
-  for (const std::size_t n : numbers) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(n - 1));
+  for (const std::size_t n : numbers)
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(n - 1));
   return lines;
 }
 

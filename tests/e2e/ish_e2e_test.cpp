@@ -2,8 +2,8 @@
 // real logs into directories, the report it prints and its exit status,
 // encoding files and volumes, and what it refuses to do to the directory.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -64,7 +64,8 @@ std::string joined(const std::vector<std::string>& lines) {
 
 // `text` (one ISH file with its three header lines at lines 2-4) with the
 // name fields of its header replaced by `base` (8 bytes) and `extension` (3).
-std::string renamed(const std::string& text, const std::string& base, const std::string& extension) {
+std::string renamed(const std::string& text, const std::string& base,
+                    const std::string& extension) {
   auto lines = lines_of(text);
   for (std::size_t i = 1; i <= 3; ++i) {
     ish::Jis7Record record;
@@ -83,13 +84,15 @@ std::string renamed(const std::string& text, const std::string& base, const std:
 std::string without(const std::string& text, std::vector<std::size_t> numbers) {
   auto lines = lines_of(text);
   std::sort(numbers.rbegin(), numbers.rend());
-  for (const std::size_t n : numbers) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(n - 1));
+  for (const std::size_t n : numbers)
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(n - 1));
   return joined(lines);
 }
 
 TEST(IshE2e, VexloFormRestoresIntoTheDirectoryAfterTheFirstOption) {
   TempDir temp;
-  const fs::path log = temp.write("LOG.TXT", "hello\r\n" + sample("test-a-sjis.ish") + "bye\r\n" + sample("rand5000-a-jis7.ish"));
+  const fs::path log = temp.write("LOG.TXT", "hello\r\n" + sample("test-a-sjis.ish") + "bye\r\n" +
+                                                 sample("rand5000-a-jis7.ish"));
   fs::create_directory(temp.path() / "work");
   const std::string dir = (temp.path() / "work").string() + "/";
   const auto result = ish({log.string(), "/m", dir, "/?", dir, "/*", dir});
@@ -105,7 +108,8 @@ TEST(IshE2e, VexloFormWithoutDirectoryUsesTheCurrentOne) {
     std::vector<std::string> options;
     const char* what;
   };
-  const Case cases[] = {{{"/m"}, "no directory"}, {{"/m", ""}, "an empty directory"}, {{}, "no option at all"}};
+  const Case cases[] = {
+      {{"/m"}, "no directory"}, {{"/m", ""}, "an empty directory"}, {{}, "no option at all"}};
   for (const auto& c : cases) {
     TempDir temp;
     temp.write("log", sample("test-a-nonkana.ish"));
@@ -122,18 +126,21 @@ TEST(IshE2e, VexloDirectoryIsAPlainPrefix) {
   TempDir temp;
   temp.write("log", sample("test-a-jis7.ish"));
   fs::create_directory(temp.path() / "work");
-  const auto result = ish({"log", "/m", "work/in-", "/?", "work/in-", "/*", "work/in-"}, temp.path());
+  const auto result =
+      ish({"log", "/m", "work/in-", "/?", "work/in-", "/*", "work/in-"}, temp.path());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(listing(temp.path() / "work"), std::set<std::string>{"in-test.txt"});
 }
 
 TEST(IshE2e, DirectoryFormReportsEveryFileOfEveryLog) {
   TempDir temp;
-  const fs::path a = temp.write("a.log", sample("test-b-jis8.ish") + sample("real-sample-jis7.ish"));
+  const fs::path a =
+      temp.write("a.log", sample("test-b-jis8.ish") + sample("real-sample-jis7.ish"));
   const fs::path b = temp.write("b.log", "nothing here\n");
   const fs::path c = temp.write("c.log", sample("rand5000-a-jis7.ish"));
   fs::create_directory(temp.path() / "out");
-  const auto result = ish({"-d", (temp.path() / "out").string(), a.string(), b.string(), c.string()});
+  const auto result =
+      ish({"-d", (temp.path() / "out").string(), a.string(), b.string(), c.string()});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "test.txt 52 ok\ntest.txt 52 ok\nrand5000.bin 5000 ok\n");
   EXPECT_EQ(listing(temp.path() / "out"), (std::set<std::string>{"test.txt", "rand5000.bin"}));
@@ -142,8 +149,9 @@ TEST(IshE2e, DirectoryFormReportsEveryFileOfEveryLog) {
 TEST(IshE2e, DirectoryFormReadsStandardInput) {
   TempDir temp;
   fs::create_directory(temp.path() / "out");
-  const auto result = e2e::run({e2e::bin("ish"), "-d", (temp.path() / "out").string(), "-"},
-                               {.cwd = {}, .input = sample("test-a-jis8.ish"), .env = {}, .close_stdin = false});
+  const auto result =
+      e2e::run({e2e::bin("ish"), "-d", (temp.path() / "out").string(), "-"},
+               {.cwd = {}, .input = sample("test-a-jis8.ish"), .env = {}, .close_stdin = false});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(e2e::read_file(temp.path() / "out" / "test.txt"), sample("test.txt"));
 }
@@ -170,7 +178,8 @@ TEST(IshE2e, DamagedFilesFailAndLeaveNothingUnderTheirName) {
        "two-line repair with a wrong diagonal"},
       {without(sample("rand5000-a-jis7.ish"), {70, 71, 72}),
        "rand5000.bin 5000 damaged: block 2 cannot be repaired\r\n", "the short block"},
-      {lines_of(sample("rand5000-a-jis7.ish")).front() + "\n" + without(sample("rand5000-a-jis7.ish"), {}).substr(0, 3000),
+      {lines_of(sample("rand5000-a-jis7.ish")).front() + "\n" +
+           without(sample("rand5000-a-jis7.ish"), {}).substr(0, 3000),
        "rand5000.bin 5000 damaged: lines missing\r\n", "the log ends early"},
   };
   for (const auto& c : cases) {
@@ -186,7 +195,8 @@ TEST(IshE2e, DamagedFilesFailAndLeaveNothingUnderTheirName) {
 
 TEST(IshE2e, OneDamagedFileFailsTheRunButTheOthersAreWritten) {
   TempDir temp;
-  temp.write("log", sample("rand5000-a-jis7.ish") + without(renamed(sample("test-a-jis7.ish"), "bad     ", "txt"), {5, 6, 7}));
+  temp.write("log", sample("rand5000-a-jis7.ish") +
+                        without(renamed(sample("test-a-jis7.ish"), "bad     ", "txt"), {5, 6, 7}));
   const auto result = ish({"-d", ".", "log"}, temp.path());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "rand5000.bin 5000 ok\nbad.txt 52 damaged: lines missing\n");
@@ -219,9 +229,20 @@ TEST(IshE2e, NamesAreKeptInsideTheDirectory) {
       {".       ", "   ", ".. 52 refused: the name leads outside the directory\n", {}},
       {"        ", "   ", ". 52 refused: the name leads outside the directory\n", {}},
       {"a/      ", "   ", "a/. 52 refused: the name leads outside the directory\n", {}},
-      {"\x95\x5C" "abc   ", "txt", "\x95\x5C" "abc.txt 52 ok\n", {"\x95\x5C" "abc.txt"}},  // a kanji ending in 0x5C
+      {"\x95\x5C"
+       "abc   ",
+       "txt",
+       "\x95\x5C"
+       "abc.txt 52 ok\n",
+       {"\x95\x5C"
+        "abc.txt"}},  // a kanji ending in 0x5C
       {"README  ", "   ", "README. 52 ok\n", {"README."}},
-      {"ab\x01" "c    ", "txt", "ab?c.txt 52 ok\n", {"ab\x01" "c.txt"}},
+      {"ab\x01"
+       "c    ",
+       "txt",
+       "ab?c.txt 52 ok\n",
+       {"ab\x01"
+        "c.txt"}},
   };
   for (const auto& c : cases) {
     TempDir temp;
@@ -286,10 +307,14 @@ TEST(IshE2e, EncodingReproducesTheSamples) {
     const char* title;
   };
   const Case cases[] = {
-      {"jis7", "test-a-jis7.ish", 2, "<<< test.txt for UNIX ( use jis7 ish ) [ 8 lines ] Ver1.00 >>>"},
-      {"jis8", "test-a-jis8.ish", 5, "<<< test.txt for UNIX ( use jis8 ish ) [ 8 lines ] Ver1.00 >>>"},
-      {"sjis", "test-a-sjis.ish", 2, "<<< test.txt for UNIX ( use shift_jis ish ) [ 8 lines ] Ver1.00 >>>"},
-      {"nonkana", "test-a-nonkana.ish", 2, "<<< test.txt for UNIX ( use non-kana ish ) [ 8 lines ] Ver1.00 >>>"},
+      {"jis7", "test-a-jis7.ish", 2,
+       "<<< test.txt for UNIX ( use jis7 ish ) [ 8 lines ] Ver1.00 >>>"},
+      {"jis8", "test-a-jis8.ish", 5,
+       "<<< test.txt for UNIX ( use jis8 ish ) [ 8 lines ] Ver1.00 >>>"},
+      {"sjis", "test-a-sjis.ish", 2,
+       "<<< test.txt for UNIX ( use shift_jis ish ) [ 8 lines ] Ver1.00 >>>"},
+      {"nonkana", "test-a-nonkana.ish", 2,
+       "<<< test.txt for UNIX ( use non-kana ish ) [ 8 lines ] Ver1.00 >>>"},
   };
   TempDir temp;
   const fs::path file = temp.write("test.txt", sample("test.txt"));
@@ -301,7 +326,8 @@ TEST(IshE2e, EncodingReproducesTheSamples) {
     const auto want = lines_of(sample(c.sample));
     ASSERT_EQ(got.size(), want.size()) << c.mode;
     EXPECT_EQ(got[0], c.title) << c.mode;
-    for (std::size_t i = c.first_line - 1; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << c.mode << " line " << i + 1;
+    for (std::size_t i = c.first_line - 1; i < want.size(); ++i)
+      EXPECT_EQ(got[i], want[i]) << c.mode << " line " << i + 1;
   }
 }
 
@@ -356,19 +382,29 @@ TEST(IshE2e, VolumesAreWrittenBesideTheFileAndComeBackInAnyOrder) {
   args.erase(args.begin() + 2);
   const auto partial = ish(args, temp.path());
   EXPECT_EQ(partial.status, 1);
-  EXPECT_EQ(partial.out, "big.lzh 30000 damaged: volume missing: " + std::to_string(names.size()) + "\n");
+  EXPECT_EQ(partial.out,
+            "big.lzh 30000 damaged: volume missing: " + std::to_string(names.size()) + "\n");
   EXPECT_TRUE(listing(temp.path() / "out").empty());
 }
 
 TEST(IshE2e, CommandLineErrorsAndHelp) {
   const auto help = ish({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* form : {"ish LOG [/m [DIR]", "ish -d DIR LOG...", "ish -e MODE FILE...", "ish -e MODE -v LINES FILE"}) {
+  for (const char* form : {"ish LOG [/m [DIR]", "ish -d DIR LOG...", "ish -e MODE FILE...",
+                           "ish -e MODE -v LINES FILE"}) {
     EXPECT_NE(help.out.find(form), std::string::npos) << form;
   }
   const std::vector<std::vector<std::string>> wrong = {
-      {}, {"-x"}, {"-d"}, {"-d", "dir"}, {"-e"}, {"-e", "uuencode", "f"}, {"-e", "jis7"},
-      {"-e", "jis7", "-v", "0", "f"}, {"-e", "jis7", "-v", "x", "f"}, {"-e", "jis7", "-v", "100", "f", "g"},
+      {},
+      {"-x"},
+      {"-d"},
+      {"-d", "dir"},
+      {"-e"},
+      {"-e", "uuencode", "f"},
+      {"-e", "jis7"},
+      {"-e", "jis7", "-v", "0", "f"},
+      {"-e", "jis7", "-v", "x", "f"},
+      {"-e", "jis7", "-v", "100", "f", "g"},
       {"log", "m"},
   };
   for (const auto& args : wrong) {
@@ -378,7 +414,8 @@ TEST(IshE2e, CommandLineErrorsAndHelp) {
   }
   TempDir temp;
   temp.write("f", "x");
-  EXPECT_EQ(ish({"-e", "jis7", "-v", "5", "f"}, temp.path()).status, 1);  // too few lines for any data
+  EXPECT_EQ(ish({"-e", "jis7", "-v", "5", "f"}, temp.path()).status,
+            1);  // too few lines for any data
   EXPECT_EQ(ish({"-e", "jis7", "missing"}, temp.path()).status, 1);
 }
 
