@@ -30,8 +30,9 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
   FileList files;
   try {
     TextReader reader(*file);
-    for (std::string_view piece; reader.next(piece);) {
-      if (piece.front() != '!') continue;
+    // Only pieces that begin with "!" can be header lines; the reader passes
+    // over the others without forming them.
+    for (std::string_view piece; reader.next_beginning_with('!', piece);) {
       if (auto name = decoder.decode_ish_header_line(piece)) files.push_back(FileEntry{std::move(*name)});
     }
   } catch (const std::bad_alloc&) {

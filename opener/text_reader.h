@@ -5,9 +5,10 @@
 // feed (a longer line is handed out as several pieces). The configuration,
 // the instruction files and the log are all read this way.
 
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "opener/platform/files.h"
 
@@ -25,16 +26,36 @@ class TextReader {
   // The next piece, valid until the next call; false at the end of the text.
   bool next(std::string_view& piece);
 
+  // The next piece whose first character is `first` (anything but a carriage
+  // return, a line feed or Ctrl-Z), passing over the pieces before it
+  // without forming them: exactly the pieces that calling next() and keeping
+  // those that begin with `first` would give, but at the speed of a byte
+  // search, which is what a large log needs. Valid until the next call;
+  // false at the end of the text. Calls of next() may be mixed in.
+  bool next_beginning_with(char first, std::string_view& piece);
+
  private:
-  void fill();
-  std::size_t take(char* into, std::size_t size);
+  // Replaces the consumed window with the next block of the source, cut at
+  // a Ctrl-Z; false when the text has ended.
+  bool refill();
+  // Forms the piece that starts at m_pos; false when none is left.
+  bool take_piece(std::string_view& piece);
 
   ByteSource* m_source = nullptr;
-  std::string_view m_memory;
-  std::vector<char> m_buffer;
-  std::size_t m_begin = 0;  // first byte not yet handed out
-  std::size_t m_end = 0;    // end of the cleaned bytes
-  bool m_at_end = false;    // the source is exhausted or a Ctrl-Z was seen
+  // One block of the source; left uninitialised, so a short file touches
+  // only the pages it fills.
+  std::unique_ptr<char[]> m_buffer;
+  // The unread raw bytes (carriage returns still in), never past a Ctrl-Z.
+  const char* m_pos = nullptr;
+  const char* m_end = nullptr;
+  bool m_at_end = false;  // nothing more to read: the source is exhausted or a Ctrl-Z was seen
+  // Where the current line stands: m_line_chars characters of it come before
+  // m_line_mark, which is at or before m_pos in the window (the two meet
+  // between calls). The pieces of a line start at every multiple of
+  // k_max_piece characters.
+  const char* m_line_mark = nullptr;
+  std::size_t m_line_chars = 0;
+  std::array<char, k_max_piece> m_piece{};
 };
 
 }  // namespace vexlo

@@ -91,5 +91,89 @@ TEST(TextReader, SameResultAcrossBlockAndReadBoundaries) {
   }
 }
 
+// The pieces that begin with "!", taken with next_beginning_with.
+Pieces bang_pieces_of(TextReader& reader) {
+  Pieces pieces;
+  for (std::string_view piece; reader.next_beginning_with('!', piece);) pieces.emplace_back(piece);
+  return pieces;
+}
+
+Pieces bang_pieces_by_filter(std::string_view text) {
+  Pieces pieces;
+  for (auto& piece : pieces_of(text)) {
+    if (piece.front() == '!') pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+TEST(TextReader, NextBeginningWithKeepsTheSamePiecesAsNext) {
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"first line", "!a\nb\n!c"},
+      {"not at a line start", "a!\n b!\n!!\n"},
+      {"after carriage returns", "\r\r!a\r\n\r!b\n"},
+      {"256th character", std::string(255, 'x') + "!" + std::string(300, 'y') + "!\n"},
+      {"256th character after carriage returns",
+       std::string(100, '\r') + std::string(255, 'x') + "\r!" + std::string(254, 'y') + "!\n"},
+      {"511th character", std::string(510, 'x') + "!" + std::string(10, 'y') + "\n!"},
+      {"line feed that is a piece of its own", std::string(255, 'x') + "\n!\n"},
+      {"one short of a piece", std::string(254, 'x') + "!\n"},
+      {"one past a piece", std::string(256, 'x') + "!\n"},
+      {"ctrl-z ends the text", "!a\n!b\x1A!c\n"},
+      {"only carriage returns", "\r\r\r"},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    TextReader reader(c.text);
+    EXPECT_EQ(bang_pieces_of(reader), bang_pieces_by_filter(c.text)) << c.what;
+  }
+}
+
+TEST(TextReader, NextBeginningWithAcrossBlockAndReadBoundaries) {
+  // Lines of every length up to three pieces, some with "!" at a piece
+  // start, some with carriage returns inside, a few "!" elsewhere.
+  std::string text;
+  for (int i = 0; i < 6000; ++i) {
+    std::string line(static_cast<std::size_t>(i * 7 % 800), 'a' + i % 26);
+    for (std::size_t at : {0u, 1u, 254u, 255u, 256u, 510u}) {
+      if (at < line.size() && i % 3 == 0) line[at] = '!';
+    }
+    if (i % 5 == 0 && line.size() > 10) line.insert(line.size() / 2, "\r\r");
+    text += line + "\r\n";
+  }
+  text += "!tail";
+  const Pieces expected = bang_pieces_by_filter(text);
+  ASSERT_GT(expected.size(), 1000u);
+  for (std::size_t step : {1u, 7u, 255u, 256u, 65536u, 1u << 20}) {
+    TrickleSource source(text, step);
+    TextReader reader(source);
+    EXPECT_EQ(bang_pieces_of(reader), expected) << "step " << step;
+  }
+}
+
+TEST(TextReader, NextAndNextBeginningWithMix) {
+  const std::string text = "a\n!b\nc\n" + std::string(255, 'x') + "!y\nz\n!w\n";
+  TextReader reader(text);
+  std::string_view piece;
+  ASSERT_TRUE(reader.next(piece));
+  EXPECT_EQ(piece, "a\n");
+  ASSERT_TRUE(reader.next_beginning_with('!', piece));
+  EXPECT_EQ(piece, "!b\n");
+  ASSERT_TRUE(reader.next(piece));
+  EXPECT_EQ(piece, "c\n");
+  ASSERT_TRUE(reader.next(piece));
+  EXPECT_EQ(piece, std::string(255, 'x'));
+  ASSERT_TRUE(reader.next_beginning_with('!', piece));
+  EXPECT_EQ(piece, "!y\n");
+  ASSERT_TRUE(reader.next(piece));
+  EXPECT_EQ(piece, "z\n");
+  ASSERT_TRUE(reader.next_beginning_with('!', piece));
+  EXPECT_EQ(piece, "!w\n");
+  EXPECT_FALSE(reader.next_beginning_with('!', piece));
+  EXPECT_FALSE(reader.next(piece));
+}
+
 }  // namespace
 }  // namespace vexlo

@@ -151,6 +151,9 @@ class HostConsole final : public Console {
   std::string m_pending;                     // written, not yet flushed
   bool m_terminal = false;                   // standard input is a terminal whose mode is known
   bool m_key_mode = false;                   // the command stage asked for key mode
+  // Standard input is not a terminal and has reached its end: no key can
+  // come any more, so the poll before every file costs no system call.
+  bool m_input_ended = false;
   struct sigaction m_found[k_signal_count];  // what the process had before
 };
 
@@ -234,6 +237,7 @@ void HostConsole::enter_key_mode() {
 }
 
 std::optional<unsigned char> HostConsole::poll_key() {
+  if (m_input_ended) return std::nullopt;
   struct pollfd watch {
     k_keyboard, POLLIN, 0
   };
@@ -244,14 +248,17 @@ std::optional<unsigned char> HostConsole::poll_key() {
   // Readable, or at its end (then the read finds no byte at once).
   if (ready <= 0 || (watch.revents & (POLLIN | POLLHUP)) == 0) return std::nullopt;
   const KeyRead got = read_one_byte();
+  if (got.outcome == ReadOutcome::end && !m_terminal) m_input_ended = true;
   if (got.outcome != ReadOutcome::key) return std::nullopt;
   return got.key;
 }
 
 void HostConsole::wait_key() {
   flush();
+  if (m_input_ended) return;
   for (;;) {
     const KeyRead got = read_one_byte();
+    if (got.outcome == ReadOutcome::end && !m_terminal) m_input_ended = true;
     if (got.outcome != ReadOutcome::not_yet) return;
     if (!await(k_keyboard, POLLIN)) return;  // an input that never delivers
   }
