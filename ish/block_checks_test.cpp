@@ -7,7 +7,10 @@
 #include <set>
 #include <vector>
 
+#include "ish/codec/crc16.h"
+#include "ish/codec/jis7.h"
 #include "ish/codec/line_codec.h"
+#include "ish/testing/test_data.h"
 
 namespace ish {
 namespace {
@@ -64,6 +67,30 @@ TEST(BlockChecks, EveryColumnSumsToZero) {
     ASSERT_EQ(sum % 256, 0u) << "column " << p;
   }
   EXPECT_EQ(b.rows[61][0], 61);
+}
+
+// The check lines of the published sample are what its one data line gives.
+TEST(BlockChecks, CheckLinesOfTheRealSample) {
+  const auto lines = testing::split_lines(testing::sample("real-sample-jis7.ish"));
+  Jis7Record data;
+  Jis7Record vertical;
+  Jis7Record diagonal;
+  ASSERT_TRUE(decode_jis7(lines[4], data));
+  ASSERT_TRUE(decode_jis7(lines[5], vertical));
+  ASSERT_TRUE(decode_jis7(lines[6], diagonal));
+  for (const auto* record : {&data, &vertical, &diagonal}) EXPECT_TRUE(crc16_record_intact(*record));
+  EXPECT_EQ(vertical[0], 61);
+  EXPECT_EQ(vertical[1], 0x9F);
+  EXPECT_EQ(diagonal[0], 63);
+  EXPECT_EQ(diagonal[1], 0xFF);
+  EXPECT_EQ(diagonal[2], 0x62);
+  BlockSums sums(63);
+  sums.add_row(1, data.data());
+  unsigned char v[61];
+  unsigned char d[60];
+  sums.finish(1, v, d);
+  EXPECT_TRUE(std::equal(v, v + 61, vertical.begin()));
+  EXPECT_TRUE(std::equal(d, d + 60, diagonal.begin() + 1));
 }
 
 TEST(BlockChecks, AnyTwoLostRowsComeBack) {

@@ -107,9 +107,9 @@ std::string help_text() {
          "name only the part after its last \"/\" or \"\\\" is used, and a name that is\n"
          "then empty, \".\" or \"..\" is refused, so nothing is written outside DIR.\n"
          "\n"
-         "Exit status: 0 when every file found was restored and verified (or every\n"
-         "file encoded), 1 when any was not or no file was found, 2 for a wrong\n"
-         "command line.\n";
+         "Exit status: 0 when every log was read and every file found in them was\n"
+         "restored and verified (also when they carry no file), or every file was\n"
+         "encoded; 1 when any was not; 2 for a wrong command line.\n";
 }
 
 }  // namespace ish

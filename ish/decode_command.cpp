@@ -83,8 +83,9 @@ int run_decode(const DecodeRequest& request, Host& host) {
   }
   const std::vector<RestoredFile> files = restore_files(std::move(pieces));
   if (files.empty()) {
+    // Nothing to restore is no failure: a log often carries no file.
     host.err().write("ish: no ISH file found" + eol);
-    return 1;
+    return all_well ? 0 : 1;
   }
   Restorer restorer(request, host);
   for (const RestoredFile& file : files) {

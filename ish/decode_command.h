@@ -8,9 +8,9 @@
 
 namespace ish {
 
-// 0 when at least one file was found and every file found was restored
-// and verified; 1 otherwise (a log unreadable, a file damaged, incomplete,
-// refused or not written, or no file at all).
+// 0 when every log was read and every file found was restored and
+// verified (a log without any file included); 1 otherwise (a log
+// unreadable, a file damaged, incomplete, refused or not written).
 int run_decode(const DecodeRequest& request, Host& host);
 
 }  // namespace ish

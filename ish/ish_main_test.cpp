@@ -62,6 +62,11 @@ TEST(IshMain, StoreTroubleIsReportedPerFile) {
 }
 
 TEST(IshMain, LogsThatCannotBeReadOrHoldNothing) {
+  FakeHost chat;
+  chat.inputs["chat.log"] = "hello\n";
+  EXPECT_EQ(run_ish({"chat.log", "/m", "w/"}, chat), 0);
+  EXPECT_EQ(chat.out_sink.text(), "");
+  EXPECT_EQ(chat.err_sink.text(), "ish: no ISH file found\r\n");
   FakeHost host;
   host.inputs["chat.log"] = "hello\n";
   EXPECT_EQ(run_ish({"-d", "o", "chat.log", "gone.log"}, host), 1);

@@ -203,11 +203,14 @@ TEST(IshE2e, OneDamagedFileFailsTheRunButTheOthersAreWritten) {
   EXPECT_EQ(listing(temp.path()), (std::set<std::string>{"log", "rand5000.bin"}));
 }
 
-TEST(IshE2e, NothingFoundOrNothingReadableFails) {
+TEST(IshE2e, ALogWithoutFilesIsFineAnUnreadableOneIsNot) {
   TempDir temp;
   temp.write("plain.log", "just a chat\r\n!not a header\r\n");
-  EXPECT_EQ(ish({"plain.log", "/m"}, temp.path()).status, 1);
+  const auto plain = ish({"plain.log", "/m"}, temp.path());
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out, "");
   EXPECT_EQ(ish({"missing.log", "/m"}, temp.path()).status, 1);
+  EXPECT_EQ(listing(temp.path()), std::set<std::string>{"plain.log"});
   temp.write("good.log", sample("test-a-jis7.ish"));
   const auto result = ish({"-d", ".", "good.log", "missing.log"}, temp.path());
   EXPECT_EQ(result.status, 1);
