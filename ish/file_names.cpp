@@ -28,18 +28,26 @@ void fill_field(std::array<unsigned char, N>& field, std::string_view text) {
   }
 }
 
-// Position of the last one-byte "/" or "\", scanning whole characters.
+// Position of the last separator: a "/" at any byte, since the host takes
+// every 0x2F byte for one, also right after a Shift-JIS first byte; a "\"
+// only where it stands as a one-byte character (0x5C is a common second
+// byte). vexlo forms its paths by the same rule, so both name the same file.
 std::optional<std::size_t> last_separator(std::string_view name) {
   std::optional<std::size_t> found;
   std::size_t pos = 0;
   while (pos < name.size()) {
     const auto c = static_cast<unsigned char>(name[pos]);
+    if (c == '/' || c == '\\') {
+      found = pos;
+      ++pos;
+      continue;
+    }
     if (is_sjis_lead(c)) {
       if (pos + 1 >= name.size()) break;  // an incomplete last character ends the name
+      if (name[pos + 1] == '/') found = pos + 1;
       pos += 2;
       continue;
     }
-    if (c == '/' || c == '\\') found = pos;
     ++pos;
   }
   return found;

@@ -20,7 +20,8 @@ TEST(FileNames, OutputNamesStayInsideTheDirectory) {
       {"/etc/x.txt", "x.txt"},
       {"\x95\x5C.txt", "\x95\x5C.txt"},  // a kanji whose second byte is "\"
       {"a\\\x95\x5C.txt", "\x95\x5C.txt"},
-      {"\x81/x.txt", std::nullopt},  // "/" after a lead byte is still a "/" here
+      {"\x81/x.txt", "x.txt"},  // "/" after a first byte still separates, as in vexlo
+      {"k\x81/", std::nullopt},
       {".", std::nullopt},
       {"..", std::nullopt},
       {"", std::nullopt},
