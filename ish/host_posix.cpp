@@ -86,9 +86,17 @@ bool write_all(int fd, std::span<const unsigned char> data, std::string& error) 
   return true;
 }
 
+// A file by device and inode: the logs being read are never replaced.
+struct FileId {
+  dev_t device;
+  ino_t inode;
+};
+using FileIds = std::vector<FileId>;
+
 class DirectoryStore : public FileStore {
  public:
-  DirectoryStore(int dir, std::string prefix) : m_dir(dir), m_prefix(std::move(prefix)) {}
+  DirectoryStore(int dir, std::string prefix, const FileIds& inputs)
+      : m_dir(dir), m_prefix(std::move(prefix)), m_inputs(inputs) {}
 
   bool store(std::string_view name, std::span<const unsigned char> data,
              std::optional<std::time_t> modified, std::string& error) override {
@@ -105,6 +113,12 @@ class DirectoryStore : public FileStore {
       done = false;
     }
     const std::string target = m_prefix + std::string(name);
+    if (done && replaces_an_input(target)) {
+      // A log that carries a file under its own name, decoded into its own
+      // directory, would otherwise lose itself.
+      error = "would replace the log it comes from";
+      done = false;
+    }
     if (done && ::renameat(m_dir.get(), temporary.c_str(), m_dir.get(), target.c_str()) != 0) {
       error = system_error(errno);
       done = false;
@@ -114,6 +128,15 @@ class DirectoryStore : public FileStore {
   }
 
  private:
+  bool replaces_an_input(const std::string& target) const {
+    struct stat st {};
+    if (::fstatat(m_dir.get(), target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    for (const FileId& input : m_inputs) {
+      if (input.device == st.st_dev && input.inode == st.st_ino) return true;
+    }
+    return false;
+  }
+
   // A new file under a name of our own in the directory; O_EXCL and
   // O_NOFOLLOW make sure it is a new file and not some other thing put there.
   int create_temporary(std::string& name, std::string& error) {
@@ -130,6 +153,7 @@ class DirectoryStore : public FileStore {
 
   Descriptor m_dir;
   std::string m_prefix;
+  const FileIds& m_inputs;
   unsigned m_counter = 0;
 };
 
@@ -208,6 +232,7 @@ class SystemHost : public Host {
       input = std::move(buffered);
     }
     input->modified = st.st_mtime;
+    m_inputs.push_back({st.st_dev, st.st_ino});
     return input;
   }
 
@@ -220,7 +245,7 @@ class SystemHost : public Host {
       error = directory + ": " + system_error(errno);
       return nullptr;
     }
-    return std::make_unique<DirectoryStore>(dir, name_prefix);
+    return std::make_unique<DirectoryStore>(dir, name_prefix, m_inputs);
   }
 
   ByteSink& out() override { return m_out; }
@@ -229,6 +254,7 @@ class SystemHost : public Host {
  private:
   FdSink m_out;
   FdSink m_err;
+  FileIds m_inputs;  // every log read so far
 };
 
 }  // namespace

@@ -423,3 +423,19 @@ TEST(IshE2e, CommandLineErrorsAndHelp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IshE2e, ALogThatCarriesItsOwnNameIsNeverReplaced) {
+  // Decoded into its own directory, the carried "test.txt" would take the
+  // place of the log "test.txt" it comes from.
+  TempDir temp;
+  const std::string log = "chat\r\n" + sample("test-a-jis7.ish");
+  temp.write("test.txt", log);
+  const auto result = ish({"test.txt", "/m"}, temp.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(e2e::read_file(temp.path() / "test.txt"), log);
+  EXPECT_EQ(listing(temp.path()), std::set<std::string>{"test.txt"}) << "no temporary file is left";
+}
+
+}  // namespace
