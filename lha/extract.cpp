@@ -8,6 +8,7 @@
 #include "lha/member_output.h"
 #include "opener/lzh_members.h"
 #include "opener/paths.h"
+#include "opener/platform/files.h"
 #include "opener/platform/random_access_file.h"
 
 namespace vexlo::lha {
@@ -60,6 +61,13 @@ void extract_member(const std::string& archive, const LzhMember& member,
   const std::string base(base_name(member.name));
   if (!is_safe_base_name(base)) {
     report.problems.push_back(member_problem(member, "no file name of its own, skipped"));
+    return;
+  }
+  // A member named like the archive itself would take its place while it is
+  // still being read (and before vexlo reads its member names).
+  const auto archive_file = identity_of(archive, true);
+  if (archive_file && identity_of(directory + base, false) == archive_file) {
+    report.problems.push_back(member_problem(member, "would replace the archive itself, skipped"));
     return;
   }
   auto reader = LhasaReader::open(archive, member.header_offset);

@@ -175,3 +175,19 @@ TEST_F(Extract, AnArchiveOfOnlyItsEndMarkOrDirectoriesSucceedsWithNothing) {
 
 }  // namespace
 }  // namespace vexlo::lha
+
+namespace vexlo::lha {
+namespace {
+
+TEST_F(Extract, AMemberNamedLikeTheArchiveNeverReplacesIt) {
+  // The archive lies in the directory it is extracted into, as vexlo has it.
+  const std::string bytes = lzh_build::archive({{.level = 1, .name = "PACK.LZH", .data = "inner"},
+                                                {.level = 1, .name = "ok.txt", .data = "ok"}});
+  std::ofstream(m_dir / "work" / "PACK.LZH", std::ios::binary) << bytes;
+  const ExtractReport report = extract_archive(work() + "PACK.LZH", work());
+  EXPECT_FALSE(report.ok());
+  EXPECT_EQ(files(), (Files{{"PACK.LZH", bytes}, {"ok.txt", "ok"}}));
+}
+
+}  // namespace
+}  // namespace vexlo::lha
