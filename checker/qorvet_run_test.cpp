@@ -17,7 +17,7 @@ using namespace std::string_literals;
 using testing::build_ray;
 using testing::check_line;
 using testing::ray_with_block;
-using testing::RaySpec;
+using testing::RayPlan;
 
 struct Run {
   std::string output;
@@ -109,14 +109,14 @@ TEST(RunQorvet, PassesOverTheSectionsByTheirLengths) {
       "R"
       "x\0"s;
   const std::string lines = "F:Parameter(1);\r\nF:Ray(x);\r\n";
-  RaySpec over_64k{block, {65535, 65535, 1, 0, 2, 3, 65535}};
-  RaySpec each{block, {1, 2, 3, 4, 5, 6, 7}};
-  RaySpec declared_short{
+  RayPlan over_64k{block, {65535, 65535, 1, 0, 2, 3, 65535}};
+  RayPlan each{block, {1, 2, 3, 4, 5, 6, 7}};
+  RayPlan declared_short{
       "K\x02\x00"s
       "K\x03\x00"s,
       {},
       3};
-  RaySpec declared_zero{"P\x01\x00"s, {9}, 0};
+  RayPlan declared_zero{"P\x01\x00"s, {9}, 0};
   expect_runs({
       {"lengths past 65535",
        {"big"},
@@ -212,7 +212,7 @@ TEST(RunQorvet, ListsWhatIsCompleteOfAFileCutShort) {
       "P\x01\x00"s
       "CAB\0"s
       "K\x02\x00"s;
-  const std::string whole = build_ray(RaySpec{block, {4, 0, 0, 0, 0, 0, 2}});
+  const std::string whole = build_ray(RayPlan{block, {4, 0, 0, 0, 0, 0, 2}});
   const std::size_t block_start = 63 + 6;
   const std::string ends = testing::k_file_ends_early_line;
   expect_runs({
@@ -252,8 +252,8 @@ TEST(RunQorvet, ListsWhatIsCompleteOfAFileCutShort) {
 
 TEST(RunQorvet, StopsAtARecordThatRunsPastTheBlock) {
   auto cut = [](const char* what, std::string block, std::uint16_t length, std::string lines) {
-    RaySpec spec{std::move(block), {}, length, std::string("\0\0\0", 3)};
-    return RunCase{what, {"cut"},    {{"cut.ray", build_ray(spec)}}, check_line("cut") + lines,
+    RayPlan plan{std::move(block), {}, length, std::string("\0\0\0", 3)};
+    return RunCase{what, {"cut"},    {{"cut.ray", build_ray(plan)}}, check_line("cut") + lines,
                    1,    {"cut.ray"}};
   };
   expect_runs({

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using testing::build_ray;
 using testing::MemoryRaySource;
-using testing::RaySpec;
+using testing::RayPlan;
 
 std::string as_string(const std::vector<unsigned char>& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -26,7 +26,7 @@ std::string as_string(const std::vector<unsigned char>& bytes) {
 
 TEST(ReadRayBytes, ReadsUpToTheEndOfTheCommandBlockOnly) {
   const std::string block = "P\x01\x00"s;
-  const std::string file = build_ray(RaySpec{block, {5, 0, 0, 0, 0, 0, 300}});
+  const std::string file = build_ray(RayPlan{block, {5, 0, 0, 0, 0, 0, 300}});
   const std::size_t extent = 63 + 305 + block.size();
   for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
     MemoryRaySource source(file, chunk);
@@ -38,7 +38,7 @@ TEST(ReadRayBytes, ReadsUpToTheEndOfTheCommandBlockOnly) {
 }
 
 TEST(ReadRayBytes, HandsBackAFileShorterThanItsHeaderSays) {
-  const std::string file = build_ray(RaySpec{"", {0xFFFF}, 0xFFFF, ""});
+  const std::string file = build_ray(RayPlan{"", {0xFFFF}, 0xFFFF, ""});
   for (const std::size_t size : {std::size_t{0}, std::size_t{10}, std::size_t{63}, file.size()}) {
     MemoryRaySource source(file.substr(0, size), 5);
     const auto bytes = read_ray_bytes(source);
@@ -48,7 +48,7 @@ TEST(ReadRayBytes, HandsBackAFileShorterThanItsHeaderSays) {
 }
 
 TEST(ReadRayBytes, ReportsMemoryExhaustion) {
-  MemoryRaySource source(build_ray(RaySpec{"P\x01\x00"s}));
+  MemoryRaySource source(build_ray(RayPlan{"P\x01\x00"s}));
   std::optional<std::vector<unsigned char>> bytes;
   {
     test_support::AllocationFailure fail(0);
@@ -76,7 +76,7 @@ class HostRayFilesTest : public ::testing::Test {
 TEST_F(HostRayFilesTest, ReadsRawBytes) {
   // CR LF, lone CR and 0x1A all stay as they are.
   const std::string file =
-      build_ray(RaySpec{"C\r\n\x1A\r\0"s
+      build_ray(RayPlan{"C\r\n\x1A\r\0"s
                         "P\x1A\x0D"s});
   const std::string path = write("raw.ray", file);
   auto source = host_ray_files().open(path);

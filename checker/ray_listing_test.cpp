@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::string_literals;
 using testing::build_ray;
-using testing::RaySpec;
+using testing::RayPlan;
 
 // A copy on the heap of exactly `n` bytes, so that a read past its end is
 // caught by the address sanitizer.
@@ -61,7 +61,7 @@ struct Sample {
 TEST(ListRayFile, EveryCutOfTheFileListsTheWholeRecordsBeforeIt) {
   const Sample sample;
   const std::size_t block_start = 63 + 10;
-  const std::string file = build_ray(RaySpec{sample.block, {3, 0, 0, 7}});
+  const std::string file = build_ray(RayPlan{sample.block, {3, 0, 0, 7}});
   const std::size_t extent = block_start + sample.block.size();
   for (std::size_t n = 0; n <= file.size(); ++n) {
     const RayListing listing = list_prefix(file, n);
@@ -81,7 +81,7 @@ TEST(ListRayFile, EveryBlockLengthStopsAtTheRecordItCuts) {
   for (std::size_t length = 0; length <= sample.block.size(); ++length) {
     // Nothing after the block: a text record cut short finds no NUL to borrow.
     const std::string file = build_ray(
-        RaySpec{sample.block.substr(0, length), {}, static_cast<std::uint16_t>(length), ""});
+        RayPlan{sample.block.substr(0, length), {}, static_cast<std::uint16_t>(length), ""});
     const RayListing listing = list_prefix(file, file.size());
     std::size_t next_start = 0;
     const std::string lines = sample.lines_within(length, &next_start);
@@ -98,16 +98,16 @@ TEST(ListRayFile, EveryBlockLengthStopsAtTheRecordItCuts) {
 TEST(ReadRayLayout, SumsTheSevenSectionLengthsAndNothingElse) {
   const std::size_t offsets[] = {38, 40, 44, 46, 48, 50, 52};
   for (std::size_t i = 0; i < 7; ++i) {
-    RaySpec spec{"", {}, 0x1234, ""};
-    spec.sections[i] = 0xFFFF;
+    RayPlan plan{"", {}, 0x1234, ""};
+    plan.sections[i] = 0xFFFF;
     // build_ray writes 0xFFFF into the unused word at 42 as well.
-    const std::string file = build_ray(spec).substr(0, 63);
+    const std::string file = build_ray(plan).substr(0, 63);
     const auto layout = read_ray_layout(testing::bytes_of(file));
     ASSERT_TRUE(layout.has_value()) << offsets[i];
     EXPECT_EQ(layout->block_offset, 63u + 0xFFFF) << offsets[i];
     EXPECT_EQ(layout->block_length, 0x1234u) << offsets[i];
   }
-  RaySpec all{"", {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, 0xFFFF, ""};
+  RayPlan all{"", {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, 0xFFFF, ""};
   const std::string header = build_ray(all).substr(0, 63);
   const auto layout = read_ray_layout(testing::bytes_of(header));
   ASSERT_TRUE(layout.has_value());
@@ -129,13 +129,13 @@ TEST(ListRayFile, HostileFilesNeverReadOutsideTheirBytes) {
       file.resize(random() % 200);
       for (char& c : file) c = byte();
     } else {
-      RaySpec spec;
-      spec.block.resize(random() % 64);
-      for (char& c : spec.block) c = round % 3 == 1 ? byte() : "PKsSICR\x01"[random() % 8];
-      for (auto& length : spec.sections) length = static_cast<std::uint16_t>(random() % 4);
-      spec.block_length = static_cast<std::uint16_t>(random() % 80);
-      spec.after.clear();
-      file = build_ray(spec);
+      RayPlan plan;
+      plan.block.resize(random() % 64);
+      for (char& c : plan.block) c = round % 3 == 1 ? byte() : "PKsSICR\x01"[random() % 8];
+      for (auto& length : plan.sections) length = static_cast<std::uint16_t>(random() % 4);
+      plan.block_length = static_cast<std::uint16_t>(random() % 80);
+      plan.after.clear();
+      file = build_ray(plan);
       file.resize(random() % (file.size() + 1));
     }
     const RayListing listing = list_prefix(file, file.size());

@@ -12,8 +12,8 @@
 
 namespace qorvet::testing {
 
-struct RaySpec {
-  explicit RaySpec(std::string block_bytes = {}, std::array<std::uint16_t, 7> lengths = {},
+struct RayPlan {
+  explicit RayPlan(std::string block_bytes = {}, std::array<std::uint16_t, 7> lengths = {},
                    std::optional<std::uint16_t> declared = std::nullopt,
                    std::string trailing = std::string("P\x07\x00", 3))
       : block(std::move(block_bytes)),
@@ -27,11 +27,11 @@ struct RaySpec {
   std::string after;                          // bytes after the block, never to be listed
 };
 
-// A whole ray file for `spec`. The lead bytes, the header's unread parts
+// A whole ray file for `plan`. The lead bytes, the header's unread parts
 // and the sections hold 0x1A, CR, LF and NUL bytes and record codes, so
 // that a text-mode read, a wrong skip or a look at the unused word at
 // header offset 42 (set to 0xFFFF) changes the listing.
-inline std::string build_ray(const RaySpec& spec) {
+inline std::string build_ray(const RayPlan& plan) {
   std::string file = std::string("\x1A\r\x00", 3);
   std::string header(60, '\0');
   for (std::size_t i = 0; i < header.size(); ++i) {
@@ -42,20 +42,20 @@ inline std::string build_ray(const RaySpec& spec) {
     header[offset + 1] = static_cast<char>(value >> 8);
   };
   const std::size_t section_offsets[] = {38, 40, 44, 46, 48, 50, 52};
-  for (std::size_t i = 0; i < 7; ++i) put16(section_offsets[i], spec.sections[i]);
+  for (std::size_t i = 0; i < 7; ++i) put16(section_offsets[i], plan.sections[i]);
   put16(42, 0xFFFF);
-  put16(54, spec.block_length ? *spec.block_length : static_cast<std::uint16_t>(spec.block.size()));
+  put16(54, plan.block_length ? *plan.block_length : static_cast<std::uint16_t>(plan.block.size()));
   file += header;
   for (std::size_t i = 0; i < 7; ++i) {
-    for (std::size_t k = 0; k < spec.sections[i]; ++k) file += "P\x1A\rS\0"[(i + k) % 5];
+    for (std::size_t k = 0; k < plan.sections[i]; ++k) file += "P\x1A\rS\0"[(i + k) % 5];
   }
-  file += spec.block;
-  file += spec.after;
+  file += plan.block;
+  file += plan.after;
   return file;
 }
 
 inline std::string ray_with_block(std::string_view block) {
-  return build_ray(RaySpec{std::string(block)});
+  return build_ray(RayPlan{std::string(block)});
 }
 
 inline std::span<const unsigned char> bytes_of(std::string_view text) {

@@ -15,7 +15,7 @@ using namespace std::string_literals;
 using qorvet::testing::build_ray;
 using qorvet::testing::check_line;
 using qorvet::testing::k_banner_line;
-using qorvet::testing::RaySpec;
+using qorvet::testing::RayPlan;
 
 struct QorvetCase {
   const char* what;
@@ -27,12 +27,12 @@ struct QorvetCase {
 class QorvetE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dir.write("demo.ray", build_ray(RaySpec{m_block, {65535, 65535, 3}}));
+    m_dir.write("demo.ray", build_ray(RayPlan{m_block, {65535, 65535, 3}}));
     m_dir.write("demo", "not a ray file");
-    m_dir.write("sub.d/demo", build_ray(RaySpec{"K\x07\x00"s}));
+    m_dir.write("sub.d/demo", build_ray(RayPlan{"K\x07\x00"s}));
     m_dir.write("sub.d/demo.ray", "never read");
-    m_dir.write("cut.ray", build_ray(RaySpec{m_block}).substr(0, 63 + 10));
-    m_dir.write("open.ray", build_ray(RaySpec{"P\x01\x00"
+    m_dir.write("cut.ray", build_ray(RayPlan{m_block}).substr(0, 63 + 10));
+    m_dir.write("open.ray", build_ray(RayPlan{"P\x01\x00"
                                               "C"
                                               "AB"s,
                                               {},
