@@ -19,8 +19,8 @@ class ByteSource {
 // A file opened for reading, closed when the object goes.
 class InputFile final : public ByteSource {
  public:
-  // The file at `path`, or none when it cannot be opened (a directory
-  // counts as not openable).
+  // The regular file at `path`, or none when it cannot be opened; a
+  // directory, a FIFO or a device counts as not openable.
   static std::optional<InputFile> open(const std::string& path);
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) noexcept;
