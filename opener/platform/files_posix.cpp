@@ -7,23 +7,14 @@
 #include <utility>
 
 #include "opener/platform/files.h"
+#include "opener/platform/regular_file_posix.h"
 
 namespace vexlo {
 
 std::optional<InputFile> InputFile::open(const std::string& path) {
-  // Opened without blocking, so a FIFO or a device planted under a carried
-  // name cannot stop the run; only regular files are read.
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+  std::uint64_t size = 0;
+  const int fd = open_regular_file(path, size);
   if (fd < 0) return std::nullopt;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
   return InputFile(fd);
 }
 

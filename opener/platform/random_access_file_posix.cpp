@@ -7,21 +7,15 @@
 #include <utility>
 
 #include "opener/platform/random_access_file.h"
+#include "opener/platform/regular_file_posix.h"
 
 namespace vexlo {
 
 std::optional<RandomAccessFile> RandomAccessFile::open(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
+  std::uint64_t size = 0;
+  const int fd = open_regular_file(path, size);
   if (fd < 0) return std::nullopt;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  return RandomAccessFile(fd, static_cast<std::uint64_t>(info.st_size));
+  return RandomAccessFile(fd, size);
 }
 
 RandomAccessFile::RandomAccessFile(RandomAccessFile&& other) noexcept
