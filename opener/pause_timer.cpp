@@ -9,10 +9,28 @@ namespace {
 constexpr std::int64_t k_clock_failed = -1;
 constexpr std::uint64_t k_hundredths_per_second = 100;
 
+// A value that no clock reading ever has.
+constexpr std::int64_t k_never_read = std::numeric_limits<std::int64_t>::min();
+
 // `latest` is exactly one second after `start` (compared so that no clock
 // value can overflow the difference).
 bool one_second_after(std::int64_t latest, std::int64_t start) {
   return start != std::numeric_limits<std::int64_t>::max() && latest == start + 1;
+}
+
+// The one loop that both the calibration and the pause read the clock in,
+// so that a counted reading and a paused reading cost exactly the same:
+// reads the clock, counting the readings, until `limit` readings are made
+// or a reading's equality with `value` is no longer `equal`. The last
+// reading is in `latest`. Kept out of line so both uses run the same code.
+[[gnu::noinline]] std::uint64_t read_clock(Clock& clock, std::int64_t value, bool equal,
+                                           std::uint64_t limit, std::int64_t& latest) {
+  std::uint64_t readings = 0;
+  do {
+    latest = clock.now();
+    ++readings;
+  } while ((latest == value) == equal && readings < limit);
+  return readings;
 }
 
 }  // namespace
@@ -27,19 +45,19 @@ int PauseTimer::timed_pause(std::uint16_t n) {
     if (start == k_clock_failed) return 1;
     std::int64_t latest = m_clock.now();
     while (latest == start) latest = m_clock.now();
-    std::uint32_t count = 0;
-    while (one_second_after(latest, start) && count < std::numeric_limits<std::uint32_t>::max()) {
-      latest = m_clock.now();
-      ++count;
+    std::uint64_t count = 0;
+    if (one_second_after(latest, start)) {
+      count = read_clock(m_clock, latest, true, std::numeric_limits<std::uint32_t>::max(), latest);
     }
-    m_calibration = count;
+    m_calibration = static_cast<std::uint32_t>(count);
     return 0;
   }
 
   // The readings are what takes the time: the pause reads the clock the
   // same way the calibration counted it, and does nothing else.
   const std::uint64_t target = std::uint64_t{m_calibration} * n / k_hundredths_per_second;
-  for (std::uint64_t reading = 0; reading < target; ++reading) m_clock.now();
+  std::int64_t latest = 0;
+  if (target > 0) read_clock(m_clock, k_never_read, false, target, latest);
   return 0;
 }
 
