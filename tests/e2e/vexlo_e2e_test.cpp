@@ -3,6 +3,8 @@
 // stand-ins for "ish", "lha" and the configured commands on PATH.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "opener/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
 
@@ -126,35 +128,58 @@ TEST_F(Vexlo, DecoderArgumentVectorsAndStageTwoEnds) {
   EXPECT_EQ(vexlo({"missing.log", work()}).status, 0x4A);
 }
 
-TEST_F(Vexlo, CommandsDeletionPoliciesAndTheFinalStatus) {
-  // show exits 0, keep exits 1, view exits 200; one rule per policy.
-  configure(
-      "<******-->a0 show $FILE$\n"
-      "<******+->a1 show $FILE$\n"
-      "a2 show $FILE$\n"
-      "<******++>a3 show $FILE$\n"
-      "b2 keep $FILE$\n"
-      "<******++>b3 keep $FILE$\n"
-      "c3 = view $FILE$\n");
-  std::string text;
-  for (const char* ext : {"A0", "A1", "A2", "A3", "B2", "B3", "C3"}) {
-    text += ish_header_line("F", ext) + "\r\n";
-    carried(std::string("F.") + ext);
+TEST_F(Vexlo, ExitCodesUnderEveryDeletionPolicy) {
+  // One rule per policy and exit code. The log's 8.3 names have three
+  // characters of extension, so file F.<policy><letter> has the rule of that
+  // policy whose command exits with 0 (a), 1 (b) or 200 (c).
+  const char* fields[] = {"<******-->", "<******+->", "<******-+>", "<******++>"};
+  const int codes[] = {0, 1, 200};
+  std::string cfg;
+  std::string log_text = "chat line\r\n";
+  for (int policy = 0; policy < 4; ++policy) {
+    for (int i = 0; i < 3; ++i) {
+      const std::string extension = std::to_string(policy) + "abc"[i];
+      cfg += std::string(fields[policy]) + extension + " exit" + std::to_string(codes[i]) + " $FILE$\n";
+      log_text += ish_header_line("F", extension) + "\r\n";
+      carried("F." + extension);
+    }
   }
-  log("chat line\r\n" + text);
-  standins.script_exits("keep", {"1"});
-  standins.script_exits("view", {"200"});
+  configure(cfg.c_str());
+  log(log_text);
+  for (const int code : codes) {
+    const std::string name = "exit" + std::to_string(code);
+    standins.install(name);
+    standins.script_exits(name, {std::to_string(code)});
+  }
   const ProcessResult r = vexlo();
-  EXPECT_EQ(r.status, 0x00);
+  EXPECT_EQ(r.status, 0x00) << "exit code 0 is a success";
   EXPECT_EQ(r.out, k_banner);
-  EXPECT_TRUE(in_work("F.A0"));
-  EXPECT_TRUE(in_work("F.A1"));
-  EXPECT_FALSE(in_work("F.A2"));
-  EXPECT_FALSE(in_work("F.A3"));
-  EXPECT_TRUE(in_work("F.B2"));
-  EXPECT_FALSE(in_work("F.B3"));
-  EXPECT_TRUE(in_work("F.C3")) << "200 is a negative result";
-  EXPECT_EQ(calls().back(), (std::vector<std::string>{"view", work() + "F.C3"}));
+  EXPECT_EQ(calls().size(), 13u);
+  // Deleted: exit code 0 under policies 2 and 3, and exit code 1 under 3.
+  const std::set<std::string> deleted = {"F.2a", "F.3a", "F.3b"};
+  for (int policy = 0; policy < 4; ++policy) {
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "F." + std::to_string(policy) + "abc"[i];
+      EXPECT_EQ(in_work(name), deleted.count(name) == 0) << name;
+    }
+  }
+}
+
+TEST_F(Vexlo, ExitCodeOneIsASuccessOnlyUnderPolicyThree) {
+  configure("<******++>a3 exit1 $FILE$\n");
+  log(ish_header_line("F", "A3") + "\r\n");
+  carried("F.A3");
+  standins.install("exit1");
+  standins.script_exits("exit1", {"1"});
+  EXPECT_EQ(vexlo().status, 0x00);
+  configure("a2 exit1 $FILE$\n<******++>a3 exit200 $FILE$\n");
+  log(ish_header_line("F", "A2") + "\r\n" + ish_header_line("F", "A3") + "\r\n");
+  carried("F.A2");
+  carried("F.A3");
+  standins.install("exit200");
+  standins.script_exits("exit200", {"200"});
+  EXPECT_EQ(vexlo().status, 0x08) << "1 under policy 2 and 200 under policy 3 are no success";
+  EXPECT_TRUE(in_work("F.A2") && in_work("F.A3"));
 }
 
 TEST_F(Vexlo, NoSuccessAndCommandsThatCannotStart) {
