@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "tests/support/terminal.h"
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -28,6 +30,9 @@
 namespace vexlo {
 namespace {
 
+using test_support::same_mode;
+using test_support::write_all;
+
 // A child gives up after this many seconds instead of hanging the test.
 constexpr unsigned k_child_deadline = 20;
 constexpr int k_poll_deadline_ms = 10000;
@@ -44,18 +49,6 @@ std::string describe(std::optional<unsigned char> key) {
   return text;
 }
 
-void write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      ADD_FAILURE() << "write failed: " << errno;
-      return;
-    }
-  }
-}
 
 // A child running a console. `setup` prepares its standard input (and
 // whatever else) before the console is made; `body` uses the console and
@@ -437,18 +430,7 @@ class Terminal : public ::testing::Test {
   }
   // Reads what the terminal shows until it holds `text`.
   bool shown(const std::string& text) {
-    std::string seen;
-    while (seen.find(text) == std::string::npos) {
-      struct pollfd watch {
-        m_master, POLLIN, 0
-      };
-      if (::poll(&watch, 1, k_poll_deadline_ms) <= 0) return false;
-      char buffer[256];
-      const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      seen.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
+    return test_support::read_until_shown(m_master, text, k_poll_deadline_ms);
   }
   void type(const std::string& keys) { write_all(m_master, keys); }
 
@@ -459,10 +441,6 @@ class Terminal : public ::testing::Test {
   int m_control[2] = {-1, -1};
 };
 
-bool same_mode(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
-}
 
 void expect_key_mode(const struct termios& now, const struct termios& user, const char* when) {
   EXPECT_EQ(now.c_lflag & (ECHO | ICANON | ISIG), 0u) << when;

@@ -5,6 +5,8 @@
 // and compares the terminal's mode after vexlo with the mode before it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "tests/support/terminal.h"
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -28,28 +30,15 @@ extern char** environ;
 namespace e2e {
 namespace {
 
+using test_support::same_mode;
+using test_support::write_all;
+
 using vexlo::testing::ish_header_line;
 
 constexpr int k_deadline_ms = 20000;
 const std::string k_hit_any_key = "Hit Any Key\r\n";
 
-void write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      ADD_FAILURE() << "write: " << std::strerror(errno);
-      return;
-    }
-  }
-}
 
-bool same_mode(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
-}
 
 // The state letter of a process ('S' sleeping, 'Z' ended, ...), its parent
 // and its command name, from /proc; state 0 when it is gone.
@@ -269,18 +258,7 @@ class Terminal : public ::testing::Test {
 
   // Reads what the terminal shows until it holds `text`.
   bool shown(const std::string& text) {
-    std::string seen;
-    while (seen.find(text) == std::string::npos) {
-      struct pollfd watch {
-        m_master, POLLIN, 0
-      };
-      if (::poll(&watch, 1, k_deadline_ms) <= 0) return false;
-      char buffer[256];
-      const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      seen.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
+    return test_support::read_until_shown(m_master, text, k_deadline_ms);
   }
 
   struct termios mode() const {
