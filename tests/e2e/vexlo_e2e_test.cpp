@@ -3,6 +3,7 @@
 // stand-ins for "ish", "lha" and the configured commands on PATH.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 #include "opener/testing/ish_lines.h"
@@ -281,6 +282,26 @@ TEST_F(Vexlo, ArchiveThatIsMissing) {
   const ProcessResult r = vexlo();
   EXPECT_EQ(r.out, k_banner + "PACK.LZH" + k_no_file);
   EXPECT_EQ(r.status, 0x40);
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+TEST_F(Vexlo, PauseAfterASuccessfulCommandLastsAtLeastItsWait) {
+  configure("txt show $FILE$\n");
+  log(ish_header_line("A", "TXT") + "\n" + ish_header_line("LIST", "VXL") + "\n");
+  carried("A.TXT");
+  carried("LIST.VXL", "A.TXT 150\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessResult r = vexlo();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.status, 0x00);
+  // One to two seconds of calibration, then 1.5 s of pause: only a generous
+  // lower bound is checked; the pause's accuracy is the benchmark's business.
+  EXPECT_GE(seconds, 1.5);
 }
 
 }  // namespace
