@@ -11,7 +11,6 @@
 #include "opener/platform/files.h"
 #include "opener/platform/random_access_file.h"
 #include "opener/run_program.h"
-#include "opener/sjis.h"
 
 namespace vexlo {
 
@@ -35,10 +34,6 @@ FileList list_members(const RandomAccessFile& file) {
     members.push_back(FileEntry{std::move(member.name)});
   }
   return members;
-}
-
-bool is_archive(const FileEntry& entry) {
-  return lower_cased(extension_of(entry.name)).starts_with("lzh");
 }
 
 }  // namespace
@@ -70,7 +65,7 @@ std::size_t expand_archives(FileList& files, std::size_t count,
                             const std::optional<std::string>& work_dir, ProgramRunner& runner,
                             Console& console, RunStatus& status) {
   for (auto it = files.begin(); it != files.end();) {
-    if (!is_archive(*it)) {
+    if (!extension_begins_with(it->name, "lzh")) {
       ++it;
       continue;
     }

@@ -32,6 +32,10 @@ std::string extension_of(std::string_view name) {
   return std::string(name.substr(*dot + 1, 9));
 }
 
+bool extension_begins_with(std::string_view name, std::string_view prefix) {
+  return lower_cased(extension_of(name)).starts_with(prefix);
+}
+
 std::string_view base_name(std::string_view name) {
   const auto separator = find_last_separator(name);
   return separator ? name.substr(*separator + 1) : name;

@@ -33,6 +33,11 @@ std::string strip_extension(std::string_view name);
 // The text after the last "." of `name`, at most 9 bytes; empty without one.
 std::string extension_of(std::string_view name);
 
+// Whether the lower-cased extension of `name` begins with `prefix` (so
+// "vxl" fits VXL and Vxlx, but not VX): how instruction files and archives
+// are told among the carried files.
+bool extension_begins_with(std::string_view name, std::string_view prefix);
+
 // The part of `name` after its last "/" or "\" (all of it without one).
 std::string_view base_name(std::string_view name);
 

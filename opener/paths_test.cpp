@@ -68,6 +68,13 @@ TEST(JoinWorkPath, DirectoryIsAPlainPrefixBeforeTheBaseName) {
   for (const auto& c : cases) EXPECT_EQ(join_work_path(c.name, c.dir), c.out) << c.what;
 }
 
+TEST(ExtensionBeginsWith, LowerCasedPrefixOfTheExtension) {
+  EXPECT_TRUE(extension_begins_with("DATA.LZH", "lzh"));
+  EXPECT_TRUE(extension_begins_with("list.Vxlx", "vxl"));
+  EXPECT_FALSE(extension_begins_with("DATA.LZ", "lzh"));
+  EXPECT_FALSE(extension_begins_with("LZH", "lzh"));
+}
+
 TEST(NamesAFile, EmptyDotAndDotDotBaseNamesNameNoFile) {
   EXPECT_TRUE(names_a_file("a.txt"));
   EXPECT_TRUE(names_a_file("..a"));

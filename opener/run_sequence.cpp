@@ -13,7 +13,6 @@
 #include "opener/paths.h"
 #include "opener/platform/console.h"
 #include "opener/run_program.h"
-#include "opener/sjis.h"
 
 namespace vexlo {
 
@@ -48,14 +47,9 @@ void hit_any_key(Console& console) {
   console.wait_key();  // Ctrl-C here is an ordinary key
 }
 
-bool extension_begins_with(const FileEntry& entry, std::string_view prefix) {
-  const std::string extension = lower_cased(extension_of(entry.name));
-  return extension.size() >= prefix.size() && extension.compare(0, prefix.size(), prefix) == 0;
-}
-
 void read_instruction_files(Run& run) {
   for (const FileEntry& entry : run.file_list) {
-    if (extension_begins_with(entry, "vxl")) {
+    if (extension_begins_with(entry.name, "vxl")) {
       read_instruction_file(entry, run.work_dir, run.replacement_list, run.status);
     }
   }
