@@ -17,6 +17,11 @@ class Console {
   virtual void write(std::string_view bytes) = 0;
   // Pushes everything written so far out to standard output.
   virtual void flush() = 0;
+  // One line of plain English on standard error, "vexlo: " in front, for a
+  // trouble that standard output does not explain (a program not found, a
+  // file kept because this run did not restore it, ...). Standard output
+  // never changes for it.
+  virtual void report(std::string_view line) = 0;
 
   // From the start of the command stage on: keys arrive without echo and
   // without line buffering, and Ctrl-C typed at the terminal arrives as the

@@ -136,6 +136,7 @@ class HostConsole final : public Console {
 
   void write(std::string_view bytes) override;
   void flush() override;
+  void report(std::string_view line) override;
   void enter_key_mode() override;
   std::optional<unsigned char> poll_key() override;
   void wait_key() override;
@@ -210,6 +211,24 @@ void HostConsole::flush() {
     }
   }
   m_pending.clear();
+}
+
+void HostConsole::report(std::string_view line) {
+  // Standard output first, so that a reader of both streams sees the
+  // report after the lines it follows.
+  flush();
+  std::string text = "vexlo: ";
+  text.append(line);
+  text.push_back('\n');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t wrote = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+    } else if (!(wrote < 0 && errno == EINTR)) {
+      break;
+    }
+  }
 }
 
 void HostConsole::set_key_mode() {

@@ -301,6 +301,7 @@ class RecordingConsole final : public Console {
 
   void write(std::string_view) override {}
   void flush() override {}
+  void report(std::string_view) override {}
   void enter_key_mode() override {}
   std::optional<unsigned char> poll_key() override { return std::nullopt; }
   void wait_key() override {}

@@ -4,6 +4,7 @@
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "opener/platform/console.h"
 
@@ -17,12 +18,14 @@ struct ExitCalled {
 class FakeConsole final : public Console {
  public:
   std::string output;
+  std::vector<std::string> reports;  // lines for standard error, without the prefix
   std::deque<unsigned char> keys;  // keys waiting to be polled or awaited
   int key_mode_entries = 0;
   int children = 0;
 
   void write(std::string_view bytes) override { output.append(bytes); }
   void flush() override {}
+  void report(std::string_view line) override { reports.emplace_back(line); }
   void enter_key_mode() override { ++key_mode_entries; }
   std::optional<unsigned char> poll_key() override {
     if (keys.empty()) return std::nullopt;
