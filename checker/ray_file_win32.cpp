@@ -35,8 +35,8 @@ class HostRayFiles final : public RayFiles {
     const std::optional<std::wstring> wide = vexlo::win32::wide_from_sjis(name);
     if (!wide || wide->empty()) return nullptr;
     // A directory does not open without backup semantics.
-    HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     try {
       return std::make_unique<HandleRaySource>(file);

@@ -18,10 +18,12 @@ namespace win32 = vexlo::win32;
 
 std::string system_error(DWORD error) {
   char text[256] = {};
-  const DWORD len = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                                     MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+  const DWORD len =
+      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                       MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), text, sizeof text, nullptr);
   std::string message(text, len);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
     message.pop_back();
   }
   return message.empty() ? "system error " + std::to_string(error) : message;
@@ -62,7 +64,8 @@ bool read_all(HANDLE file, std::vector<unsigned char>& bytes, std::string& error
     if (!::ReadFile(file, bytes.data() + at, static_cast<DWORD>(k_chunk), &got, nullptr)) {
       const DWORD failure = ::GetLastError();
       bytes.resize(at);
-      if (failure == ERROR_BROKEN_PIPE || failure == ERROR_HANDLE_EOF) return true;  // the writer is done
+      if (failure == ERROR_BROKEN_PIPE || failure == ERROR_HANDLE_EOF)
+        return true;  // the writer is done
       error = system_error(failure);
       return false;
     }
@@ -76,14 +79,14 @@ constexpr long long k_steps_per_second = 10000000;
 constexpr long long k_seconds_1601_to_1970 = 11644473600;
 
 std::time_t time_of(const FILETIME& time) {
-  const long long steps =
-      static_cast<long long>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  const long long steps = static_cast<long long>(
+      (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
   return static_cast<std::time_t>(steps / k_steps_per_second - k_seconds_1601_to_1970);
 }
 
 FILETIME file_time_of(std::time_t moment) {
-  const unsigned long long steps =
-      static_cast<unsigned long long>((static_cast<long long>(moment) + k_seconds_1601_to_1970) * k_steps_per_second);
+  const unsigned long long steps = static_cast<unsigned long long>(
+      (static_cast<long long>(moment) + k_seconds_1601_to_1970) * k_steps_per_second);
   FILETIME time;
   time.dwLowDateTime = static_cast<DWORD>(steps & 0xFFFFFFFFu);
   time.dwHighDateTime = static_cast<DWORD>(steps >> 32);
@@ -124,9 +127,10 @@ class DirectoryStore : public FileStore {
   DirectoryStore(std::string directory, std::string prefix, const FileIds& inputs)
       : m_directory(std::move(directory)), m_prefix(std::move(prefix)), m_inputs(inputs) {}
 
-  bool store(std::string_view name, std::span<const unsigned char> data, std::optional<std::time_t> modified,
-             std::string& error) override {
-    const std::optional<std::wstring> target = win32::wide_from_sjis(m_directory + m_prefix + std::string(name));
+  bool store(std::string_view name, std::span<const unsigned char> data,
+             std::optional<std::time_t> modified, std::string& error) override {
+    const std::optional<std::wstring> target =
+        win32::wide_from_sjis(m_directory + m_prefix + std::string(name));
     if (!target) {
       error = "the name is no Shift-JIS file name";
       return false;
@@ -146,7 +150,8 @@ class DirectoryStore : public FileStore {
     }
     if (done && modified) {
       const FILETIME time = file_time_of(*modified);
-      ::SetFileTime(file.get(), nullptr, nullptr, &time);  // a time that cannot be set leaves the file as good
+      ::SetFileTime(file.get(), nullptr, nullptr,
+                    &time);  // a time that cannot be set leaves the file as good
     }
     if (!file.close() && done) {
       error = system_error(::GetLastError());
@@ -169,9 +174,9 @@ class DirectoryStore : public FileStore {
 
  private:
   bool replaces_an_input(const std::wstring& target) const {
-    Handle existing(::CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                  nullptr));
+    Handle existing(::CreateFileW(
+        target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!existing.valid()) return false;
     const std::optional<FileId> id = id_of(existing.get());
     if (!id) return false;
@@ -187,9 +192,10 @@ class DirectoryStore : public FileStore {
     const std::optional<std::wstring> directory = win32::wide_from_sjis(m_directory);
     DWORD failure = ERROR_INVALID_NAME;
     for (int attempt = 0; directory && attempt < 1000; ++attempt) {
-      name = *directory + L".ish-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(m_counter++) +
-             L".tmp";
-      HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      name = *directory + L".ish-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+             std::to_wstring(m_counter++) + L".tmp";
+      HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file != INVALID_HANDLE_VALUE) return file;
       failure = ::GetLastError();
       if (failure != ERROR_FILE_EXISTS && failure != ERROR_ALREADY_EXISTS) break;
@@ -252,13 +258,14 @@ class SystemHost : public Host {
       error = system_error(ERROR_INVALID_NAME);
       return nullptr;
     }
-    Handle file(::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
       const DWORD failure = ::GetLastError();
       // A directory cannot be opened without backup semantics.
       const DWORD attributes = ::GetFileAttributesW(wide->c_str());
-      const bool directory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+      const bool directory =
+          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
       error = directory ? std::string("Is a directory") : system_error(failure);
       return nullptr;
     }
@@ -276,8 +283,9 @@ class SystemHost : public Host {
       const std::optional<std::wstring> wide = win32::wide_from_sjis(directory);
       const DWORD attributes = wide ? ::GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
       if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        error = directory + ": " + system_error(attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError()
-                                                                                       : ERROR_DIRECTORY);
+        error = directory + ": " +
+                system_error(attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError()
+                                                                   : ERROR_DIRECTORY);
         return nullptr;
       }
     }

@@ -11,8 +11,8 @@ std::int64_t SystemClock::now() {
   constexpr std::int64_t k_seconds_1601_to_1970 = 11644473600;
   FILETIME time;
   ::GetSystemTimeAsFileTime(&time);
-  const std::int64_t steps =
-      static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  const std::int64_t steps = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
   return steps / k_steps_per_second - k_seconds_1601_to_1970;
 }
 

@@ -19,7 +19,8 @@ inline std::optional<std::wstring> wide_from_sjis(std::string_view bytes) {
   if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
   if (bytes.empty()) return std::wstring();
   const int size = static_cast<int>(bytes.size());
-  const int count = ::MultiByteToWideChar(k_code_page, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  const int count =
+      ::MultiByteToWideChar(k_code_page, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
   if (count <= 0) return std::nullopt;
   std::wstring wide(static_cast<std::size_t>(count), L'\0');
   ::MultiByteToWideChar(k_code_page, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), count);
@@ -43,19 +44,20 @@ inline std::optional<std::string> sjis_from_wide(std::wstring_view wide) {
   if (wide.empty()) return std::string();
   const int size = static_cast<int>(wide.size());
   BOOL lost = FALSE;
-  const int count =
-      ::WideCharToMultiByte(k_code_page, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr, &lost);
+  const int count = ::WideCharToMultiByte(k_code_page, WC_NO_BEST_FIT_CHARS, wide.data(), size,
+                                          nullptr, 0, nullptr, &lost);
   if (count <= 0 || lost) return std::nullopt;
   std::string bytes(static_cast<std::size_t>(count), '\0');
-  ::WideCharToMultiByte(k_code_page, WC_NO_BEST_FIT_CHARS, wide.data(), size, bytes.data(), count, nullptr,
-                        nullptr);
+  ::WideCharToMultiByte(k_code_page, WC_NO_BEST_FIT_CHARS, wide.data(), size, bytes.data(), count,
+                        nullptr, nullptr);
   return bytes;
 }
 
 // True when `handle` is a console screen buffer or console input.
 inline bool is_console(HANDLE handle) {
   DWORD mode = 0;
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+         ::GetConsoleMode(handle, &mode) != 0;
 }
 
 // Writes all bytes to a file or pipe; false when the handle refuses them.
@@ -104,7 +106,8 @@ class ConsoleText {
 // themselves into a file or a pipe.
 class StandardStream {
  public:
-  explicit StandardStream(DWORD which) : m_handle(::GetStdHandle(which)), m_console(is_console(m_handle)) {}
+  explicit StandardStream(DWORD which)
+      : m_handle(::GetStdHandle(which)), m_console(is_console(m_handle)) {}
   bool write(std::string_view bytes) {
     if (m_handle == nullptr || m_handle == INVALID_HANDLE_VALUE) return false;
     return m_console ? m_text.write(m_handle, bytes) : write_all(m_handle, bytes);

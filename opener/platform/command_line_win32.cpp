@@ -42,5 +42,4 @@ std::string windows_command_line(const std::string& path, std::span<const std::s
   return line;
 }
 
-
 }  // namespace vexlo

@@ -79,9 +79,9 @@ class HostConsole final : public Console {
   win32::StandardStream m_err{STD_ERROR_HANDLE};
   HANDLE m_input = ::GetStdHandle(STD_INPUT_HANDLE);
   KeyInput m_keys = KeyInput::none;
-  DWORD m_user_mode = 0;              // the console input mode found
+  DWORD m_user_mode = 0;  // the console input mode found
   std::atomic<bool> m_mode_changed{false};
-  bool m_key_mode = false;            // the command stage asked for key mode
+  bool m_key_mode = false;  // the command stage asked for key mode
   std::atomic<bool> m_child_running{false};
   bool m_input_ended = false;         // no key can come any more
   std::deque<unsigned char> m_typed;  // bytes of a key not handed out yet
@@ -89,7 +89,8 @@ class HostConsole final : public Console {
 
 HostConsole::HostConsole() {
   m_keys = key_input_of(m_input);
-  if (m_keys == KeyInput::console && !::GetConsoleMode(m_input, &m_user_mode)) m_keys = KeyInput::none;
+  if (m_keys == KeyInput::console && !::GetConsoleMode(m_input, &m_user_mode))
+    m_keys = KeyInput::none;
   g_console.store(this);
   ::SetConsoleCtrlHandler(on_control, TRUE);
 }
@@ -132,7 +133,8 @@ void HostConsole::report(std::string_view line) {
 void HostConsole::set_key_mode() {
   // No echo, no line editing, and Ctrl-C read as the key 3 instead of
   // raising the interrupt.
-  const DWORD keys = m_user_mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+  const DWORD keys = m_user_mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT |
+                                                       ENABLE_ECHO_INPUT);
   m_mode_changed.store(true);  // before the change: a restore too many does no harm
   ::SetConsoleMode(m_input, keys);
 }
@@ -154,7 +156,8 @@ void HostConsole::enter_key_mode() {
 std::optional<unsigned char> HostConsole::next_console_key(bool wait) {
   while (m_typed.empty()) {
     DWORD waiting = 0;
-    if (!wait && (!::GetNumberOfConsoleInputEvents(m_input, &waiting) || waiting == 0)) return std::nullopt;
+    if (!wait && (!::GetNumberOfConsoleInputEvents(m_input, &waiting) || waiting == 0))
+      return std::nullopt;
     INPUT_RECORD record;
     DWORD got = 0;
     if (!::ReadConsoleInputW(m_input, &record, 1, &got)) {
@@ -165,7 +168,8 @@ std::optional<unsigned char> HostConsole::next_console_key(bool wait) {
     const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
     if (!key.bKeyDown || key.uChar.UnicodeChar == 0) continue;
     const wchar_t character = key.uChar.UnicodeChar;
-    const std::optional<std::string> bytes = win32::sjis_from_wide(std::wstring_view(&character, 1));
+    const std::optional<std::string> bytes =
+        win32::sjis_from_wide(std::wstring_view(&character, 1));
     const std::string typed = bytes ? *bytes : std::string("?");
     const WORD repeats = key.wRepeatCount == 0 ? 1 : key.wRepeatCount;
     for (WORD i = 0; i < repeats; ++i) m_typed.insert(m_typed.end(), typed.begin(), typed.end());
@@ -241,7 +245,8 @@ bool HostConsole::interrupted() {
 BOOL WINAPI on_control(DWORD event) {
   HostConsole* console = g_console.load();
   if (console == nullptr) return FALSE;
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return console->interrupted() ? TRUE : FALSE;
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
+    return console->interrupted() ? TRUE : FALSE;
   // The console window closes, the user logs off, the system shuts down:
   // the process ends as the system means, with the console put back.
   console->put_user_mode_back();

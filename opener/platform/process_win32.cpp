@@ -27,8 +27,9 @@ long id_from_handle(HANDLE handle) {
 }
 
 bool is_not_found(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
-         error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME || error == ERROR_INVALID_DRIVE;
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME ||
+         error == ERROR_INVALID_DRIVE;
 }
 
 // Command files are run by the command interpreter, which the run never
@@ -109,8 +110,8 @@ StartAttempt start_child(const std::string& path, std::span<const std::string> a
     }
   }
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(program->c_str(), line->data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &started)) {
+  if (!::CreateProcessW(program->c_str(), line->data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &started)) {
     const DWORD error = ::GetLastError();
     attempt.error = static_cast<int>(error);
     attempt.outcome = is_not_found(error) ? StartOutcome::not_found : StartOutcome::failed;

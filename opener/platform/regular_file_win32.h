@@ -19,8 +19,9 @@ namespace vexlo::win32 {
 inline int open_regular_file(const std::string& path, std::uint64_t& size) {
   const std::optional<std::wstring> wide = wide_from_sjis(path);
   if (!wide || wide->empty()) return -1;
-  HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return -1;
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
@@ -42,7 +43,8 @@ inline HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhand
 
 // Reads up to `size` bytes at the current position (or at `offset`);
 // the count read, -1 on an error.
-inline long long read_handle(HANDLE file, void* into, std::size_t size, const std::uint64_t* offset) {
+inline long long read_handle(HANDLE file, void* into, std::size_t size,
+                             const std::uint64_t* offset) {
   const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
   OVERLAPPED at{};
   if (offset) {

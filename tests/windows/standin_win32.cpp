@@ -24,7 +24,8 @@ std::string own_name() {
   const std::size_t dot = name.rfind(L'.');
   if (dot != std::wstring::npos) name.erase(dot);
   std::string ascii;
-  for (const wchar_t c : name) ascii += static_cast<char>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
+  for (const wchar_t c : name)
+    ascii += static_cast<char>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
   return ascii;
 }
 
@@ -36,7 +37,8 @@ int main() {
   const std::string dir(dir_env);
   const std::string name = own_name();
   const std::optional<std::string> line = vexlo::win32::sjis_from_wide(::GetCommandLineW());
-  std::ofstream(dir + "\\calls.log", std::ios::app | std::ios::binary) << (line ? *line : "?") << '\n';
+  std::ofstream(dir + "\\calls.log", std::ios::app | std::ios::binary)
+      << (line ? *line : "?") << '\n';
 
   std::ifstream touch(dir + "\\" + name + ".touch", std::ios::binary);
   for (std::string path; std::getline(touch, path);) {
