@@ -1,5 +1,7 @@
 #include "ish/dos_time.h"
 
+#include "ish/local_time.h"
+
 namespace ish {
 
 namespace {
@@ -34,12 +36,11 @@ std::optional<std::tm> unpack_dos_time(std::uint32_t packed) {
 }
 
 HeaderStamp stamp_for(std::time_t mtime) {
-  std::tm local{};
-  if (!localtime_r(&mtime, &local)) return {};
-  const auto packed = pack_dos_time(local);
+  const std::optional<LocalTime> local = local_time(mtime);
+  if (!local) return {};
+  const auto packed = pack_dos_time(local->fields);
   if (!packed) return {};
-  return {static_cast<unsigned char>(k_flag_time | k_flag_zone), *packed,
-          static_cast<std::int32_t>(-local.tm_gmtoff)};
+  return {static_cast<unsigned char>(k_flag_time | k_flag_zone), *packed, -local->seconds_east};
 }
 
 std::optional<std::time_t> header_time(const FileHeader& header) {
@@ -48,9 +49,9 @@ std::optional<std::time_t> header_time(const FileHeader& header) {
   if (!t) return std::nullopt;
   if (header.flag & k_flag_zone) {
     t->tm_isdst = 0;
-    const std::time_t as_utc = timegm(&*t);
-    if (as_utc == static_cast<std::time_t>(-1)) return std::nullopt;
-    return as_utc + header.tz;
+    const std::optional<std::time_t> as_utc = utc_moment(*t);
+    if (!as_utc) return std::nullopt;
+    return *as_utc + header.tz;
   }
   const std::time_t local = mktime(&*t);
   if (local == static_cast<std::time_t>(-1)) return std::nullopt;

@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "opener/platform/console.h"
 #include "opener/paths.h"
+#include "opener/platform/console.h"
+#include "opener/platform/path_rules.h"
 #include "opener/platform/process.h"
 #include "opener/sjis.h"
 
@@ -34,11 +35,23 @@ SearchOutcome try_candidates(std::string_view path, const StartProbe& probe) {
 // Where a PATH entry and a bare name meet. An empty entry stands for the
 // current directory, written "./" so the started path never reads as a
 // bare name.
-std::string join_search_entry(std::string_view entry, std::string_view name) {
+std::string join_search_entry(std::string_view entry, std::string_view name,
+                              const PathRules& rules) {
   std::string path(entry.empty() ? std::string_view(".") : entry);
-  if (path.back() != '/') path += '/';
+  if (rules.directory_ends.find(path.back()) == std::string_view::npos) {
+    path += rules.directory_separator;
+  }
   path += name;
   return path;
+}
+
+// A drive and its root ("C:\", "C:/") or a network share ("\\server").
+bool is_absolute_entry(std::string_view entry) {
+  const auto is_separator = [](char c) { return c == '\\' || c == '/'; };
+  if (entry.size() >= 2 && is_separator(entry[0]) && is_separator(entry[1])) return true;
+  const bool letter = entry.size() >= 3 && ((entry[0] >= 'A' && entry[0] <= 'Z') ||
+                                            (entry[0] >= 'a' && entry[0] <= 'z'));
+  return letter && entry[1] == ':' && is_separator(entry[2]);
 }
 
 // The arguments as the program receives them, or none when the run must not
@@ -95,7 +108,7 @@ std::vector<std::string> name_candidates(std::string_view name) {
 }
 
 SearchOutcome search_program(std::string_view name, std::optional<std::string_view> path_value,
-                             const StartProbe& probe) {
+                             const StartProbe& probe, const PathRules& rules) {
   if (name.empty()) return {};
   if (has_directory_part(name)) {
     SearchOutcome outcome = try_candidates(name, probe);
@@ -109,9 +122,11 @@ SearchOutcome search_program(std::string_view name, std::optional<std::string_vi
   if (!path_value || path_value->empty()) return outcome;
   std::string_view rest = *path_value;
   for (;;) {
-    const std::size_t colon = rest.find(':');
+    const std::size_t colon = rest.find(rules.list_separator);
     const std::string_view entry = rest.substr(0, colon);
-    outcome = try_candidates(join_search_entry(entry, name), probe);
+    if (!rules.absolute_entries_only || is_absolute_entry(entry)) {
+      outcome = try_candidates(join_search_entry(entry, name, rules), probe);
+    }
     if (outcome.outcome != StartOutcome::not_found || colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }
@@ -137,7 +152,7 @@ int HostProgramRunner::run(RunMode mode, std::span<const std::string> argv) {
       if (attempt.child) child = std::move(attempt.child);
       return attempt.outcome;
     };
-    found = search_program(argv[0], path_variable(), probe);
+    found = search_program(argv[0], path_variable(), probe, host_path_rules());
   } catch (const std::bad_alloc&) {
     // Out of memory: nothing more is tried. A started program ends the
     // search, so in practice none is running here.

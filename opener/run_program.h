@@ -52,15 +52,25 @@ struct SearchOutcome {
 // holds a "."; otherwise as given, with ".com", with ".exe".
 std::vector<std::string> name_candidates(std::string_view name);
 
+// How a host writes its PATH. The defaults are the POSIX ones.
+struct PathRules {
+  char list_separator = ':';              // between the directories of the list
+  char directory_separator = '/';         // put between a directory and a name
+  std::string_view directory_ends = "/";  // an entry ending in one needs none
+  // Only absolute entries ("C:\dir", "\\server\dir") are searched: an
+  // empty or relative one would mean the current directory.
+  bool absolute_entries_only = false;
+};
+
 // Searches for `name` as a pure function of the PATH value and the probe:
 // a name with "/", "\" or ":" is tried only as given; a bare name only in
 // the PATH directories (split at ":", an empty entry meaning the current
 // directory, tried as "./name"), left to right, never in the current
 // directory otherwise. Stops at the first attempt that is not a not-found
 // failure. An empty name, or a bare name with PATH unset or empty, tries
-// nothing and ends as not found.
+// nothing and ends as not found. `rules` give another host's PATH.
 SearchOutcome search_program(std::string_view name, std::optional<std::string_view> path_value,
-                             const StartProbe& probe);
+                             const StartProbe& probe, const PathRules& rules = {});
 
 // The seam through which the run starts programs; tests put a recording
 // fake in its place.

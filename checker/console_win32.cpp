@@ -1,0 +1,34 @@
+// Standard output on Windows: the bytes go out at once, converted from
+// Shift-JIS when standard output is a console.
+
+#include <windows.h>
+
+#include "checker/console.h"
+#include "opener/platform/code_page_win32.h"
+
+// Arguments are taken as they are, never expanded as wildcards.
+extern "C" int _dowildcard;
+int _dowildcard = 0;
+
+namespace qorvet {
+
+namespace {
+
+class StdoutConsole final : public Console {
+ public:
+  // Output that cannot be written is dropped; the exit status still tells
+  // the result.
+  void write(std::string_view bytes) override { m_out.write(bytes); }
+
+ private:
+  vexlo::win32::StandardStream m_out{STD_OUTPUT_HANDLE};
+};
+
+}  // namespace
+
+Console& host_console() {
+  static StdoutConsole console;
+  return console;
+}
+
+}  // namespace qorvet

@@ -1,0 +1,16 @@
+#pragma once
+// The command line of a program started on Windows.
+
+#include <span>
+#include <string>
+
+namespace vexlo {
+
+// The program's path, then each argument after one blank, as the command
+// tail holds them (a program of DOS style splits the line itself), except
+// that an argument holding a blank, a tab or a double quote is put in
+// double quotes, with quotes and the backslashes before them escaped, so
+// that it still arrives whole.
+std::string windows_command_line(const std::string& path, std::span<const std::string> args);
+
+}  // namespace vexlo

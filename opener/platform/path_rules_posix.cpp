@@ -1,0 +1,8 @@
+#include "opener/platform/path_rules.h"
+
+namespace vexlo {
+
+// Split at ":", joined with "/".
+PathRules host_path_rules() { return PathRules{}; }
+
+}  // namespace vexlo

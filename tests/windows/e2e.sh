@@ -1,0 +1,131 @@
+#!/bin/bash
+# End-to-end scenarios of the Windows programs under wine: usage, the
+# bundled sample log with the real ish.exe and a stand-in lha.exe, a missing
+# program, a command tail over 126 characters, replace mode, a Shift-JIS
+# file name, qorvet on the ray fixtures and ish on the sample vectors.
+#   tests/windows/e2e.sh BUILD_DIR   (wine, WINEPREFIX and a wineserver ready)
+set -u
+src=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "$1" && pwd)
+bin=$build/bin
+standin=$build/tests/standin.exe
+failures=0
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+check_eq() {  # what expected actual
+  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+winpath() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
+
+# A scenario directory: prog\vexlo.exe with CONFIG beside it, bin\ on PATH
+# holding the real ish.exe and stand-ins for lha, show and list, sd\ for
+# the stand-ins' records, the sample log and an empty work\.
+setup() {
+  dir=$root/$1
+  mkdir -p "$dir/prog" "$dir/bin" "$dir/sd" "$dir/work"
+  cp "$bin/vexlo.exe" "$dir/prog/"
+  printf '%s' "$2" > "$dir/prog/vexlo.cfg"
+  cp "$bin/ish.exe" "$dir/bin/"
+  for program in lha show list; do cp "$standin" "$dir/bin/$program.exe"; done
+  cp "$src/sample/log.txt" "$dir/"
+  printf 'work\\HELLO.TXT\nwork\\NOTES.DOC\nwork\\DATA.BIN\n' > "$dir/sd/lha.touch"
+}
+# Runs vexlo.exe in the scenario directory with keys from a pipe; sets
+# out (hex of standard output), status and calls (the recorded lines).
+run_vexlo() {
+  local keys=$1
+  shift
+  (cd "$dir" && printf "$keys" | STANDIN_DIR="$(winpath "$dir/sd")" WINEPATH="$(winpath "$dir/bin")" \
+    wine "$dir/prog/vexlo.exe" "$@" > "$dir/out" 2> "$dir/err")
+  status=$?
+  out=$(od -An -tx1 "$dir/out" | tr -d ' \n')
+  calls=$(sed "s#$(winpath "$dir/bin" | sed 's/\\/\\\\/g')\\\\##" "$dir/sd/calls.log" 2>/dev/null | tr -d '\r')
+}
+hex() { printf "$1" | od -An -tx1 | tr -d ' \n'; }
+banner='vexlo 1.0 - opens the files carried in a communications log\r\n(c) the vexlo project\r\n'
+opened='README.TXT 91 ok\r\nGAME.LZH 511 ok\r\n'
+
+# No argument: the usage bytes, as on Linux.
+setup usage 'txt = show $FILE$\r\n'
+out=$(cd "$dir" && wine "$dir/prog/vexlo.exe" </dev/null | od -An -tx1 | tr -d ' \n')
+check_eq "usage" "$(od -An -tx1 "$src/tests/windows/usage.out" | tr -d ' \n')" "$out"
+
+# The sample log: every carried file opened as its configuration says.
+sample_cfg='txt = show $FILE$\r\ndoc = show $FILE$\r\n<******--> ??? = list $FILE$\r\n'
+setup sample "$(printf "$sample_cfg")"
+rm -rf "$dir/work"; mkdir "$dir/work"
+run_vexlo '' log.txt 'work\'
+check_eq "sample: status" 0 "$((status))"
+check_eq "sample: output" "$(hex "$banner$opened")" "$out"
+check_eq "sample: command lines" "$(printf 'lha.exe e work\\GAME.LZH work\\\nshow.exe work\\README.TXT\nshow.exe work\\HELLO.TXT\nshow.exe work\\NOTES.DOC\nlist.exe work\\DATA.BIN')" "$calls"
+check_eq "sample: files left" "DATA.BIN" "$(ls "$dir/work" | tr '\n' ' ' | sed 's/ $//')"
+cmp -s "$dir/log.txt" "$src/sample/log.txt" || fail "sample: the log changed"
+
+# A program that is not there: nothing runs for its files, nothing is
+# deleted, the run goes on.
+setup missing "$(printf 'txt = nosuchprogram $FILE$\r\n??? = list $FILE$\r\n')"
+run_vexlo '' log.txt 'work\'
+check_eq "missing: status" 0 "$((status))"
+check_eq "missing: command lines" "$(printf 'lha.exe e work\\GAME.LZH work\\\nlist.exe work\\NOTES.DOC\nlist.exe work\\DATA.BIN')" "$calls"
+check_eq "missing: text files kept" "HELLO.TXT README.TXT" "$(ls "$dir/work" | tr '\n' ' ' | sed 's/ $//')"
+
+# A command tail of 127 characters starts nothing; one of 126 starts.
+long=$(printf 'a%.0s' $(seq 1 109))
+setup tail "$(printf 'txt = show %s $FILE$\r\ndoc = show %s $FILE$\r\n??? = list $FILE$\r\n' "$long" "${long}aa")"
+run_vexlo '' log.txt 'work\'
+check_eq "tail: command lines" "$(printf 'lha.exe e work\\GAME.LZH work\\\nshow.exe %s work\\README.TXT\nshow.exe %s work\\HELLO.TXT\nlist.exe work\\DATA.BIN' "$long" "$long")" "$calls"
+check_eq "tail: the document is kept" "NOTES.DOC" "$(ls "$dir/work" | tr '\n' ' ' | sed 's/ $//')"
+
+# Replace mode: the first program's exit code ends vexlo.
+setup replace "$(printf '<**-*****> txt = show $FILE$\r\n??? = list $FILE$\r\n')"
+echo 7 > "$dir/sd/show.exit"
+run_vexlo '' log.txt 'work\'
+check_eq "replace: status" 7 "$status"
+check_eq "replace: command lines" "$(printf 'lha.exe e work\\GAME.LZH work\\\nshow.exe work\\README.TXT')" "$calls"
+
+# A Shift-JIS file name from the log: created, run and deleted under its
+# own name (the second byte of the first character is a backslash).
+sjis=$(printf '\x95\x5c\x8e\xa6.TXT')
+setup sjis "$(printf 'txt = show $FILE$\r\n')"
+cp "$src/tests/windows/sjis-name.ish" "$dir/log.txt"
+run_vexlo '' log.txt 'work\'
+check_eq "sjis: status" 0 "$((status))"
+check_eq "sjis: command lines" "$(printf 'show.exe work\\%s' "$sjis")" "$calls"
+[ -z "$(ls "$dir/work")" ] || fail "sjis: files left: $(ls "$dir/work" | od -c | head -3)"
+
+# qorvet.exe lists every ray fixture as qorvet does on Linux.
+for ray in "$src"/fuzz/corpus/ray/*.ray; do
+  expected="$src/tests/windows/qorvet/$(basename "$ray" .ray).out"
+  [ -f "$expected" ] || continue
+  cp "$ray" "$root/fixture.ray"
+  got=$(cd "$root" && wine "$bin/qorvet.exe" fixture.ray | od -An -tx1 | tr -d ' \n')
+  check_eq "qorvet $(basename "$ray")" "$(od -An -tx1 "$expected" | tr -d ' \n')" "$got"
+done
+
+# ish.exe decodes every sample vector byte for byte, and what it encodes
+# decodes back to the same bytes.
+for vector in "$src"/tests/data/ish/test-*.ish; do
+  rm -rf "$root/ish"; mkdir -p "$root/ish"
+  cp "$vector" "$root/ish/in.ish"
+  (cd "$root/ish" && wine "$bin/ish.exe" -d . in.ish >/dev/null 2>&1) || fail "ish decode $(basename "$vector")"
+  cmp -s "$root/ish/TEST.TXT" "$src/tests/data/ish/test.txt" 2>/dev/null ||
+    cmp -s "$root/ish/test.txt" "$src/tests/data/ish/test.txt" || fail "ish decode $(basename "$vector"): bytes differ"
+done
+for mode in jis7 jis8 sjis nonkana; do
+  rm -rf "$root/ish"; mkdir -p "$root/ish/out"
+  cp "$src/tests/data/ish/rand5000.bin" "$root/ish/R.BIN"
+  (cd "$root/ish" && wine "$bin/ish.exe" -e "$mode" R.BIN > enc.ish 2>/dev/null &&
+    wine "$bin/ish.exe" -d out enc.ish >/dev/null 2>&1) || fail "ish encode $mode"
+  cmp -s "$root/ish/out/R.BIN" "$src/tests/data/ish/rand5000.bin" || fail "ish encode $mode: bytes differ"
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures Windows end-to-end check(s) failed"
+  exit 1
+fi
+echo "Windows end-to-end checks passed"
