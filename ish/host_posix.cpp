@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ish/host.h"
+#include "ish/temporary_files_posix.h"
 
 namespace ish {
 
@@ -101,7 +102,8 @@ class DirectoryStore : public FileStore {
   bool store(std::string_view name, std::span<const unsigned char> data,
              std::optional<std::time_t> modified, std::string& error) override {
     std::string temporary;
-    Descriptor file(create_temporary(temporary, error));
+    TemporaryEntry entry;  // removed by a fatal signal until renamed or removed
+    Descriptor file(create_temporary(temporary, entry, error));
     if (file.get() < 0) return false;
     bool done = write_all(file.get(), data, error);
     if (done && modified) {
@@ -139,12 +141,20 @@ class DirectoryStore : public FileStore {
 
   // A new file under a name of our own in the directory; O_EXCL and
   // O_NOFOLLOW make sure it is a new file and not some other thing put there.
-  int create_temporary(std::string& name, std::string& error) {
+  // The name is in `entry` before the file exists.
+  int create_temporary(std::string& name, TemporaryEntry& entry, std::string& error) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
       name = ".ish-" + std::to_string(::getpid()) + "-" + std::to_string(m_counter++) + ".tmp";
+      if (!entry.enter(m_dir.get(), name.c_str())) {
+        error = "too many files being written at once";
+        return -1;
+      }
       const int fd = ::openat(m_dir.get(), name.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) return fd;
+      const int failure = errno;
+      entry.forget();
+      errno = failure;
       if (errno != EEXIST) break;
     }
     error = system_error(errno);
@@ -205,16 +215,19 @@ class SystemHost : public Host {
       if (!read_all(STDIN_FILENO, input->m_bytes, error)) return nullptr;
       return input;
     }
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without blocking, so that a FIFO cannot hold ish up before
+    // it is seen to be one.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
       error = system_error(errno);
       return nullptr;
     }
-    if (S_ISDIR(st.st_mode)) {
-      error = system_error(EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+      error = S_ISDIR(st.st_mode) ? "is a directory, not a regular file" : "not a regular file";
       return nullptr;
     }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     std::unique_ptr<InputBytes> input;
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
       int flags = MAP_PRIVATE;
@@ -248,6 +261,11 @@ class SystemHost : public Host {
     return std::make_unique<DirectoryStore>(dir, name_prefix, m_inputs);
   }
 
+  bool is_directory(const std::string& path) override {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
   ByteSink& out() override { return m_out; }
   ByteSink& err() override { return m_err; }
 
@@ -259,6 +277,9 @@ class SystemHost : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> make_system_host() { return std::make_unique<SystemHost>(); }
+std::unique_ptr<Host> make_system_host() {
+  remove_temporaries_on_signals();
+  return std::make_unique<SystemHost>();
+}
 
 }  // namespace ish
