@@ -78,8 +78,7 @@ TEST(BlockChecks, CheckLinesOfTheRealSample) {
   ASSERT_TRUE(decode_jis7(lines[4], data));
   ASSERT_TRUE(decode_jis7(lines[5], vertical));
   ASSERT_TRUE(decode_jis7(lines[6], diagonal));
-  for (const auto* record : {&data, &vertical, &diagonal})
-    EXPECT_TRUE(crc16_record_intact(*record));
+  for (const auto* record : {&data, &vertical, &diagonal}) EXPECT_TRUE(crc16_record_intact(*record));
   EXPECT_EQ(vertical[0], 61);
   EXPECT_EQ(vertical[1], 0x9F);
   EXPECT_EQ(diagonal[0], 63);
