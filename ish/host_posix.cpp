@@ -167,14 +167,15 @@ class DirectoryStore : public FileStore {
   unsigned m_counter = 0;
 };
 
-// Standard output and error, buffered; large writes go straight through.
+// Standard output, buffered (large writes go straight through), and
+// standard error, written at once so that no message is lost to a signal.
 class FdSink : public ByteSink {
  public:
-  explicit FdSink(int fd) : m_fd(fd) {}
+  FdSink(int fd, bool buffered) : m_fd(fd), m_buffered(buffered) {}
   ~FdSink() override { flush(); }
   void write(std::string_view bytes) override {
     if (m_buffer.size() + bytes.size() > k_buffer) flush();
-    if (bytes.size() >= k_buffer) {
+    if (!m_buffered || bytes.size() >= k_buffer) {
       send(bytes);
     } else {
       m_buffer.append(bytes);
@@ -197,13 +198,14 @@ class FdSink : public ByteSink {
     }
   }
   int m_fd;
+  bool m_buffered;
   std::string m_buffer;
   bool m_good = true;
 };
 
 class SystemHost : public Host {
  public:
-  SystemHost() : m_out(STDOUT_FILENO), m_err(STDERR_FILENO) {}
+  SystemHost() : m_out(STDOUT_FILENO, true), m_err(STDERR_FILENO, false) {}
   ~SystemHost() override {
     m_out.flush();
     m_err.flush();

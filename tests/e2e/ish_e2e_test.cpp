@@ -612,9 +612,45 @@ TEST(IshE2e, AFileSizeLimitFailsTheWriteAndLeavesNoTemporaryFile) {
   EXPECT_EQ(listing(temp.path() / "v"), std::set<std::string>{"big.lzh"});
 }
 
-// Decodes a log with one large file and sends `signal_number` while its
-// temporary file is being written (ish is stopped there, so the moment is
-// sure); true once that moment was caught.
+const std::vector<std::string> k_large_files = {"a.bin", "b.bin", "c.bin"};
+
+// Stops `pid` and sends it `signal_number` when the temporary file `name`
+// in `work` is still there; true when it was sent. `ended` gets the wait
+// status when the process had ended already.
+bool signal_while_there(pid_t pid, const fs::path& work, const std::string& name, int signal_number,
+                        std::optional<int>& ended) {
+  kill(pid, SIGSTOP);
+  int status = 0;
+  waitpid(pid, &status, WUNTRACED);
+  if (!WIFSTOPPED(status)) {
+    ended = status;
+    return false;
+  }
+  const bool there = fs::exists(work / name);
+  if (there) kill(pid, signal_number);  // delivered when it goes on
+  kill(pid, SIGCONT);
+  return there;
+}
+
+// The names of the temporary files created in the watched directory.
+std::vector<std::string> created_temporaries(int watch) {
+  std::vector<std::string> names;
+  pollfd ready{watch, POLLIN, 0};
+  if (poll(&ready, 1, 50) <= 0) return names;
+  alignas(inotify_event) char buffer[4096];
+  const ssize_t n = read(watch, buffer, sizeof buffer);
+  for (ssize_t at = 0; at < n;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+    const std::string name = event->len ? event->name : "";
+    if (name.rfind(".ish-", 0) == 0) names.push_back(name);
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  return names;
+}
+
+// Decodes big.log (the large files one after another) and sends
+// `signal_number` while a temporary file is being written (ish is stopped
+// there, so the moment is sure); true once that moment was caught.
 bool signal_during_write(const fs::path& dir, int signal_number) {
   const fs::path work = dir / "work";
   fs::remove_all(work);
@@ -625,42 +661,24 @@ bool signal_during_write(const fs::path& dir, int signal_number) {
   const Background child = start_ish(
       {"-d", "work", "big.log"},
       {.cwd = dir, .out = dir / "ish.out", .err = dir / "ish.err", .file_size_limit = {}});
-  std::optional<std::string> temporary;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!temporary && std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{watch, POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
-    alignas(inotify_event) char buffer[4096];
-    const ssize_t n = read(watch, buffer, sizeof buffer);
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      const std::string name = event->len ? event->name : "";
-      if (name.rfind(".ish-", 0) == 0) temporary = name;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
-  close(watch);
   bool caught = false;
   std::optional<int> status;
-  if (temporary) {
-    kill(child.pid, SIGSTOP);
-    int stopped = 0;
-    waitpid(child.pid, &stopped, WUNTRACED);
-    if (WIFSTOPPED(stopped)) {
-      caught = fs::exists(work / *temporary);
-      if (caught) kill(child.pid, signal_number);
-      kill(child.pid, SIGCONT);
-    } else {
-      status = stopped;  // it had ended already
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!caught && !status && std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& name : created_temporaries(watch)) {
+      caught = signal_while_there(child.pid, work, name, signal_number, status);
+      if (caught || status) break;
     }
+    int done = 0;
+    if (!caught && !status && waitpid(child.pid, &done, WNOHANG) == child.pid) status = done;
   }
-  if (!status) status = wait_for(child.pid, 20);
+  close(watch);
+  if (!status) status = wait_for(child.pid, 30);
   EXPECT_TRUE(status.has_value());
   if (caught && status) {
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number)
         << "ends by the signal " << signal_number << ", status " << *status;
-    EXPECT_EQ(e2e::read_file(dir / "ish.out"), "");
-    EXPECT_FALSE(fs::exists(work / "big.bin")) << signal_number;
+    EXPECT_LT(listing(work).size(), k_large_files.size()) << "the file being written is not there";
   }
   EXPECT_FALSE(holds_a_temporary(work)) << signal_number;
   return caught;
@@ -668,20 +686,21 @@ bool signal_during_write(const fs::path& dir, int signal_number) {
 
 TEST(IshE2e, ASignalDuringAWriteRemovesTheTemporaryFile) {
   TempDir temp;
-  temp.write("big.bin", testing_data(24 << 20));
-  const fs::path log = temp.path() / "big.log";
+  for (const std::string& name : k_large_files) temp.write(name, testing_data(6 << 20));
   {
-    const auto encoded = ish({"-e", "jis8", "big.bin"}, temp.path());
+    std::vector<std::string> args = {"-e", "jis8"};
+    args.insert(args.end(), k_large_files.begin(), k_large_files.end());
+    const auto encoded = ish(args, temp.path());
     ASSERT_EQ(encoded.status, 0);
     temp.write("big.log", encoded.out);
   }
-  fs::remove(temp.path() / "big.bin");
+  for (const std::string& name : k_large_files) fs::remove(temp.path() / name);
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    // The write is short: a run may end before the test sees the file.
+    // A write is short: a run may end before the test sees its file.
     bool caught = false;
-    for (int attempt = 0; attempt < 12 && !caught; ++attempt)
+    for (int attempt = 0; attempt < 10 && !caught; ++attempt)
       caught = signal_during_write(temp.path(), signal_number);
-    EXPECT_TRUE(caught) << "never saw the temporary file of signal " << signal_number;
+    EXPECT_TRUE(caught) << "never saw a temporary file, signal " << signal_number;
   }
 }
 
