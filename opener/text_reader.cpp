@@ -1,5 +1,7 @@
 #include "opener/text_reader.h"
 
+#include <string.h>  // memrchr, where the C library has it
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -10,6 +12,11 @@ namespace {
 
 constexpr std::size_t k_block = 128 << 10;
 constexpr char k_ctrl_z = 0x1A;
+// A window in which more than one passed-over `first` came in this many
+// bytes is followed by k_walk_windows windows walked line by line; then one
+// is searched again, to see whether `first` is still that common.
+constexpr std::size_t k_dense_hits = 256;
+constexpr unsigned k_walk_windows = 15;
 
 // Characters of [begin, end) once its carriage returns are dropped.
 std::size_t characters_in(const char* begin, const char* end) {
@@ -17,11 +24,18 @@ std::size_t characters_in(const char* begin, const char* end) {
          static_cast<std::size_t>(std::count(begin, end, '\r'));
 }
 
-// The last line feed in [begin, end), or null.
+// The last line feed in [begin, end), or null. Where the C library has a
+// backward byte search it is used: a scan for header lines asks this once
+// for every "!" it meets, and on a log full of ISH text that is nearly every
+// line.
 const char* last_line_feed(const char* begin, const char* end) {
+#if defined(__GLIBC__)
+  return static_cast<const char*>(memrchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+#else
   const auto lf =
       std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(begin), '\n');
   return lf.base() == begin ? nullptr : lf.base() - 1;
+#endif
 }
 
 // Appends [begin, end) without its carriage returns at `out`; returns the new end.
@@ -89,40 +103,118 @@ bool TextReader::take_piece(std::string_view& piece) {
   return true;
 }
 
+// No piece starts between `from` and the line's next piece boundary (the
+// next multiple of k_max_piece characters), and that boundary is at least as
+// many raw bytes away from m_line_mark as it is characters: so when a line
+// feed comes first, all of the line up to it is passed over at once, and the
+// search for the next `first` starts on the next line.
+void TextReader::pass_over_line(const char* from) {
+  const std::size_t boundary = (m_line_chars / k_max_piece + 1) * k_max_piece;
+  const std::size_t reach = boundary - m_line_chars;  // raw bytes after m_line_mark
+  const char* const limit =
+      static_cast<std::size_t>(m_end - m_line_mark) > reach ? m_line_mark + reach : m_end;
+  if (from >= limit) {
+    m_pos = from;
+    return;
+  }
+  if (const void* lf = std::memchr(from, '\n', static_cast<std::size_t>(limit - from))) {
+    m_pos = m_line_mark = static_cast<const char*>(lf) + 1;
+    m_line_chars = 0;
+  } else {
+    m_pos = limit;
+  }
+}
+
+// Called at the start of a line (m_line_mark at m_pos, no characters of the
+// line before it). Where `first` is common, as in ISH text with a "!" on
+// most lines, looking at each line's first character and then searching
+// for its line feed costs one byte search per line, against three when the
+// search is for `first`. A line whose first piece holds no line feed is left
+// to the search for `first` at the end of that piece.
+bool TextReader::walk_lines(char first) {
+  const char* line = m_pos;
+  for (;;) {
+    const char* p = line;
+    while (p != m_end && *p == '\r') ++p;  // no characters: the line's first one is after them
+    if (p == m_end) break;
+    if (*p == first) {
+      m_pos = m_line_mark = p;
+      m_line_chars = 0;
+      return true;
+    }
+    const char* const limit =
+        static_cast<std::size_t>(m_end - line) > k_max_piece ? line + k_max_piece : m_end;
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(limit - p));
+    if (!lf) {
+      m_line_mark = line;
+      m_line_chars = 0;
+      m_pos = limit;
+      return false;
+    }
+    line = static_cast<const char*>(lf) + 1;
+  }
+  m_pos = m_end;
+  m_line_mark = line;
+  m_line_chars = 0;
+  return false;
+}
+
+// Searches the window for `first`; true with m_pos at the piece it starts.
+bool TextReader::find_first(char first) {
+  const auto* hit =
+      static_cast<const char*>(std::memchr(m_pos, first, static_cast<std::size_t>(m_end - m_pos)));
+  const char* const upto = hit ? hit : m_end;
+  if (const char* lf = last_line_feed(m_pos, upto)) {
+    m_line_mark = lf + 1;
+    m_line_chars = 0;
+  }
+  if (!hit) {
+    m_pos = m_end;  // the window is passed over
+    return false;
+  }
+  // A piece starts at the start of a line and after every full piece of it.
+  // Within the first piece (fewer raw bytes than a piece holds) only the
+  // line's start qualifies: nothing or carriage returns before the hit.
+  const std::size_t raw = static_cast<std::size_t>(hit - m_line_mark);
+  bool starts_piece;
+  if (m_line_chars + raw < k_max_piece) {
+    starts_piece =
+        m_line_chars == 0 && std::all_of(m_line_mark, hit, [](char c) { return c == '\r'; });
+  } else {
+    m_line_chars += characters_in(m_line_mark, hit);
+    m_line_mark = hit;
+    starts_piece = m_line_chars % k_max_piece == 0;
+  }
+  if (starts_piece) {
+    m_pos = m_line_mark = hit;  // m_line_chars already counts everything before the hit
+    return true;
+  }
+  ++m_passed_hits;
+  pass_over_line(hit + 1);
+  return false;
+}
+
+void TextReader::choose_walk(std::size_t window) {
+  if (m_walk_windows > 0) {
+    --m_walk_windows;
+  } else if (m_passed_hits * k_dense_hits > window) {
+    m_walk_windows = k_walk_windows;
+  }
+  m_passed_hits = 0;
+}
+
 bool TextReader::next(std::string_view& piece) { return take_piece(piece); }
 
 bool TextReader::next_beginning_with(char first, std::string_view& piece) {
   for (;;) {
-    if (m_pos == m_end && !refill()) return false;
-    const auto* hit = static_cast<const char*>(
-        std::memchr(m_pos, first, static_cast<std::size_t>(m_end - m_pos)));
-    const char* const upto = hit ? hit : m_end;
-    if (const char* lf = last_line_feed(m_pos, upto)) {
-      m_line_mark = lf + 1;
-      m_line_chars = 0;
+    if (m_pos == m_end) {
+      if (m_buffer) choose_walk(static_cast<std::size_t>(m_end - m_buffer.get()));
+      if (!refill()) return false;
     }
-    if (!hit) {
-      m_pos = m_end;  // the window is passed over
-      continue;
-    }
-    // A piece starts at the start of a line and after every full piece of it.
-    // Within the first piece (fewer raw bytes than a piece holds) only the
-    // line's start qualifies: nothing or carriage returns before the hit.
-    const std::size_t raw = static_cast<std::size_t>(hit - m_line_mark);
-    bool starts_piece;
-    if (m_line_chars + raw < k_max_piece) {
-      starts_piece =
-          m_line_chars == 0 && std::all_of(m_line_mark, hit, [](char c) { return c == '\r'; });
-    } else {
-      m_line_chars += characters_in(m_line_mark, hit);
-      m_line_mark = hit;
-      starts_piece = m_line_chars % k_max_piece == 0;
-    }
-    if (starts_piece) {
-      m_pos = m_line_mark = hit;  // m_line_chars already counts everything before the hit
-      return take_piece(piece);
-    }
-    m_pos = hit + 1;
+    const bool found = m_walk_windows > 0 && m_line_chars == 0 && m_line_mark == m_pos
+                           ? walk_lines(first)
+                           : find_first(first);
+    if (found) return take_piece(piece);
   }
 }
 
