@@ -2,6 +2,10 @@
 
 #include <string.h>  // memrchr, where the C library has it
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -35,6 +39,48 @@ const char* last_line_feed(const char* begin, const char* end) {
   const auto lf =
       std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(begin), '\n');
   return lf.base() == begin ? nullptr : lf.base() - 1;
+#endif
+}
+
+// How far a walk through the lines can pass over them unseen: the start of
+// the first block of 64 bytes from `from` in which `first` follows a line
+// feed or a carriage return (it may begin a line), or that is the second
+// block in a row without a line feed (a line there may be long enough to
+// reach a piece boundary), or where less than a block is left before `end`.
+// from[-1] must be readable. Without vector instructions, `from`.
+//
+// Shaped so because ISH text holds a "!" on most lines but hardly ever as a
+// line's first character: comparing whole blocks with the byte before each
+// byte finds the few line starts worth a look at the speed of a plain line
+// count, where a search per line would cost a library call for every line.
+const char* plain_lines_end(const char* from, const char* end, char first) {
+#if defined(__SSE2__)
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i carriage_return = _mm_set1_epi8('\r');
+  const __m128i wanted = _mm_set1_epi8(first);
+  bool last_without_feed = false;
+  const char* block = from;
+  for (; end - block >= 64; block += 64) {
+    __m128i starts = _mm_setzero_si128();
+    __m128i feeds = _mm_setzero_si128();
+    for (int k = 0; k < 64; k += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k - 1));
+      const __m128i feed = _mm_cmpeq_epi8(before, line_feed);
+      feeds = _mm_or_si128(feeds, feed);
+      const __m128i after_break = _mm_or_si128(feed, _mm_cmpeq_epi8(before, carriage_return));
+      starts = _mm_or_si128(starts, _mm_and_si128(after_break, _mm_cmpeq_epi8(here, wanted)));
+    }
+    if (_mm_movemask_epi8(starts) != 0) break;
+    const bool without_feed = _mm_movemask_epi8(feeds) == 0;
+    if (without_feed && last_without_feed) break;
+    last_without_feed = without_feed;
+  }
+  return block;
+#else
+  (void)end;
+  (void)first;
+  return from;
 #endif
 }
 
@@ -142,9 +188,17 @@ bool TextReader::walk_lines(char first) {
       m_line_chars = 0;
       return true;
     }
+    // The plain lines that follow go by a block at a time; the walk goes on
+    // from the start of the line where that stopped.
+    const char* const stop = plain_lines_end(p + 1, m_end, first);
+    if (const char* lf = last_line_feed(p, stop)) {
+      line = lf + 1;
+      continue;
+    }
     const char* const limit =
         static_cast<std::size_t>(m_end - line) > k_max_piece ? line + k_max_piece : m_end;
-    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(limit - p));
+    const char* const from = std::min(stop, limit);
+    const void* lf = std::memchr(from, '\n', static_cast<std::size_t>(limit - from));
     if (!lf) {
       m_line_mark = line;
       m_line_chars = 0;
