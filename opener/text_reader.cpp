@@ -3,7 +3,7 @@
 #include <string.h>  // memrchr, where the C library has it
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -53,8 +53,44 @@ const char* last_line_feed(const char* begin, const char* end) {
 // line's first character: comparing whole blocks with the byte before each
 // byte finds the few line starts worth a look at the speed of a plain line
 // count, where a search per line would cost a library call for every line.
-const char* plain_lines_end(const char* from, const char* end, char first) {
+// The 32-byte form is taken where the processor has it.
 #if defined(__SSE2__)
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VEXLO_WIDE_BLOCKS 1
+__attribute__((target("avx2"))) const char* plain_lines_end_wide(const char* from, const char* end,
+                                                                 char first) {
+  const __m256i line_feed = _mm256_set1_epi8('\n');
+  const __m256i carriage_return = _mm256_set1_epi8('\r');
+  const __m256i wanted = _mm256_set1_epi8(first);
+  bool last_without_feed = false;
+  const char* block = from;
+  for (; end - block >= 64; block += 64) {
+    __m256i starts = _mm256_setzero_si256();
+    __m256i feeds = _mm256_setzero_si256();
+    for (int k = 0; k < 64; k += 32) {
+      const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k));
+      const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k - 1));
+      const __m256i feed = _mm256_cmpeq_epi8(before, line_feed);
+      feeds = _mm256_or_si256(feeds, feed);
+      const __m256i after_break = _mm256_or_si256(feed, _mm256_cmpeq_epi8(before, carriage_return));
+      starts =
+          _mm256_or_si256(starts, _mm256_and_si256(after_break, _mm256_cmpeq_epi8(here, wanted)));
+    }
+    if (!_mm256_testz_si256(starts, starts)) break;
+    const bool without_feed = _mm256_testz_si256(feeds, feeds) != 0;
+    if (without_feed && last_without_feed) break;
+    last_without_feed = without_feed;
+  }
+  return block;
+}
+#endif
+
+const char* plain_lines_end(const char* from, const char* end, char first) {
+#if defined(VEXLO_WIDE_BLOCKS)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return plain_lines_end_wide(from, end, first);
+#endif
   const __m128i line_feed = _mm_set1_epi8('\n');
   const __m128i carriage_return = _mm_set1_epi8('\r');
   const __m128i wanted = _mm_set1_epi8(first);
@@ -77,12 +113,13 @@ const char* plain_lines_end(const char* from, const char* end, char first) {
     last_without_feed = without_feed;
   }
   return block;
-#else
-  (void)end;
-  (void)first;
-  return from;
-#endif
 }
+
+#else
+
+const char* plain_lines_end(const char* from, const char*, char) { return from; }
+
+#endif
 
 // Appends [begin, end) without its carriage returns at `out`; returns the new end.
 char* copy_characters(const char* begin, const char* end, char* out) {
