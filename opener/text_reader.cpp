@@ -210,10 +210,10 @@ void TextReader::pass_over_line(const char* from) {
 
 // Called at the start of a line (m_line_mark at m_pos, no characters of the
 // line before it). Where `first` is common, as in ISH text with a "!" on
-// most lines, looking at each line's first character and then searching
-// for its line feed costs one byte search per line, against three when the
-// search is for `first`. A line whose first piece holds no line feed is left
-// to the search for `first` at the end of that piece.
+// most lines, looking only at the lines' first characters beats searching
+// for `first`, which costs three byte searches for every line that holds
+// one. A line whose first piece holds no line feed is left to the search for
+// `first` at the end of that piece.
 bool TextReader::walk_lines(char first) {
   const char* line = m_pos;
   for (;;) {
@@ -299,7 +299,7 @@ bool TextReader::next(std::string_view& piece) { return take_piece(piece); }
 bool TextReader::next_beginning_with(char first, std::string_view& piece) {
   for (;;) {
     if (m_pos == m_end) {
-      if (m_buffer) choose_walk(static_cast<std::size_t>(m_end - m_buffer.get()));
+      if (m_buffer && m_end) choose_walk(static_cast<std::size_t>(m_end - m_buffer.get()));
       if (!refill()) return false;
     }
     const bool found = m_walk_windows > 0 && m_line_chars == 0 && m_line_mark == m_pos
