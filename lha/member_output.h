@@ -23,10 +23,14 @@ class MemberOutput {
   MemberOutput& operator=(MemberOutput&&) = delete;
   MemberOutput(const MemberOutput&) = delete;
   MemberOutput& operator=(const MemberOutput&) = delete;
-  // Removes the temporary file unless it was committed.
+  // Removes the temporary file unless it was committed. While it exists it
+  // is also removed when the process is ended by a signal (see
+  // signal_cleanup.h).
   ~MemberOutput();
 
-  bool write(std::span<const unsigned char> bytes);
+  // False, with `error` set (the system's reason), when not all of
+  // `bytes` could be written.
+  bool write(std::span<const unsigned char> bytes, std::string& error);
   // Gives the file the usual permissions (0666 less the umask) and, when
   // not 0, the modification time `mtime` (seconds since 1970), then renames
   // it to `target`, which must lie beside it (same directory prefix, a base

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <ctime>
 #include <utility>
-#include <vector>
 
 #include "lha/member_output.h"
+#include "lha/signal_cleanup.h"
 
 namespace vexlo::lha {
 namespace {
@@ -29,16 +29,13 @@ std::string describe(const char* what, int error_number) {
 }  // namespace
 
 std::optional<MemberOutput> MemberOutput::create(const std::string& directory, std::string& error) {
-  std::string path = directory + k_temp_pattern;
-  std::vector<char> buffer(path.begin(), path.end());
-  buffer.push_back('\0');
-  // mkostemp creates with O_EXCL: it never opens an existing file or link.
-  const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+  std::string path;
+  const int fd = create_registered_temp_file(directory + k_temp_pattern, path);
   if (fd < 0) {
     error = describe("cannot create a file in the target directory", errno);
     return std::nullopt;
   }
-  return MemberOutput(fd, std::string(buffer.data()));
+  return MemberOutput(fd, std::move(path));
 }
 
 MemberOutput::MemberOutput(MemberOutput&& other) noexcept
@@ -48,14 +45,20 @@ MemberOutput::MemberOutput(MemberOutput&& other) noexcept
 
 MemberOutput::~MemberOutput() {
   if (m_fd >= 0) ::close(m_fd);
-  if (!m_path.empty()) ::unlink(m_path.c_str());
+  if (!m_path.empty()) {
+    ::unlink(m_path.c_str());
+    forget_temp_file();
+  }
 }
 
-bool MemberOutput::write(std::span<const unsigned char> bytes) {
+bool MemberOutput::write(std::span<const unsigned char> bytes, std::string& error) {
   while (!bytes.empty()) {
     const ssize_t done = ::write(m_fd, bytes.data(), bytes.size());
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
+    if (done <= 0) {
+      error = describe("cannot write", done < 0 ? errno : ENOSPC);
+      return false;
+    }
     bytes = bytes.subspan(static_cast<std::size_t>(done));
   }
   return true;
@@ -80,6 +83,7 @@ bool MemberOutput::commit(const std::string& target, std::uint32_t mtime, std::s
     error = describe("cannot put the file in place", errno);
     return false;
   }
+  forget_temp_file();
   m_path.clear();
   return true;
 }

@@ -46,8 +46,8 @@ TEST_F(MemberOutputTest, WritesTheFileUnderItsNameWithTheTimeStamp) {
   std::string error;
   auto out = MemberOutput::create(work(), error);
   ASSERT_TRUE(out) << error;
-  ASSERT_TRUE(out->write(bytes_of("hello ")));
-  ASSERT_TRUE(out->write(bytes_of("world")));
+  ASSERT_TRUE(out->write(bytes_of("hello "), error));
+  ASSERT_TRUE(out->write(bytes_of("world"), error));
   ASSERT_TRUE(out->commit(work() + "a.txt", 1000000000, error)) << error;
   EXPECT_EQ(read_file(m_dir / "work/a.txt"), "hello world");
   EXPECT_EQ(entries(), 1u) << "no temporary file left";
@@ -65,7 +65,7 @@ TEST_F(MemberOutputTest, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
   std::string error;
   auto out = MemberOutput::create(work(), error);
   ASSERT_TRUE(out);
-  ASSERT_TRUE(out->write(bytes_of("member")));
+  ASSERT_TRUE(out->write(bytes_of("member"), error));
   ASSERT_TRUE(out->commit(work() + "a.txt", 0, error)) << error;
   EXPECT_EQ(read_file(m_dir / "outside.txt"), "precious");
   EXPECT_FALSE(fs::is_symlink(m_dir / "work/a.txt"));
@@ -79,7 +79,7 @@ TEST_F(MemberOutputTest, ADirectoryUnderTheNameStaysAndTheTemporaryFileGoes) {
   {
     auto out = MemberOutput::create(work(), error);
     ASSERT_TRUE(out);
-    ASSERT_TRUE(out->write(bytes_of("member")));
+    ASSERT_TRUE(out->write(bytes_of("member"), error));
     EXPECT_FALSE(out->commit(work() + "a.txt", 0, error));
     EXPECT_FALSE(error.empty());
   }
@@ -92,7 +92,7 @@ TEST_F(MemberOutputTest, AnUncommittedFileLeavesNothing) {
   {
     auto out = MemberOutput::create(work(), error);
     ASSERT_TRUE(out);
-    ASSERT_TRUE(out->write(bytes_of("half")));
+    ASSERT_TRUE(out->write(bytes_of("half"), error));
     auto moved = std::move(*out);  // the moved-from one removes nothing twice
   }
   EXPECT_EQ(entries(), 0u);
