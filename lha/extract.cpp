@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "lha/buffered_archive_bytes.h"
 #include "lha/macbinary.h"
 #include "lha/member_data.h"
 #include "lha/member_decoder.h"
@@ -140,7 +141,7 @@ ExtractReport extract_archive(const std::string& archive, const std::string& dir
       report.problems.push_back("the file is empty: it is no archive");
       return report;
     }
-    FileArchiveBytes bytes(*file);
+    BufferedArchiveBytes bytes(*file);
     Extraction extraction(bytes, directory, identity_of(archive, true), report);
     LzhMemberWalk walk(bytes);
     LzhMember member;

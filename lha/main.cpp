@@ -5,16 +5,20 @@
 // Every file member goes into DIR or the current directory, under the base
 // name of its stored name. Exit status 0 only when every file member was
 // extracted and verified. Nothing is written to standard output but the
-// usage and the version; problems go to standard error.
+// usage and the version; problems go to standard error. LHA_NAMED_TEMP set
+// (not empty) in the environment makes every member go through a named
+// temporary file, even where the file system offers files without a name.
 
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "lha/command_line.h"
 #include "lha/extract.h"
+#include "lha/member_output.h"
 #include "lha/signal_cleanup.h"
 
 namespace {
@@ -47,6 +51,9 @@ int main(int argc, char** argv) {
       break;
   }
   vexlo::lha::install_signal_cleanup();
+  if (const char* named = std::getenv("LHA_NAMED_TEMP"); named && *named) {
+    vexlo::lha::MemberOutput::allow_unnamed_files(false);
+  }
   const vexlo::lha::ExtractReport report =
       vexlo::lha::extract_archive(command.archive, command.directory);
   for (const auto& warning : report.warnings) {

@@ -41,9 +41,16 @@ bool walk_level1_extensions(ArchiveBytes& bytes, std::uint64_t at, std::uint16_t
 }  // namespace
 
 std::uint32_t dos_time_to_unix(std::uint32_t dos_time) {
+  // The members of an archive mostly share their hours: the library call
+  // (which looks at the time zone file each time) is made once per hour.
+  static std::uint32_t last_hour = 0;
+  static std::time_t last_hour_start = -1;
+  const std::uint32_t hour = dos_time >> 11;
+  const std::uint32_t in_hour = ((dos_time >> 5) & 0x3F) * 60 + (dos_time & 0x1F) * 2;
+  if (last_hour_start >= 0 && hour == last_hour) {
+    return static_cast<std::uint32_t>(last_hour_start + in_hour);
+  }
   std::tm tm{};
-  tm.tm_sec = static_cast<int>((dos_time & 0x1F) * 2);
-  tm.tm_min = static_cast<int>((dos_time >> 5) & 0x3F);
   tm.tm_hour = static_cast<int>((dos_time >> 11) & 0x1F);
   tm.tm_mday = static_cast<int>((dos_time >> 16) & 0x1F);
   tm.tm_mon = static_cast<int>((dos_time >> 21) & 0x0F) - 1;
@@ -51,7 +58,10 @@ std::uint32_t dos_time_to_unix(std::uint32_t dos_time) {
   tm.tm_isdst = -1;
   if (tm.tm_mday == 0 || tm.tm_mon < 0 || tm.tm_mon > 11) return 0;
   const std::time_t t = std::mktime(&tm);
-  return t < 0 ? 0 : static_cast<std::uint32_t>(t);
+  if (t < 0) return 0;
+  last_hour = hour;
+  last_hour_start = t;
+  return static_cast<std::uint32_t>(t + in_hour);
 }
 
 std::optional<MemberData> read_member_data(ArchiveBytes& bytes, const LzhMember& member) {

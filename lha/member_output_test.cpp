@@ -24,16 +24,23 @@ std::span<const unsigned char> bytes_of(const std::string& text) {
   return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
 }
 
-class MemberOutputTest : public ::testing::Test {
+// Every case with files that get their name at the end (where the file
+// system has them) and with named temporary files.
+class MemberOutputTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
+    MemberOutput::allow_unnamed_files(GetParam());
     m_dir = fs::temp_directory_path() /
             ("lha-output-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+             std::to_string(GetParam()));
     fs::remove_all(m_dir);
     fs::create_directories(m_dir / "work");
   }
-  void TearDown() override { fs::remove_all(m_dir); }
+  void TearDown() override {
+    fs::remove_all(m_dir);
+    MemberOutput::allow_unnamed_files(true);
+  }
   std::string work() const { return (m_dir / "work").string() + "/"; }
   std::size_t entries() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(m_dir / "work"), {}));
@@ -42,7 +49,7 @@ class MemberOutputTest : public ::testing::Test {
   fs::path m_dir;
 };
 
-TEST_F(MemberOutputTest, WritesTheFileUnderItsNameWithTheTimeStamp) {
+TEST_P(MemberOutputTest, WritesTheFileUnderItsNameWithTheTimeStamp) {
   std::string error;
   auto out = MemberOutput::create(work(), error);
   ASSERT_TRUE(out) << error;
@@ -59,7 +66,7 @@ TEST_F(MemberOutputTest, WritesTheFileUnderItsNameWithTheTimeStamp) {
   EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 }
 
-TEST_F(MemberOutputTest, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
+TEST_P(MemberOutputTest, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
   std::ofstream(m_dir / "outside.txt") << "precious";
   fs::create_symlink(m_dir / "outside.txt", m_dir / "work/a.txt");
   std::string error;
@@ -72,7 +79,7 @@ TEST_F(MemberOutputTest, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
   EXPECT_EQ(read_file(m_dir / "work/a.txt"), "member");
 }
 
-TEST_F(MemberOutputTest, ADirectoryUnderTheNameStaysAndTheTemporaryFileGoes) {
+TEST_P(MemberOutputTest, ADirectoryUnderTheNameStaysAndTheTemporaryFileGoes) {
   fs::create_directory(m_dir / "work/a.txt");
   std::ofstream(m_dir / "work/a.txt/inside") << "kept";
   std::string error;
@@ -87,7 +94,7 @@ TEST_F(MemberOutputTest, ADirectoryUnderTheNameStaysAndTheTemporaryFileGoes) {
   EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(MemberOutputTest, AnUncommittedFileLeavesNothing) {
+TEST_P(MemberOutputTest, AnUncommittedFileLeavesNothing) {
   std::string error;
   {
     auto out = MemberOutput::create(work(), error);
@@ -98,12 +105,14 @@ TEST_F(MemberOutputTest, AnUncommittedFileLeavesNothing) {
   EXPECT_EQ(entries(), 0u);
 }
 
-TEST_F(MemberOutputTest, AMissingDirectoryIsAnError) {
+TEST_P(MemberOutputTest, AMissingDirectoryIsAnError) {
   std::string error;
   EXPECT_FALSE(MemberOutput::create(work() + "missing/", error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(fs::exists(m_dir / "work/missing"));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, MemberOutputTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace vexlo::lha

@@ -12,10 +12,11 @@ namespace vexlo::lha {
 // Installs the handlers; once, before the first temporary file.
 void install_signal_cleanup();
 
-// Creates the temporary file from `pattern` (ending in "XXXXXX", as for
-// mkostemp) with the signals held back, so that no signal falls between
-// its creation and its registration. Returns its descriptor (-1 with errno
-// set on failure) and puts its name into `path`.
+// Creates a new temporary file from `pattern`, whose last six characters
+// ("XXXXXX") are replaced by a unique part, exclusively and with the usual
+// permissions (0666 less the umask), with the signals held back, so that
+// no signal falls between its creation and its registration. Returns its
+// descriptor (-1 with errno set on failure) and puts its name into `path`.
 int create_registered_temp_file(const std::string& pattern, std::string& path);
 
 // The registered file was renamed or removed: a signal no longer touches it.

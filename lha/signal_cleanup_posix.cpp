@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "lha/signal_cleanup.h"
@@ -26,6 +27,36 @@ extern "C" void remove_temp_and_die(int signal_number) {
   ::signal(signal_number, SIG_DFL);  // then die of it, as without a handler
   ::raise(signal_number);
   errno = saved;
+}
+
+// Fills the six "X" at the end of `path` with letters and digits.
+void fill_unique_part(char* path) {
+  static constexpr char k_digits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::uint64_t state = 0;
+  if (state == 0 && ::getentropy(&state, sizeof state) != 0) state = 0;
+  state ^= static_cast<std::uint64_t>(::getpid()) << 32 | 1;
+  char* x = path + std::strlen(path) - 6;
+  for (int i = 0; i < 6; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    x[i] = k_digits[state % (sizeof k_digits - 1)];
+  }
+}
+
+// A new file under a fresh name made from `path`, created exclusively (it
+// never opens an existing file or follows a link) with the usual
+// permissions, 0666 less the umask.
+int create_exclusive(char* path) {
+  constexpr int k_tries = 100;
+  int fd = -1;
+  for (int i = 0; i < k_tries; ++i) {
+    fill_unique_part(path);
+    fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) break;
+  }
+  return fd;
 }
 
 sigset_t cleanup_set() {
@@ -51,7 +82,7 @@ void install_signal_cleanup() {
 }
 
 int create_registered_temp_file(const std::string& pattern, std::string& path) {
-  if (pattern.size() > PATH_MAX) {
+  if (pattern.size() > PATH_MAX || pattern.size() < 6) {
     errno = ENAMETOOLONG;
     return -1;
   }
@@ -60,8 +91,7 @@ int create_registered_temp_file(const std::string& pattern, std::string& path) {
   ::sigprocmask(SIG_BLOCK, &set, &old);
   g_temp_registered = 0;
   std::memcpy(g_temp_path, pattern.c_str(), pattern.size() + 1);
-  // mkostemp creates with O_EXCL: it never opens an existing file or link.
-  const int fd = ::mkostemp(g_temp_path, O_CLOEXEC);
+  const int fd = create_exclusive(g_temp_path);
   const int error = errno;
   if (fd >= 0) {
     path = g_temp_path;

@@ -277,11 +277,15 @@ TEST(LhaE2e, AWriteOverTheFileSizeLimitFailsAndLeavesNoTemporaryFile) {
 }
 
 // Starts `argv` with every signal at its default, standard output and
-// error on /dev/null; returns its process id.
-pid_t start(const std::vector<std::string>& argv) {
+// error on /dev/null, `env` added to the environment; returns its process id.
+pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t all, none;
@@ -295,10 +299,22 @@ pid_t start(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], &files, &attr, args.data(), environ) != 0) pid = -1;
+  if (posix_spawn(&pid, args[0], &files, &attr, args.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attr);
   return pid;
+}
+
+// Whether process `pid` has a file of directory `dir` open for writing:
+// a member on its way, with a name or without one.
+bool writing_into(pid_t pid, const fs::path& dir) {
+  std::error_code error;
+  const std::string prefix = fs::canonical(dir).string() + "/";
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::string target = fs::read_symlink(e.path(), error).string();
+    if (target.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
 }
 
 TEST(LhaE2e, ASignalRemovesTheHalfWrittenMemberAndEndsLha) {
@@ -311,21 +327,29 @@ TEST(LhaE2e, ASignalRemovesTheHalfWrittenMemberAndEndsLha) {
       lzh_build::member({.name = "huge.bin", .packed_delta = k_size, .original_size = k_size});
   temp.write("huge.lzh", header);
   fs::resize_file(temp.path() / "huge.lzh", header.size() + k_size);
-  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    const pid_t pid = start({e2e::bin("lha"), "e", (temp.path() / "huge.lzh").string(),
-                             (temp.path() / "w").string() + "/"});
-    ASSERT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (temporaries(temp.path() / "w").empty() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Without a name the file vanishes with the process; a named one
+  // (.lha-part-XXXXXX) must be removed by lha itself.
+  for (const bool named : {false, true}) {
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+      const pid_t pid = start({e2e::bin("lha"), "e", (temp.path() / "huge.lzh").string(),
+                               (temp.path() / "w").string() + "/"},
+                              {named ? "LHA_NAMED_TEMP=1" : "LHA_NAMED_TEMP="});
+      ASSERT_GT(pid, 0);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!(named ? !temporaries(temp.path() / "w").empty()
+                     : writing_into(pid, temp.path() / "w")) &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_EQ(temporaries(temp.path() / "w").size(), named ? 1u : 0u) << signal_number;
+      ::kill(pid, signal_number);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+          << signal_number << ": status " << status;
+      EXPECT_EQ(tree(temp.path() / "w"), std::set<std::string>{})
+          << signal_number << (named ? " named" : " unnamed");
     }
-    EXPECT_EQ(temporaries(temp.path() / "w").size(), 1u) << signal_number;
-    ::kill(pid, signal_number);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
-        << signal_number << ": status " << status;
-    EXPECT_EQ(tree(temp.path() / "w"), std::set<std::string>{}) << signal_number;
   }
 }
 
