@@ -78,37 +78,43 @@ class Extraction {
   }
 
  private:
+  static constexpr std::uint64_t k_everything = std::numeric_limits<std::uint64_t>::max();
+
+  // For a Macintosh member, the first 128 decompressed bytes decide whether
+  // a MacBinary header is to be taken off: then the file is its fork alone,
+  // without the header and the padding, and the fork's length is returned.
+  // Otherwise everything is the file, and the `got` bytes read so far are
+  // still to be written from the buffer.
+  std::uint64_t take_macbinary_header(MemberDecoder& decoder, const MemberData& data,
+                                      std::string_view base, std::size_t& got) {
+    if (data.os_id != k_macintosh_os_id || data.length < k_macbinary_header_size) {
+      return k_everything;
+    }
+    while (got < k_macbinary_header_size) {
+      const std::size_t n = decoder.read(m_chunk.data() + got, k_macbinary_header_size - got);
+      if (n == 0) return k_everything;
+      got += n;
+    }
+    const auto fork = macbinary_file_length(std::span<const unsigned char, k_macbinary_header_size>(
+                                                m_chunk.data(), k_macbinary_header_size),
+                                            base, data.length, data.mtime);
+    if (!fork) return k_everything;
+    got = 0;
+    return *fork;
+  }
+
   // Decompresses the member into a temporary file and puts it in place as
   // `target` once the library has verified its length and CRC.
   bool write_member(MemberDecoder& decoder, const MemberData& data, const std::string& base,
                     const std::string& target, std::string& problem) {
     auto output = MemberOutput::create(m_directory, problem);
     if (!output) return false;
-    std::uint64_t keep = std::numeric_limits<std::uint64_t>::max();
     std::size_t got = 0;
-    if (data.os_id == k_macintosh_os_id && data.length >= k_macbinary_header_size) {
-      // The first 128 bytes decide whether a MacBinary header is to be
-      // taken off; the file is then its fork, without the padding.
-      while (got < k_macbinary_header_size) {
-        const std::size_t n = decoder.read(m_chunk.data() + got, k_macbinary_header_size - got);
-        if (n == 0) break;
-        got += n;
-      }
-      const auto fork =
-          got == k_macbinary_header_size
-              ? macbinary_file_length(std::span<const unsigned char, k_macbinary_header_size>(
-                                          m_chunk.data(), k_macbinary_header_size),
-                                      base, data.length, data.mtime)
-              : std::nullopt;
-      if (fork) {
-        keep = *fork;
-        got = 0;
-      }
-    }
+    std::uint64_t keep = take_macbinary_header(decoder, data, base, got);
     do {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(got, keep));
       if (n > 0 && !output->write({m_chunk.data(), n}, problem)) return false;
-      if (keep != std::numeric_limits<std::uint64_t>::max()) keep -= n;
+      if (keep != k_everything) keep -= n;
     } while ((got = decoder.read(m_chunk.data(), m_chunk.size())) > 0);
     if (!decoder.verified(data.crc)) {
       problem = decoder.decompressed() != data.length
