@@ -622,11 +622,23 @@ class Scene {
       if (const auto what = path_fault(arg)) {
         violation(call.name + " was handed " + *what + ": " + printable(arg));
       } else if (const std::string name = name_in_work(arg);
-                 !name.empty() && work_before.count(name)) {
+                 !name.empty() && work_before.count(name) && !extension_dropped_from_new(name)) {
         violation(call.name +
                   " was handed a file that was there before the run: " + printable(arg));
       }
     }
+  }
+
+  // Whether `name` is a file the stand-ins wrote with its extension left
+  // off (a rule may hand over that form, which then names another file).
+  bool extension_dropped_from_new(const std::string& name) const {
+    std::vector<std::string> written = ish_creates;
+    written.insert(written.end(), lha_creates.begin(), lha_creates.end());
+    for (const auto& put : ish_puts) written.push_back(put.second);
+    return std::any_of(written.begin(), written.end(), [&](const std::string& path) {
+      const std::string base = fs::path(path).filename().string();
+      return base.size() > name.size() && base.rfind(name + ".", 0) == 0;
+    });
   }
 
   // The name in the work directory of a path that path_fault accepts.
@@ -738,7 +750,9 @@ void build_random_scene(Scene& scene, Random& random) {
   const Layout& at = scene.at;
   scene.names_work_dir = random.chance(0.8);
   scene.log_in_cwd = random.chance(0.7);
-  scene.work_arg = random.chance(0.5) ? "work/" : at.work.string() + "/";
+  // An absolute work directory often makes the decoder's command tail too
+  // long to start (then nothing is restored and no command runs).
+  scene.work_arg = random.chance(0.75) ? "work/" : at.work.string() + "/";
   scene.cfg = make_configuration(random);
   scene.keys = random.pick(std::vector<std::string>{"", "", "", "x", "\x03", "ab\x03"});
   const fs::path work = scene.work();
@@ -780,6 +794,14 @@ void build_random_scene(Scene& scene, Random& random) {
     }
   }
   add_noise(scene.log_text, random);
+  // A plain file beside the hostile ones, so that enough runs reach the
+  // command stage with a file the decoder restored.
+  if (random.chance(0.5)) {
+    const auto record = ish_header_record("plain", "txt", 0, 99);
+    add_header_line(scene.log_text, record, random);
+    if (!fs::exists(fs::symlink_status(work / "plain.txt")))
+      scene.ish_creates.push_back((work / "plain.txt").string());
+  }
 
   for (const auto& member : members) {
     const auto base = written_base(member);
