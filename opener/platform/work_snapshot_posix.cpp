@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "opener/platform/work_snapshot.h"
 
 namespace vexlo {
@@ -25,16 +27,17 @@ class PosixWorkFiles final : public WorkFiles {
  public:
   DirectoryListing list_regular_files(const std::string& directory) override {
     DirectoryListing listing;
-    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    // Closed on every way out, running out of memory while listing too.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(
+        ::opendir(directory.empty() ? "." : directory.c_str()), &::closedir);
     if (!dir) return listing;
-    const int dir_fd = ::dirfd(dir);
-    while (const struct dirent* entry = ::readdir(dir)) {
+    const int dir_fd = ::dirfd(dir.get());
+    while (const struct dirent* entry = ::readdir(dir.get())) {
       struct stat info;
       // The name itself: a link is never taken for the file it points at.
       if (::fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (S_ISREG(info.st_mode)) listing.emplace(entry->d_name, stamp_of(info));
     }
-    ::closedir(dir);
     return listing;
   }
 
