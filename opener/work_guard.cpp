@@ -16,17 +16,16 @@ std::set<std::string> changed_files(const DirectoryListing& before, const Direct
   return changed;
 }
 
-WorkPlace work_place(const std::optional<std::string>& work_dir) {
+WorkPlace work_place(const std::optional<std::string>& work_dir, std::string_view separators) {
   if (!work_dir) return {};
-  // The host takes only "/" for a separator of the prefix itself.
-  const std::size_t slash = work_dir->rfind('/');
-  if (slash == std::string::npos) return {"", *work_dir};
-  return {work_dir->substr(0, slash + 1), work_dir->substr(slash + 1)};
+  const std::optional<std::size_t> separator = find_last_separator(*work_dir, separators);
+  if (!separator) return {"", *work_dir};
+  return {work_dir->substr(0, *separator + 1), work_dir->substr(*separator + 1)};
 }
 
 WorkGuard::WorkGuard(WorkFiles& files, const std::optional<std::string>& work_dir,
                      const std::vector<std::string>& protected_paths)
-    : m_files(files), m_work_dir(work_dir), m_place(work_place(work_dir)) {
+    : m_files(files), m_work_dir(work_dir), m_place(work_place(work_dir, files.directory_separators())) {
   for (const std::string& path : protected_paths) {
     if (auto identity = m_files.identity(path)) m_protected.push_back(*identity);
   }

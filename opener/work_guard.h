@@ -22,14 +22,15 @@ namespace vexlo {
 std::set<std::string> changed_files(const DirectoryListing& before, const DirectoryListing& after);
 
 // Where the files of a work-directory prefix lie: the directory part (up
-// to its last "/", empty for the current directory) and the text that the
+// to its last "/" or other host separator of `separators`, empty for the
+// current directory) and the text that the
 // prefix puts before each base name in that directory ("work/x-" gives
 // "work/" and "x-").
 struct WorkPlace {
   std::string directory;
   std::string name_prefix;
 };
-WorkPlace work_place(const std::optional<std::string>& work_dir);
+WorkPlace work_place(const std::optional<std::string>& work_dir, std::string_view separators = "");
 
 class WorkGuard {
  public:

@@ -60,6 +60,18 @@ TEST(WorkGuard, TheWorkPlaceSplitsThePrefixAtItsLastSlash) {
     EXPECT_EQ(place.directory, c.directory) << c.work_dir.value_or("(none)");
     EXPECT_EQ(place.name_prefix, c.name_prefix) << c.work_dir.value_or("(none)");
   }
+  // Where "\" and ":" end a directory too; a second byte 0x5C does not.
+  struct HostCase {
+    std::string work_dir, directory, name_prefix;
+  } host_cases[] = {
+      {"w\\", "w\\", ""},         {"C:x-", "C:", "x-"}, {"a\\b/c\\x-", "a\\b/c\\", "x-"},
+      {"\x83\x5C", "", "\x83\x5C"},
+  };
+  for (const auto& c : host_cases) {
+    const WorkPlace place = work_place(c.work_dir, "\\:");
+    EXPECT_EQ(place.directory, c.directory) << c.work_dir;
+    EXPECT_EQ(place.name_prefix, c.name_prefix) << c.work_dir;
+  }
 }
 
 TEST(WorkGuard, RestoredMeansNewOrChangedSinceTheSnapshotUnderThePrefix) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "opener/platform/files.h"
 
@@ -39,6 +40,9 @@ class WorkFiles {
   virtual DirectoryListing list_regular_files(const std::string& directory) = 0;
   // Which file `path` names, symbolic links followed; none when nothing.
   virtual std::optional<FileIdentity> identity(const std::string& path) = 0;
+  // What ends the directory part of a path besides "/", which every host
+  // takes for a separator ("\" and a drive's ":" on Windows).
+  virtual std::string_view directory_separators() const { return ""; }
 };
 
 // The host's file system; one instance serves the whole process.
