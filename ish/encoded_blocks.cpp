@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "ish/block_checks.h"
 #include "ish/codec/crc16.h"
+#include "ish/thread_count.h"
+#include "ish/worker_pool.h"
 
 namespace ish {
 
 namespace {
 
-// Blocks a thread writes at a time, and the most threads used.
+// Blocks a thread writes at a time.
 constexpr std::uint64_t k_run_blocks = 64;
-constexpr unsigned k_most_threads = 8;
 
 // The data stream of a piece: its bytes, their stored CRC-16 (big-endian),
 // then zeros.
@@ -94,33 +94,25 @@ void write_run(TextWriter& writer, ByteSink* out, const Layout& layout, const Da
   }
 }
 
-unsigned thread_count() {
-  return std::clamp(std::thread::hardware_concurrency(), 1u, k_most_threads);
-}
-
 // Writes `runs` runs of k_run_blocks full blocks from block `first` on, one
 // thread each, and hands them on in order. `pieces` keeps the threads'
 // buffers from call to call.
 void write_runs_in_parallel(TextWriter& writer, ByteSink& out, const Layout& layout,
                             const DataStream& stream, std::uint64_t first, unsigned runs,
-                            std::vector<TextWriter>& pieces) {
+                            WorkerPool& pool, std::vector<TextWriter>& pieces) {
   const std::uint64_t lines_per_run = k_run_blocks * (layout.payload + 2);
   while (pieces.size() < runs) pieces.push_back(writer.follow_on(0));
   for (unsigned r = 0; r < runs; ++r) pieces[r].skip_to(writer.content_lines() + r * lines_per_run);
   std::vector<char> failed(runs, 0);
-  std::vector<std::thread> threads;
-  threads.reserve(runs);
-  for (unsigned r = 0; r < runs; ++r) {
-    threads.emplace_back([&, r] {
-      try {
-        const std::uint64_t start = first + r * k_run_blocks;
-        write_run(pieces[r], nullptr, layout, stream, start, start + k_run_blocks);
-      } catch (const std::bad_alloc&) {
-        failed[r] = 1;
-      }
-    });
-  }
-  for (auto& thread : threads) thread.join();
+  pool.start(runs, [&](std::size_t r) {
+    try {
+      const std::uint64_t start = first + r * k_run_blocks;
+      write_run(pieces[r], nullptr, layout, stream, start, start + k_run_blocks);
+    } catch (const std::bad_alloc&) {
+      failed[r] = 1;
+    }
+  });
+  pool.wait();
   if (std::find(failed.begin(), failed.end(), 1) != failed.end()) throw std::bad_alloc();
   writer.hand_to(out);
   for (unsigned r = 0; r < runs; ++r) pieces[r].hand_to(out);
@@ -140,11 +132,14 @@ void write_blocks(TextWriter& writer, ByteSink& out, Mode mode,
   std::uint64_t next = 0;
   std::vector<TextWriter> pieces;
   // Runs in parallel cover full blocks only: the last block stays for the end.
-  while (threads > 1 && layout.blocks - next > 2 * k_run_blocks) {
-    const auto runs = static_cast<unsigned>(
-        std::min<std::uint64_t>(threads, (layout.blocks - next - 1) / k_run_blocks));
-    write_runs_in_parallel(writer, out, layout, stream, next, runs, pieces);
-    next += runs * k_run_blocks;
+  if (threads > 1 && layout.blocks - next > 2 * k_run_blocks) {
+    WorkerPool pool(threads);
+    while (layout.blocks - next > 2 * k_run_blocks) {
+      const auto runs = static_cast<unsigned>(
+          std::min<std::uint64_t>(threads, (layout.blocks - next - 1) / k_run_blocks));
+      write_runs_in_parallel(writer, out, layout, stream, next, runs, pool, pieces);
+      next += runs * k_run_blocks;
+    }
   }
   write_run(writer, &out, layout, stream, next, layout.blocks);
 }

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string_view>
-#include <thread>
 
 #include "ish/codec/crc16.h"
 #include "ish/log_lines.h"
 #include "ish/piece_decoder.h"
+#include "ish/thread_count.h"
+#include "ish/worker_pool.h"
 
 namespace ish {
 
@@ -107,7 +107,6 @@ void scan(std::span<const unsigned char> text, std::size_t begin, std::size_t en
 }
 
 constexpr std::size_t k_chunk = 1 << 20;  // text bytes a thread scans at a time
-constexpr unsigned k_most_threads = 8;
 
 // The start of the line after text offset `at` (at most the text's end).
 std::size_t next_line_start(std::span<const unsigned char> text, std::size_t at) {
@@ -117,56 +116,86 @@ std::size_t next_line_start(std::span<const unsigned char> text, std::size_t at)
             : text.size();
 }
 
-// Scans windows of chunks in parallel, each in the mode of the piece being
-// read when the window starts (or of the last piece). Headers are rare: when
-// one in a window changes the mode, the rest of that window is read again
-// line by line in the new one, so the result is that of a plain reading.
-void read_in_parallel(LogReader& reader, std::span<const unsigned char> text, unsigned threads) {
-  std::size_t at = 0;
-  Mode assumed = Mode::jis7;
-  std::vector<std::size_t> bounds;
-  std::vector<std::vector<ScannedLine>> results(threads);
-  while (at < text.size()) {
-    bounds.assign(1, at);
-    for (unsigned t = 0; t < threads && bounds.back() < text.size(); ++t) {
-      bounds.push_back(next_line_start(text, bounds.back() + k_chunk));
-    }
-    const std::size_t chunks = bounds.size() - 1;
-    std::vector<char> failed(chunks, 0);
-    std::vector<std::thread> workers;
-    workers.reserve(chunks);
-    for (std::size_t c = 0; c < chunks; ++c) {
-      workers.emplace_back([&, c] {
-        try {
-          scan(text, bounds[c], bounds[c + 1], assumed, results[c]);
-        } catch (const std::bad_alloc&) {
-          failed[c] = 1;
-        }
-      });
-    }
-    for (auto& worker : workers) worker.join();
-    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) throw std::bad_alloc();
+// One window of chunks, scanned side by side in one assumed mode.
+struct Window {
+  std::vector<std::size_t> bounds;  // chunk c is text[bounds[c], bounds[c + 1])
+  Mode mode = Mode::jis7;
+  std::vector<std::vector<ScannedLine>> results;  // their room is kept from window to window
+  std::vector<char> failed;
 
-    const std::size_t window_end = bounds.back();
-    std::optional<std::size_t> reread_from;
-    for (std::size_t c = 0; c < chunks && !reread_from; ++c) {
-      for (const ScannedLine& entry : results[c]) {
-        if (entry.header) {
-          reader.header_line(
-              std::string_view(reinterpret_cast<const char*>(entry.bytes), entry.length),
-              entry.end);
-          if (reader.reading_piece() && reader.mode() != assumed) {
-            reread_from = entry.end;
-            break;
-          }
-        } else if (reader.reading_piece()) {
-          reader.record(entry.bytes);
+  std::size_t chunks() const { return bounds.size() - 1; }
+  std::size_t end() const { return bounds.back(); }
+};
+
+// Cuts the window that starts at `at` into chunks and has the pool scan
+// them in `mode`.
+void start_scan(WorkerPool& pool, std::span<const unsigned char> text, std::size_t at, Mode mode,
+                Window& window) {
+  window.mode = mode;
+  window.bounds.assign(1, at);
+  for (unsigned t = 0; t < pool.size() && window.bounds.back() < text.size(); ++t) {
+    window.bounds.push_back(next_line_start(text, window.bounds.back() + k_chunk));
+  }
+  window.results.resize(window.chunks());
+  window.failed.assign(window.chunks(), 0);
+  pool.start(window.chunks(), [text, &window](std::size_t c) {
+    try {
+      scan(text, window.bounds[c], window.bounds[c + 1], window.mode, window.results[c]);
+    } catch (const std::bad_alloc&) {
+      window.failed[c] = 1;
+    }
+  });
+}
+
+void finish_scan(WorkerPool& pool, const Window& window) {
+  pool.wait();
+  if (std::find(window.failed.begin(), window.failed.end(), 1) != window.failed.end())
+    throw std::bad_alloc();
+}
+
+// Hands the scanned lines of `window` to the reader. Headers are rare: when
+// one changes the mode, the rest of the window is read again line by line
+// in the new one, so the result is that of a plain reading.
+void consume(LogReader& reader, std::span<const unsigned char> text, const Window& window) {
+  for (std::size_t c = 0; c < window.chunks(); ++c) {
+    for (const ScannedLine& entry : window.results[c]) {
+      if (entry.header) {
+        reader.header_line(
+            std::string_view(reinterpret_cast<const char*>(entry.bytes), entry.length), entry.end);
+        if (reader.reading_piece() && reader.mode() != window.mode) {
+          reader.read(text, entry.end, window.end());
+          return;
         }
+      } else if (reader.reading_piece()) {
+        reader.record(entry.bytes);
       }
     }
-    if (reread_from) reader.read(text, *reread_from, window_end);
+  }
+}
+
+// Scans windows of chunks on the pool, each in the mode of the piece being
+// read when the window before it was scanned, while this thread hands the
+// window before to the reader. A window scanned in a mode that the one
+// before it changed is scanned again.
+void read_in_parallel(LogReader& reader, std::span<const unsigned char> text, WorkerPool& pool) {
+  Window windows[2];
+  Window* current = &windows[0];
+  Window* next = &windows[1];
+  Mode assumed = Mode::jis7;
+  start_scan(pool, text, 0, assumed, *current);
+  finish_scan(pool, *current);
+  for (;;) {
+    const bool more = current->end() < text.size();
+    if (more) start_scan(pool, text, current->end(), assumed, *next);
+    consume(reader, text, *current);
     if (reader.reading_piece()) assumed = reader.mode();
-    at = window_end;
+    if (!more) return;
+    finish_scan(pool, *next);
+    if (next->mode != assumed) {
+      start_scan(pool, text, next->bounds.front(), assumed, *next);
+      finish_scan(pool, *next);
+    }
+    std::swap(current, next);
   }
 }
 
@@ -175,7 +204,8 @@ void read_in_parallel(LogReader& reader, std::span<const unsigned char> text, un
 std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text, unsigned threads) {
   LogReader reader(text.size());
   if (threads > 1 && text.size() > 2 * k_chunk) {
-    read_in_parallel(reader, text, threads);
+    WorkerPool pool(threads);
+    read_in_parallel(reader, text, pool);
   } else {
     reader.read(text, 0, text.size());
   }
@@ -183,7 +213,7 @@ std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text, unsign
 }
 
 std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text) {
-  return decode_log(text, std::clamp(std::thread::hardware_concurrency(), 1u, k_most_threads));
+  return decode_log(text, thread_count());
 }
 
 }  // namespace ish
