@@ -29,15 +29,19 @@ bool decode_record(Mode mode, std::string_view line, unsigned char* record) {
 // The reading of a log line by line: the current piece, the pieces done.
 class LogReader {
  public:
-  explicit LogReader(std::size_t text_size) : m_text_size(text_size) {}
+  // With a target, the pieces' bytes beyond its budget go to its files.
+  LogReader(std::size_t text_size, DecodeTarget* target)
+      : m_text_size(text_size), m_target(target) {}
 
   // A line that starts with "!" or "#", ending at text offset `end`.
   void header_line(std::string_view line, std::size_t end) {
     auto header = parse_header_line(line);
     if (!header) return;
     if (m_current && m_current->header().same_record(*header)) return;  // a copy
-    if (m_current) m_pieces.push_back(m_current->finish());
-    m_current = std::make_unique<PieceDecoder>(*header, m_text_size - end);
+    if (m_current) done();
+    m_current = std::make_unique<PieceDecoder>(*header, m_text_size - end,
+                                               m_target ? m_target->memory_budget : SIZE_MAX);
+    m_may_spill = m_target != nullptr;
   }
 
   bool reading_piece() const { return m_current != nullptr; }
@@ -45,8 +49,12 @@ class LogReader {
 
   void record(const unsigned char* record) {
     if (m_current->take(record)) {
-      m_pieces.push_back(m_current->finish());
-      m_current.reset();
+      done();
+      return;
+    }
+    if (m_may_spill && m_held + m_current->held() > m_target->memory_budget) {
+      m_may_spill = false;
+      if (auto file = m_target->spill_file()) m_current->spill_to(std::move(file));
     }
   }
 
@@ -65,13 +73,21 @@ class LogReader {
   }
 
   std::vector<DecodedPiece> finish() {
-    if (m_current) m_pieces.push_back(m_current->finish());
-    m_current.reset();
+    if (m_current) done();
     return std::move(m_pieces);
   }
 
  private:
+  void done() {
+    m_pieces.push_back(m_current->finish());
+    m_current.reset();
+    m_held += m_pieces.back().data.size();
+  }
+
   std::size_t m_text_size;
+  DecodeTarget* m_target;
+  bool m_may_spill = false;  // the current piece has not asked for a file yet
+  std::size_t m_held = 0;    // bytes of the pieces done that are held in memory
   std::vector<DecodedPiece> m_pieces;
   std::unique_ptr<PieceDecoder> m_current;
 };
@@ -106,7 +122,12 @@ void scan(std::span<const unsigned char> text, std::size_t begin, std::size_t en
   }
 }
 
-constexpr std::size_t k_chunk = 1 << 20;  // text bytes a thread scans at a time
+// Text bytes a thread scans at a time: small enough that a window of them
+// stays in the caches between its scanning and its reading, and that the
+// text held in memory at a time stays small.
+constexpr std::size_t k_chunk = 256 << 10;
+// Text read at a time without threads, between telling the target.
+constexpr std::size_t k_slice = 4 << 20;
 
 // The start of the line after text offset `at` (at most the text's end).
 std::size_t next_line_start(std::span<const unsigned char> text, std::size_t at) {
@@ -177,7 +198,8 @@ void consume(LogReader& reader, std::span<const unsigned char> text, const Windo
 // read when the window before it was scanned, while this thread hands the
 // window before to the reader. A window scanned in a mode that the one
 // before it changed is scanned again.
-void read_in_parallel(LogReader& reader, std::span<const unsigned char> text, WorkerPool& pool) {
+void read_in_parallel(LogReader& reader, std::span<const unsigned char> text, WorkerPool& pool,
+                      DecodeTarget* target) {
   Window windows[2];
   Window* current = &windows[0];
   Window* next = &windows[1];
@@ -188,6 +210,7 @@ void read_in_parallel(LogReader& reader, std::span<const unsigned char> text, Wo
     const bool more = current->end() < text.size();
     if (more) start_scan(pool, text, current->end(), assumed, *next);
     consume(reader, text, *current);
+    if (target) target->text_done(current->end());
     if (reader.reading_piece()) assumed = reader.mode();
     if (!more) return;
     finish_scan(pool, *next);
@@ -199,17 +222,32 @@ void read_in_parallel(LogReader& reader, std::span<const unsigned char> text, Wo
   }
 }
 
+std::vector<DecodedPiece> read_log(std::span<const unsigned char> text, unsigned threads,
+                                   DecodeTarget* target) {
+  LogReader reader(text.size(), target);
+  if (threads > 1 && text.size() > 2 * k_chunk) {
+    WorkerPool pool(threads);
+    read_in_parallel(reader, text, pool, target);
+  } else {
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = next_line_start(text, at + k_slice);
+      reader.read(text, at, end);
+      if (target) target->text_done(end);
+      at = end;
+    }
+  }
+  return reader.finish();
+}
+
 }  // namespace
 
 std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text, unsigned threads) {
-  LogReader reader(text.size());
-  if (threads > 1 && text.size() > 2 * k_chunk) {
-    WorkerPool pool(threads);
-    read_in_parallel(reader, text, pool);
-  } else {
-    reader.read(text, 0, text.size());
-  }
-  return reader.finish();
+  return read_log(text, threads, nullptr);
+}
+
+std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text, unsigned threads,
+                                     DecodeTarget& target) {
+  return read_log(text, threads, &target);
 }
 
 std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text) {

@@ -6,7 +6,9 @@
 
 namespace ish {
 
-PieceDecoder::PieceDecoder(const HeaderLine& header, std::size_t text_left) {
+PieceDecoder::PieceDecoder(const HeaderLine& header, std::size_t text_left,
+                           std::size_t reserve_limit)
+    : m_crc(k_crc16_init) {
   m_piece.header = header;
   const ModeInfo& info = mode_info(header.header.mode);
   m_record = info.record;
@@ -16,8 +18,8 @@ PieceDecoder::PieceDecoder(const HeaderLine& header, std::size_t text_left) {
   m_lines_total = (m_size + 2 + m_payload - 1) / m_payload;
   // The text holds at least as many bytes as it carries: a bound for the
   // reservation that no header can inflate.
-  m_piece.data.reserve(
-      static_cast<std::size_t>(std::min<std::uint64_t>(m_lines_total * m_payload, text_left)));
+  m_piece.data.reserve(static_cast<std::size_t>(
+      std::min<std::uint64_t>({m_lines_total * m_payload, text_left, reserve_limit})));
   start_block();
 }
 
@@ -63,13 +65,11 @@ bool PieceDecoder::close_block() {
     if (m_piece.first_bad_block == 0) m_piece.first_bad_block = m_block_number;
     m_piece.data.clear();
     m_piece.data.shrink_to_fit();
+    m_piece.file.reset();
   }
   if (m_piece.first_bad_block == 0) {
     m_piece.repaired_lines += repaired;
-    for (std::size_t n = 1; n <= m_block->expected(); ++n) {
-      const unsigned char* payload = m_block->row(n) + 1;
-      m_piece.data.insert(m_piece.data.end(), payload, payload + m_payload);
-    }
+    for (std::size_t n = 1; n <= m_block->expected(); ++n) take_payload(m_block->row(n) + 1);
   }
   m_lines_done += m_block->expected();
   if (m_lines_done >= m_lines_total) {
@@ -80,16 +80,39 @@ bool PieceDecoder::close_block() {
   return false;
 }
 
+void PieceDecoder::take_payload(const unsigned char* payload) {
+  const std::uint64_t at = m_stream;
+  m_stream += m_payload;
+  const auto carried =
+      static_cast<std::size_t>(at >= m_size ? 0 : std::min<std::uint64_t>(m_payload, m_size - at));
+  if (carried > 0) {
+    const std::span<const unsigned char> bytes(payload, carried);
+    m_crc = crc16_update(m_crc, bytes);
+    if (m_piece.file) {
+      m_piece.file->append(bytes);
+    } else {
+      m_piece.data.insert(m_piece.data.end(), bytes.begin(), bytes.end());
+    }
+  }
+  for (std::size_t i = carried; i < m_payload && at + i < m_size + 2; ++i)
+    m_stored_crc[at + i - m_size] = payload[i];
+}
+
+void PieceDecoder::spill_to(std::unique_ptr<PendingFile> file) {
+  file->append(m_piece.data);
+  m_piece.data = {};  // gives the room back without a copy
+  m_piece.file = std::move(file);
+}
+
 void PieceDecoder::verify() {
   m_complete = true;
   if (m_piece.first_bad_block != 0) {
     m_piece.status = PieceStatus::unrepaired;
     return;
   }
-  const auto stream =
-      std::span<const unsigned char>(m_piece.data).first(static_cast<std::size_t>(m_size) + 2);
-  m_piece.status = crc16_record_intact(stream) ? PieceStatus::ok : PieceStatus::crc_failed;
-  m_piece.data.resize(static_cast<std::size_t>(m_size));
+  m_piece.data_crc16 = static_cast<std::uint16_t>(m_crc ^ 0xFFFF);
+  const bool intact = crc16_update(m_crc, m_stored_crc) == k_crc16_residue;
+  m_piece.status = intact ? PieceStatus::ok : PieceStatus::crc_failed;
 }
 
 DecodedPiece PieceDecoder::finish() {

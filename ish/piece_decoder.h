@@ -15,8 +15,10 @@ namespace ish {
 class PieceDecoder {
  public:
   // `text_left` bounds what the rest of the text can carry (the
-  // reservation for the data never trusts the header's size alone).
-  PieceDecoder(const HeaderLine& header, std::size_t text_left);
+  // reservation for the data never trusts the header's size alone), and
+  // `reserve_limit` the room kept in memory ahead.
+  PieceDecoder(const HeaderLine& header, std::size_t text_left,
+               std::size_t reserve_limit = SIZE_MAX);
 
   const HeaderLine& header() const { return m_piece.header; }
   Mode mode() const { return m_piece.header.header.mode; }
@@ -27,6 +29,12 @@ class PieceDecoder {
   // The text ended, or another file began: the piece ends where it stands.
   DecodedPiece finish();
 
+  // The carried bytes held in memory so far.
+  std::size_t held() const { return m_piece.data.size(); }
+  bool spilled() const { return m_piece.file != nullptr; }
+  // From now on the carried bytes go to `file`, those held so far first.
+  void spill_to(std::unique_ptr<PendingFile> file);
+
  private:
   std::size_t expected_in_block(std::uint64_t done) const {
     return static_cast<std::size_t>(std::min<std::uint64_t>(m_payload, m_lines_total - done));
@@ -36,6 +44,9 @@ class PieceDecoder {
   // Repairs and appends the current block; true once every line is taken.
   bool close_block();
   void verify();
+  // Takes the payload of the next data row in the data stream: the carried
+  // bytes, then the two bytes of their CRC, then padding.
+  void take_payload(const unsigned char* payload);
 
   DecodedPiece m_piece;
   std::size_t m_record;
@@ -49,6 +60,9 @@ class PieceDecoder {
   std::size_t m_last_line = 0;  // the line number last accepted in this block
   std::size_t m_rows_in = 0;    // data rows received in this block
   bool m_complete = false;
+  std::uint64_t m_stream = 0;       // data stream bytes taken so far
+  std::uint16_t m_crc;              // CRC-16 register over the carried bytes taken
+  unsigned char m_stored_crc[2]{};  // the CRC bytes that follow them in the stream
 };
 
 }  // namespace ish
