@@ -125,7 +125,7 @@ void scan(std::span<const unsigned char> text, std::size_t begin, std::size_t en
 // Text bytes a thread scans at a time: small enough that a window of them
 // stays in the caches between its scanning and its reading, and that the
 // text held in memory at a time stays small.
-constexpr std::size_t k_chunk = 256 << 10;
+constexpr std::size_t k_chunk = 128 << 10;
 // Text read at a time without threads, between telling the target.
 constexpr std::size_t k_slice = 4 << 20;
 
@@ -161,7 +161,11 @@ void start_scan(WorkerPool& pool, std::span<const unsigned char> text, std::size
   window.failed.assign(window.chunks(), 0);
   pool.start(window.chunks(), [text, &window](std::size_t c) {
     try {
-      scan(text, window.bounds[c], window.bounds[c + 1], window.mode, window.results[c]);
+      // Filled as a local: the vectors of neighbouring chunks share cache
+      // lines, and each line kept moves a vector's end.
+      std::vector<ScannedLine> lines = std::move(window.results[c]);
+      scan(text, window.bounds[c], window.bounds[c + 1], window.mode, lines);
+      window.results[c] = std::move(lines);
     } catch (const std::bad_alloc&) {
       window.failed[c] = 1;
     }
