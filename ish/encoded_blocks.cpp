@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -18,11 +19,13 @@ namespace {
 constexpr std::uint64_t k_run_blocks = 64;
 
 // The data stream of a piece: its bytes, their stored CRC-16 (big-endian),
-// then zeros.
+// then zeros. The CRC is worked out along the way (see write_blocks): only
+// the last two blocks can hold its bytes.
 class DataStream {
  public:
-  explicit DataStream(std::span<const unsigned char> bytes) : m_bytes(bytes) {
-    const std::uint16_t crc = crc16_stored(bytes);
+  explicit DataStream(std::span<const unsigned char> bytes) : m_bytes(bytes) {}
+
+  void set_crc(std::uint16_t crc) {
     m_crc[0] = static_cast<unsigned char>(crc >> 8);
     m_crc[1] = static_cast<unsigned char>(crc);
   }
@@ -45,7 +48,34 @@ class DataStream {
 
  private:
   std::span<const unsigned char> m_bytes;
-  unsigned char m_crc[2];
+  unsigned char m_crc[2] = {};
+};
+
+// The CRC of the bytes, taken in order as the blocks that carry them are
+// written (while they are still in the caches); then they are done with.
+class RunningCrc {
+ public:
+  RunningCrc(std::span<const unsigned char> bytes, std::size_t block_bytes,
+             const std::function<void(std::size_t)>& done_with)
+      : m_bytes(bytes), m_block_bytes(block_bytes), m_done_with(done_with) {}
+
+  // Takes the bytes carried by the blocks before block `end`.
+  void through_block(std::uint64_t end) {
+    const auto upto =
+        static_cast<std::size_t>(std::min<std::uint64_t>(end * m_block_bytes, m_bytes.size()));
+    if (upto <= m_at) return;
+    m_reg = crc16_update(m_reg, m_bytes.subspan(m_at, upto - m_at));
+    m_at = upto;
+    if (m_done_with) m_done_with(upto);
+  }
+  std::uint16_t stored() const { return static_cast<std::uint16_t>(m_reg ^ 0xFFFF); }
+
+ private:
+  std::span<const unsigned char> m_bytes;
+  std::size_t m_block_bytes;
+  const std::function<void(std::size_t)>& m_done_with;
+  std::size_t m_at = 0;
+  std::uint16_t m_reg = k_crc16_init;
 };
 
 void seal(unsigned char* record, std::size_t length) {
@@ -122,25 +152,37 @@ void write_runs_in_parallel(TextWriter& writer, ByteSink& out, const Layout& lay
 }  // namespace
 
 void write_blocks(TextWriter& writer, ByteSink& out, Mode mode,
-                  std::span<const unsigned char> bytes) {
+                  std::span<const unsigned char> bytes,
+                  const std::function<void(std::size_t)>& done_with) {
   const ModeInfo& info = mode_info(mode);
   Layout layout{mode, info.record, info.rows(), info.payload(), 0, 0};
   layout.lines = (bytes.size() + 2 + layout.payload - 1) / layout.payload;
   layout.blocks = (layout.lines + layout.payload - 1) / layout.payload;
-  const DataStream stream(bytes);
+  DataStream stream(bytes);
+  RunningCrc crc(bytes, layout.payload * layout.payload, done_with);
   const unsigned threads = thread_count();
+  // The last two blocks wait for the CRC; all before them go in runs.
+  const std::uint64_t before_crc = layout.blocks > 2 ? layout.blocks - 2 : 0;
   std::uint64_t next = 0;
   std::vector<TextWriter> pieces;
-  // Runs in parallel cover full blocks only: the last block stays for the end.
-  if (threads > 1 && layout.blocks - next > 2 * k_run_blocks) {
+  if (threads > 1 && before_crc > 2 * k_run_blocks) {
     WorkerPool pool(threads);
-    while (layout.blocks - next > 2 * k_run_blocks) {
+    while (before_crc - next > 2 * k_run_blocks) {
       const auto runs = static_cast<unsigned>(
-          std::min<std::uint64_t>(threads, (layout.blocks - next - 1) / k_run_blocks));
+          std::min<std::uint64_t>(threads, (before_crc - next) / k_run_blocks));
       write_runs_in_parallel(writer, out, layout, stream, next, runs, pool, pieces);
       next += runs * k_run_blocks;
+      crc.through_block(next);
     }
   }
+  while (next < before_crc) {
+    const std::uint64_t end = std::min(next + k_run_blocks, before_crc);
+    write_run(writer, &out, layout, stream, next, end);
+    next = end;
+    crc.through_block(next);
+  }
+  crc.through_block(layout.blocks);
+  stream.set_crc(crc.stored());
   write_run(writer, &out, layout, stream, next, layout.blocks);
 }
 

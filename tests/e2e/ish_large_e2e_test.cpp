@@ -63,6 +63,30 @@ TEST(IshLargeE2e, LargeFilesAndVolumesComeBackWithAnyThreadCount) {
   }
 }
 
+TEST(IshLargeE2e, EncodingIsTheSameBytesForEveryThreadCount) {
+  TempDir temp;
+  // Sizes around whole blocks, where the CRC falls into the last two blocks.
+  const std::size_t sizes[] = {(5 << 20) + 1, 60 * 60 * 300 - 2, 60 * 60 * 300 - 1, 66 * 66 * 250};
+  for (const std::string mode : {"jis7", "jis8", "sjis", "nonkana"}) {
+    for (const std::size_t size : sizes) {
+      temp.write("in.bin", large_data(size, static_cast<unsigned>(size)));
+      const auto one = ish({"-e", mode, "in.bin"}, temp.path(), {"ISH_THREADS=1"});
+      const auto three = ish({"-e", mode, "in.bin"}, temp.path(), {"ISH_THREADS=3"});
+      const auto all = ish({"-e", mode, "in.bin"}, temp.path());
+      const std::string what = mode + " " + std::to_string(size);
+      ASSERT_EQ(one.status, 0) << what;
+      EXPECT_TRUE(three.out == one.out) << what;
+      EXPECT_TRUE(all.out == one.out) << what;
+      temp.write("in.log", one.out);
+      fs::create_directories(temp.path() / "out");
+      EXPECT_EQ(ish({"-d", "out", "in.log"}, temp.path()).status, 0) << what;
+      EXPECT_TRUE(e2e::read_file(temp.path() / "out" / "in.bin") ==
+                  e2e::read_file(temp.path() / "in.bin"))
+          << what;
+    }
+  }
+}
+
 TEST(IshLargeE2e, DamagedLargeFilesLeaveNothingBehind) {
   TempDir temp;
   temp.write("in/big.bin", large_data(6 << 20, 3));
