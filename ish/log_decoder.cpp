@@ -20,10 +20,17 @@ namespace {
 // nothing.
 bool starts_header(std::string_view line) { return line[0] == '!' || line[0] == '#'; }
 
-// A data or check line decoded in `mode` whose check word holds.
-bool decode_record(Mode mode, std::string_view line, unsigned char* record) {
-  return decode_line(mode, line, record) &&
-         crc16_record_intact(std::span<const unsigned char>(record, mode_info(mode).record));
+// A data or check line decoded in `mode` whose check word holds, and the
+// CRC-16 of its payload from a register of 0 (see PieceDecoder::take),
+// had from the same pass over the record.
+bool decode_record(Mode mode, std::string_view line, unsigned char* record,
+                   std::uint16_t& payload_crc) {
+  if (!decode_line(mode, line, record)) return false;
+  const std::size_t length = mode_info(mode).record;
+  const auto reg = crc16_update(k_crc16_init, std::span<const unsigned char>(record, length - 2));
+  if ((reg ^ 0xFFFF) != (record[length - 2] << 8 | record[length - 1])) return false;
+  payload_crc = payload_crc_of(mode, record, reg);
+  return true;
 }
 
 // The reading of a log line by line: the current piece, the pieces done.
@@ -47,8 +54,8 @@ class LogReader {
   bool reading_piece() const { return m_current != nullptr; }
   Mode mode() const { return m_current->mode(); }
 
-  void record(const unsigned char* record) {
-    if (m_current->take(record)) {
+  void record(const unsigned char* record, std::uint16_t payload_crc) {
+    if (m_current->take(record, payload_crc)) {
       done();
       return;
     }
@@ -63,11 +70,12 @@ class LogReader {
     LogLines lines(text, begin, end);
     std::string_view line;
     unsigned char buffer[k_longest_record];
+    std::uint16_t payload_crc = 0;
     while (lines.next(line)) {
       if (starts_header(line)) {
         header_line(line, lines.position());
-      } else if (m_current && decode_record(mode(), line, buffer)) {
-        record(buffer);
+      } else if (m_current && decode_record(mode(), line, buffer, payload_crc)) {
+        record(buffer, payload_crc);
       }
     }
   }
@@ -97,6 +105,7 @@ class LogReader {
 struct ScannedLine {
   bool header;
   unsigned char length;
+  std::uint16_t payload_crc;
   std::size_t end;  // text offset after the line
   unsigned char bytes[LogLines::k_kept_bytes];
 };
@@ -115,7 +124,7 @@ void scan(std::span<const unsigned char> text, std::size_t begin, std::size_t en
       entry.length = static_cast<unsigned char>(line.size());
       std::memcpy(entry.bytes, line.data(), line.size());
       out.push_back(entry);
-    } else if (decode_record(mode, line, entry.bytes)) {
+    } else if (decode_record(mode, line, entry.bytes, entry.payload_crc)) {
       entry.header = false;
       out.push_back(entry);
     }
@@ -192,7 +201,7 @@ void consume(LogReader& reader, std::span<const unsigned char> text, const Windo
           return;
         }
       } else if (reader.reading_piece()) {
-        reader.record(entry.bytes);
+        reader.record(entry.bytes, entry.payload_crc);
       }
     }
   }

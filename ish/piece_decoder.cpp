@@ -1,14 +1,37 @@
 #include "ish/piece_decoder.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "ish/codec/crc16.h"
 
 namespace ish {
 
+namespace {
+
+// The shifts over the payload of a data line, one per mode.
+const Crc16Shift& payload_shift(Mode mode) {
+  static const Crc16Shift k_shifts[] = {
+      Crc16Shift(mode_info(Mode::jis7).payload()),
+      Crc16Shift(mode_info(Mode::jis8).payload()),
+      Crc16Shift(mode_info(Mode::sjis).payload()),
+      Crc16Shift(mode_info(Mode::nonkana).payload()),
+  };
+  return k_shifts[static_cast<std::size_t>(mode)];
+}
+
+}  // namespace
+
+std::uint16_t payload_crc_of(Mode mode, const unsigned char* record, std::uint16_t record_reg) {
+  // The record's register is that after its line number, shifted over the
+  // payload, joined with the payload's own.
+  const auto after_number = crc16_update(k_crc16_init, std::span<const unsigned char>(record, 1));
+  return static_cast<std::uint16_t>(record_reg ^ payload_shift(mode)(after_number));
+}
+
 PieceDecoder::PieceDecoder(const HeaderLine& header, std::size_t text_left,
                            std::size_t reserve_limit)
-    : m_crc(k_crc16_init) {
+    : m_crc(k_crc16_init), m_shift(&payload_shift(header.header.mode)) {
   m_piece.header = header;
   const ModeInfo& info = mode_info(header.header.mode);
   m_record = info.record;
@@ -28,9 +51,10 @@ void PieceDecoder::start_block() {
   ++m_block_number;
   m_last_line = 0;
   m_rows_in = 0;
+  std::fill(std::begin(m_row_known), std::end(m_row_known), false);
 }
 
-bool PieceDecoder::take(const unsigned char* record) {
+bool PieceDecoder::take(const unsigned char* record, std::uint16_t payload_crc) {
   const std::size_t n = record[0];
   if (n == 0 || n == m_record - 1 || n > m_record) return false;
   const bool data_line = n < m_rows;
@@ -50,7 +74,11 @@ bool PieceDecoder::take(const unsigned char* record) {
     return close_block();
   }
   m_block->put_row(n, record);
-  if (data_line) ++m_rows_in;
+  if (data_line) {
+    ++m_rows_in;
+    m_row_crc[n] = payload_crc;
+    m_row_known[n] = true;
+  }
   // The last block needs no check lines once its data lines are all here.
   if (data_line && m_rows_in == m_block->expected() && last_block()) return close_block();
   return false;
@@ -69,7 +97,8 @@ bool PieceDecoder::close_block() {
   }
   if (m_piece.first_bad_block == 0) {
     m_piece.repaired_lines += repaired;
-    for (std::size_t n = 1; n <= m_block->expected(); ++n) take_payload(m_block->row(n) + 1);
+    for (std::size_t n = 1; n <= m_block->expected(); ++n)
+      take_payload(m_block->row(n) + 1, m_row_known[n] ? &m_row_crc[n] : nullptr);
   }
   m_lines_done += m_block->expected();
   if (m_lines_done >= m_lines_total) {
@@ -80,14 +109,17 @@ bool PieceDecoder::close_block() {
   return false;
 }
 
-void PieceDecoder::take_payload(const unsigned char* payload) {
+void PieceDecoder::take_payload(const unsigned char* payload, const std::uint16_t* crc) {
   const std::uint64_t at = m_stream;
   m_stream += m_payload;
   const auto carried =
       static_cast<std::size_t>(at >= m_size ? 0 : std::min<std::uint64_t>(m_payload, m_size - at));
   if (carried > 0) {
     const std::span<const unsigned char> bytes(payload, carried);
-    m_crc = crc16_update(m_crc, bytes);
+    // A whole payload received joins its CRC from the line's decoding:
+    // the bytes of the file are then not read again for it.
+    m_crc = crc && carried == m_payload ? static_cast<std::uint16_t>((*m_shift)(m_crc) ^ *crc)
+                                        : crc16_update(m_crc, bytes);
     if (m_piece.file) {
       m_piece.file->append(bytes);
     } else {
