@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ish/background_writer.h"
 #include "ish/host.h"
 
 namespace ish {
@@ -120,6 +121,7 @@ class DirectoryPendingFile : public PendingFile {
   void append(std::span<const unsigned char> bytes) override {
     if (m_buffer.size() + bytes.size() > k_buffer) flush();
     if (bytes.size() >= k_buffer) {
+      if (m_writer && !m_writer->wait(m_error)) return;
       send(bytes);
     } else {
       m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
@@ -149,15 +151,25 @@ class DirectoryPendingFile : public PendingFile {
  private:
   static constexpr std::size_t k_buffer = 1 << 20;
 
+  // A full buffer goes to a writer thread (started with the first one,
+  // so that small files cost no thread).
   void flush() {
-    send(m_buffer);
-    m_buffer.clear();
+    if (m_buffer.empty() || !m_error.empty()) return;
+    if (!m_writer) m_writer = std::make_unique<BackgroundWriter>(m_fd.get());
+    m_writer->write(m_buffer);
   }
   void send(std::span<const unsigned char> bytes) {
     if (m_error.empty() && !bytes.empty()) write_all(m_fd.get(), bytes, m_error);
   }
+  // Everything appended written, or the error of a write that failed.
   bool flush_ok(std::string& error) {
-    flush();
+    if (m_writer) {
+      flush();
+      if (!m_writer->wait(m_error)) m_buffer.clear();
+    } else {
+      send(m_buffer);
+      m_buffer.clear();
+    }
     error = m_error;
     return m_error.empty();
   }
@@ -166,8 +178,9 @@ class DirectoryPendingFile : public PendingFile {
   Descriptor m_fd;
   std::string m_name;  // its temporary name
   std::vector<unsigned char> m_buffer;
-  std::string m_error;  // of the first write that failed
-  bool m_gone = false;  // renamed into place or removed
+  std::string m_error;                         // of the first write that failed
+  bool m_gone = false;                         // renamed into place or removed
+  std::unique_ptr<BackgroundWriter> m_writer;  // last: gone before the descriptor closes
 };
 
 class DirectoryStore : public FileStore {
