@@ -216,8 +216,18 @@ void read_in_parallel(LogReader& reader, std::span<const unsigned char> text, Wo
   Window windows[2];
   Window* current = &windows[0];
   Window* next = &windows[1];
-  Mode assumed = Mode::jis7;
-  start_scan(pool, text, 0, assumed, *current);
+  // Up to the first piece this thread reads on its own (mostly looking for
+  // headers): the first window is then scanned in that piece's mode.
+  std::size_t at = 0;
+  while (at < text.size() && !reader.reading_piece()) {
+    const std::size_t end = next_line_start(text, at + k_chunk);
+    reader.read(text, at, end);
+    if (target) target->text_done(end);
+    at = end;
+  }
+  if (at >= text.size()) return;
+  Mode assumed = reader.mode();
+  start_scan(pool, text, at, assumed, *current);
   finish_scan(pool, *current);
   for (;;) {
     const bool more = current->end() < text.size();
