@@ -51,7 +51,10 @@ class MappedInput : public InputBytes {
   void done_with(std::size_t end) override {
     static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t upto = std::min(end, m_size) / page * page;
+    // Each call makes every processor running a thread of ours drop the
+    // pages from its address cache: done a few megabytes at a time.
     if (upto <= m_released) return;
+    if (upto < m_released + k_release_step && upto < m_size / page * page) return;
     ::madvise(static_cast<unsigned char*>(m_address) + m_released, upto - m_released,
               MADV_DONTNEED);
     m_released = upto;
@@ -60,6 +63,7 @@ class MappedInput : public InputBytes {
  private:
   void* m_address;
   std::size_t m_size;
+  static constexpr std::size_t k_release_step = 4 << 20;
   std::size_t m_released = 0;  // bytes at the start given back
 };
 

@@ -103,6 +103,7 @@ class LogReader {
 // What the parallel scan keeps of a line: a header candidate as its
 // cleaned text, a line that decoded in the assumed mode as its record.
 struct ScannedLine {
+  ScannedLine() {}  // left unset: the slots are filled as lines are scanned
   bool header;
   unsigned char length;
   std::uint16_t payload_crc;
@@ -113,22 +114,27 @@ struct ScannedLine {
 // Fills `out` (whose room is kept from window to window).
 void scan(std::span<const unsigned char> text, std::size_t begin, std::size_t end, Mode mode,
           std::vector<ScannedLine>& out) {
-  out.clear();
+  // Every line is decoded straight into the next slot, which is kept only
+  // when the line is: no copy of the entry per line.
+  out.resize(out.capacity() == 0 ? 256 : out.capacity());
+  std::size_t kept = 0;
   LogLines lines(text, begin, end);
   std::string_view line;
-  ScannedLine entry;
   while (lines.next(line)) {
+    if (kept == out.size()) out.resize(2 * out.size());
+    ScannedLine& entry = out[kept];
     entry.end = lines.position();
     if (starts_header(line)) {
       entry.header = true;
       entry.length = static_cast<unsigned char>(line.size());
       std::memcpy(entry.bytes, line.data(), line.size());
-      out.push_back(entry);
+      ++kept;
     } else if (decode_record(mode, line, entry.bytes, entry.payload_crc)) {
       entry.header = false;
-      out.push_back(entry);
+      ++kept;
     }
   }
+  out.resize(kept);
 }
 
 // Text bytes a thread scans at a time: small enough that a window of them
