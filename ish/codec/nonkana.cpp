@@ -89,7 +89,8 @@ bool decode_nonkana(std::string_view line, NonKanaRecord& record) {
   NonKanaRecord out;
   out[0] = k_jis7_values[c[0]];
   unsigned bad = out[0] == k_not_in_alphabet;
-  BitWriter writer;
+  unsigned char collected[k_bit_buffer];
+  BitWriter writer(collected);
   // Each step reads two bytes, or three when a jis7 byte is followed by a
   // lead byte. What a step would be is looked up for every position first
   // (independent look-ups), so that only "pos += length" links the steps.
