@@ -255,7 +255,8 @@ std::vector<DecodedPiece> read_log(std::span<const unsigned char> text, unsigned
                                    DecodeTarget* target) {
   LogReader reader(text.size(), target);
   if (threads > 1 && text.size() > 2 * k_chunk) {
-    WorkerPool pool(threads);
+    // This thread reads what the workers scan: one thread fewer of them.
+    WorkerPool pool(threads - 1);
     read_in_parallel(reader, text, pool, target);
   } else {
     for (std::size_t at = 0; at < text.size();) {
