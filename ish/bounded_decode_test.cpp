@@ -118,12 +118,17 @@ TEST(BoundedDecode, SameFilesAsInMemoryForEveryBudgetAndThreadCount) {
         EXPECT_EQ(files[i].verified, in_memory[i].verified) << what << ", file " << i;
         EXPECT_EQ(files[i].problem, in_memory[i].problem) << what << ", file " << i;
         EXPECT_EQ(files[i].repaired_lines, in_memory[i].repaired_lines) << what << ", file " << i;
-        if (files[i].verified)
+        if (files[i].verified) {
           EXPECT_TRUE(bytes_of_file(files[i]) == originals[i]) << what << ", file " << i;
+        }
       }
       EXPECT_EQ(target.done, log.size()) << what;
-      if (budget == 0) EXPECT_GT(target.spills, 0) << what;
-      if (budget == (std::size_t{4} << 20)) EXPECT_EQ(target.spills, 0) << what;
+      if (budget == 0) {
+        EXPECT_GT(target.spills, 0) << what;
+      }
+      if (budget == (std::size_t{4} << 20)) {
+        EXPECT_EQ(target.spills, 0) << what;
+      }
       files.clear();
       EXPECT_EQ(target.alive, 0) << what;  // no pending file outlives its file
     }

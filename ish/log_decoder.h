@@ -41,8 +41,8 @@ struct DecodedPiece {
 
 std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text);
 // The same with at most `threads` threads, the calling one among them (and
-// no others when 1): a large text is cut into
-// chunks that are decoded side by side; the result does not depend on it.
+// no others when 1): a large text is cut into chunks that are decoded side
+// by side; the result does not depend on it.
 std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text, unsigned threads);
 
 // What a reading in bounded memory is told and asked for.
