@@ -152,6 +152,12 @@ class DirectoryPendingFile : public PendingFile {
   bool commit(std::string_view name, std::optional<std::time_t> modified,
               std::string& error) override;
 
+  void pause_appending() override {
+    std::string error;
+    flush_ok(error);
+    m_writer.reset();
+  }
+
  private:
   static constexpr std::size_t k_buffer = 1 << 20;
 

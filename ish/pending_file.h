@@ -21,6 +21,9 @@ class PendingFile {
   // Adds bytes at the end. A write that fails is remembered: commit() and
   // read_back() then fail with its error.
   virtual void append(std::span<const unsigned char> bytes) = 0;
+  // Nothing more is appended for a while: what is held for writing goes
+  // out, and what writing needs meanwhile (a thread) is given back.
+  virtual void pause_appending() {}
   // Hands what was appended, in order and in pieces, to `use`; false with
   // `error` set when it cannot be read.
   virtual bool read_back(const std::function<void(std::span<const unsigned char>)>& use,

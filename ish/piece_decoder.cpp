@@ -155,6 +155,7 @@ DecodedPiece PieceDecoder::finish() {
     const bool bad_before_cut = m_piece.first_bad_block != 0 && m_piece.first_bad_block < cut_block;
     m_piece.status = bad_before_cut ? PieceStatus::unrepaired : PieceStatus::incomplete;
   }
+  if (m_piece.file) m_piece.file->pause_appending();  // a piece may wait long for its turn
   // The reservation may have been far more than arrived (a piece cut off
   // early): only then is the room given back, the one case worth a copy.
   if (m_piece.data.capacity() / 2 > m_piece.data.size() + 4096) m_piece.data.shrink_to_fit();
