@@ -12,7 +12,7 @@ namespace ish {
 
 namespace {
 
-constexpr std::size_t k_slots = 1024;
+constexpr std::size_t k_slots = k_temporary_entries;
 constexpr std::size_t k_name_size = 64;  // ".ish-PID-N.tmp" with room to spare
 
 enum SlotState : int { k_free = 0, k_filling = 1, k_active = 2 };

@@ -6,7 +6,12 @@
 // async-signal-safe work: it walks a fixed table of names and unlinks them
 // relative to their directory's descriptor.
 
+#include <cstddef>
+
 namespace ish {
+
+// Temporary files that can be entered at the same time.
+inline constexpr std::size_t k_temporary_entries = 4096;
 
 // The table entry of one temporary file, from before the file is created
 // until it has been renamed into place or removed.
@@ -20,7 +25,7 @@ class TemporaryEntry {
   // Enters `name` in directory `dir` (a descriptor that stays open while the
   // entry is held). Call it before the file is created, so that no moment
   // goes by in which the file exists unknown to the handler. False when the
-  // table is full or the name too long: the file must then not be made.
+  // table is full or the name too long: the handler then does not know it.
   bool enter(int dir, const char* name);
   // Takes the entry out: after the rename (the name then names nothing of
   // ours), or after the file was removed. Nothing when none was entered.

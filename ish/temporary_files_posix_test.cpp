@@ -97,8 +97,8 @@ TEST_F(TemporaryFiles, AnIgnoredSignalStaysIgnoredAndAFileSizeLimitIsNoSignal) {
 TEST_F(TemporaryFiles, TheTableIsFixedAndItsEntriesAreReused) {
   const int status = in_child([](int dir) {
     // Fill the table; one more does not fit, one taken out makes room.
-    static TemporaryEntry entries[1024];
-    for (int i = 0; i < 1024; ++i) {
+    static TemporaryEntry entries[k_temporary_entries];
+    for (std::size_t i = 0; i < k_temporary_entries; ++i) {
       const std::string name = ".ish-3-" + std::to_string(i) + ".tmp";
       if (!entries[i].enter(dir, name.c_str())) ::_exit(10);
     }
