@@ -1,14 +1,16 @@
 #pragma once
 // The command lines ish understands.
 //   ish LOG [/OS [DIR] ...]   the form vexlo uses ("ish LOG /m DIR /? DIR /* DIR"):
-//                             every file of LOG into the plain prefix DIR that
+//                             every file of LOG into the prefix DIR that
 //                             follows the first OS option (an empty or absent
-//                             DIR is the current directory)
-//   ish -d DIR LOG...         every file of the logs into directory DIR
-//   ish -e MODE FILE...       the ISH text of the files on standard output
-//   ish -e MODE -v LINES FILE the file as volumes NAME.i01, NAME.i02, ... of at
+//                             DIR is the current directory). LOG is always the
+//                             log here, even when it begins with "-".
+//   ish -d DIR [--] LOG...    every file of the logs into directory DIR
+//   ish -e MODE [--] FILE...  the ISH text of the files on standard output
+//   ish -e MODE -v LINES [--] FILE
+//                             the file as volumes NAME.i01, NAME.i02, ... of at
 //                             most LINES lines each, beside it
-//   ish --help
+//   ish --help, ish --version
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +25,9 @@ struct DecodeRequest {
   std::vector<std::string> logs;
   std::string prefix;           // written files are prefix + name
   std::string line_end = "\n";  // of the report lines
+  // The prefix came from the form vexlo uses: it gets its "/" only when it
+  // names an existing directory (see directory_prefix).
+  bool prefix_may_be_directory = false;
 };
 
 struct EncodeRequest {
@@ -32,7 +37,7 @@ struct EncodeRequest {
 };
 
 struct CommandLine {
-  enum class Action { help, decode, encode, invalid };
+  enum class Action { help, version, decode, encode, invalid };
   Action action = Action::invalid;
   DecodeRequest decode;
   EncodeRequest encode;
@@ -42,7 +47,12 @@ struct CommandLine {
 // `args` without the program name.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
-// The text of --help.
+// The mode called `name` on the command line: the short names (jis7, jis8,
+// sjis, nonkana) and the names the header titles use (shift_jis, non-kana).
+std::optional<Mode> mode_from_argument(std::string_view name);
+
+// The text of --help and of --version.
 std::string help_text();
+std::string version_text();
 
 }  // namespace ish

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "ish/encoder.h"
+#include "ish/file_header.h"
 #include "ish/file_names.h"
 
 namespace ish {
@@ -16,6 +17,23 @@ EncodeSettings settings_for(const std::string& path, const InputBytes& input, Mo
   s.short_name = short_name_for(s.display_name);
   if (input.modified) s.stamp = stamp_for(*input.modified);
   return s;
+}
+
+// The name a file encoded with `settings` is restored under: what the
+// header's 8+3 fields make of its name.
+std::string restored_name(const EncodeSettings& settings) {
+  FileHeader header;
+  header.base = settings.short_name.base;
+  header.extension = settings.short_name.extension;
+  return header_file_name(header);
+}
+
+// Says so when the file will not come back under its own name.
+void note_short_name(const std::string& path, const EncodeSettings& settings, Host& host) {
+  const std::string restored = restored_name(settings);
+  if (restored == settings.display_name) return;
+  host.err().write("ish: " + path + " will be restored as " + restored +
+                   " (an ISH header holds an 8+3 name)\n");
 }
 
 bool write_volumes(const std::string& path, std::span<const unsigned char> data,
@@ -78,6 +96,7 @@ int run_encode(const EncodeRequest& request, Host& host) {
       continue;
     }
     const EncodeSettings settings = settings_for(path, *input, request.mode);
+    note_short_name(path, settings, host);
     if (request.volume_lines) {
       all_well = write_volumes(path, data, settings, *request.volume_lines, host) && all_well;
     } else {

@@ -77,6 +77,14 @@ ShortName short_name_for(std::string_view file_name) {
   return result;
 }
 
+std::string directory_prefix(std::string_view argument, bool names_directory) {
+  std::string prefix(argument);
+  if (!names_directory || prefix.empty()) return prefix;
+  const auto separator = last_separator(prefix);
+  if (!separator || *separator + 1 != prefix.size()) prefix += '/';
+  return prefix;
+}
+
 std::string_view path_base_name(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);

@@ -30,6 +30,13 @@ struct ShortName {
 // "_", both padded with spaces.
 ShortName short_name_for(std::string_view file_name);
 
+// The prefix that the directory argument `argument` of vexlo's form
+// stands for: the argument as it is, with "/" appended when it names an
+// existing directory (`names_directory`) and does not end in "/" or "\"
+// already (a second byte 0x5C of a two-byte character is no "\"), so that
+// "work" puts the files inside the directory, not beside it.
+std::string directory_prefix(std::string_view argument, bool names_directory);
+
 // The part of `path` after its last "/".
 std::string_view path_base_name(std::string_view path);
 

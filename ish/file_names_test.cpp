@@ -58,6 +58,29 @@ TEST(FileNames, ShortNamesForTheHeader) {
   }
 }
 
+TEST(FileNames, DirectoryPrefixGetsItsSlashOnlyForAnExistingDirectory) {
+  const struct {
+    std::string argument;
+    bool names_directory;
+    std::string prefix;
+  } cases[] = {
+      {"work", true, "work/"},
+      {"work/", true, "work/"},
+      {"work\\", true, "work\\"},
+      {"/tmp/a.b", true, "/tmp/a.b/"},
+      {"work", false, "work"},  // no directory: a plain prefix, as before
+      {"work/x-", false, "work/x-"},
+      {"", true, ""},                   // the current directory
+      {"\x95\x5C", true, "\x95\x5C/"},  // a kanji whose second byte is 0x5C
+      {"d\x95\x5C\\", true, "d\x95\x5C\\"},
+      {"\x95/", true, "\x95/"},  // 0x2F after a lead byte is still a "/" on this host
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(directory_prefix(c.argument, c.names_directory), c.prefix)
+        << c.argument << " " << c.names_directory;
+  }
+}
+
 TEST(FileNames, PathBaseName) {
   EXPECT_EQ(path_base_name("dir/sub/file.txt"), "file.txt");
   EXPECT_EQ(path_base_name("file.txt"), "file.txt");

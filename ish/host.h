@@ -50,17 +50,23 @@ class Host {
  public:
   virtual ~Host() = default;
   // The bytes of file `path`, or of standard input for "-"; null with
-  // `error` set when it cannot be read.
+  // `error` set when it cannot be read. Only a regular file is read: a
+  // directory, a FIFO or a device is refused at once, never waited on.
   virtual std::unique_ptr<InputBytes> read_input(const std::string& path, std::string& error) = 0;
   // A store for paths that begin with `prefix`: a plain prefix, so "dir/"
   // stores in dir, "dir/x" stores dir/xNAME, and "" the current directory.
   // Null with `error` set when its directory cannot be opened.
   virtual std::unique_ptr<FileStore> open_store(const std::string& prefix, std::string& error) = 0;
+  // Whether `path` names an existing directory (through symbolic links).
+  virtual bool is_directory(const std::string& path) = 0;
   virtual ByteSink& out() = 0;
   virtual ByteSink& err() = 0;
 };
 
-// The host this program runs on.
+// The host this program runs on. On a host with signals, from here on a
+// signal that ends the program (SIGTERM, SIGINT, SIGHUP) first removes
+// the temporary files being written, and a file size limit makes a write
+// fail instead of ending the program.
 std::unique_ptr<Host> make_system_host();
 
 }  // namespace ish

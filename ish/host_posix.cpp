@@ -10,6 +10,7 @@
 
 #include "ish/background_writer.h"
 #include "ish/host.h"
+#include "ish/temporary_files_posix.h"
 
 namespace ish {
 
@@ -118,8 +119,9 @@ class DirectoryStore;
 // decoder appends a line's bytes at a time) and renamed into place.
 class DirectoryPendingFile : public PendingFile {
  public:
-  DirectoryPendingFile(DirectoryStore& store, int fd, std::string name)
-      : m_store(store), m_fd(fd), m_name(std::move(name)) {}
+  DirectoryPendingFile(DirectoryStore& store, int fd, std::string name,
+                       std::unique_ptr<TemporaryEntry> entry)
+      : m_store(store), m_fd(fd), m_name(std::move(name)), m_entry(std::move(entry)) {}
   ~DirectoryPendingFile() override;
 
   void append(std::span<const unsigned char> bytes) override {
@@ -190,6 +192,7 @@ class DirectoryPendingFile : public PendingFile {
   std::vector<unsigned char> m_buffer;
   std::string m_error;                         // of the first write that failed
   bool m_gone = false;                         // renamed into place or removed
+  std::unique_ptr<TemporaryEntry> m_entry;     // removed by a fatal signal until gone
   std::unique_ptr<BackgroundWriter> m_writer;  // last: gone before the descriptor closes
 };
 
@@ -208,9 +211,11 @@ class DirectoryStore : public FileStore {
 
   std::unique_ptr<PendingFile> create(std::string& error) override {
     std::string temporary;
-    const int fd = create_temporary(temporary, error);
+    auto entry = std::make_unique<TemporaryEntry>();
+    const int fd = create_temporary(temporary, *entry, error);
     if (fd < 0) return nullptr;
-    return std::make_unique<DirectoryPendingFile>(*this, fd, std::move(temporary));
+    return std::make_unique<DirectoryPendingFile>(*this, fd, std::move(temporary),
+                                                  std::move(entry));
   }
 
   int dir() const { return m_dir.get(); }
@@ -228,12 +233,19 @@ class DirectoryStore : public FileStore {
  private:
   // A new file under a name of our own in the directory; O_EXCL and
   // O_NOFOLLOW make sure it is a new file and not some other thing put there.
-  int create_temporary(std::string& name, std::string& error) {
+  // The name is in `entry` before the file exists. When the table is
+  // full the file is made all the same: restoring it matters more than
+  // tidying up after a signal.
+  int create_temporary(std::string& name, TemporaryEntry& entry, std::string& error) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
       name = ".ish-" + std::to_string(::getpid()) + "-" + std::to_string(m_counter++) + ".tmp";
+      entry.enter(m_dir.get(), name.c_str());
       const int fd = ::openat(m_dir.get(), name.c_str(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) return fd;
+      const int failure = errno;
+      entry.forget();
+      errno = failure;
       if (errno != EEXIST) break;
     }
     error = system_error(errno);
@@ -274,17 +286,19 @@ bool DirectoryPendingFile::commit(std::string_view name, std::optional<std::time
   }
   if (!done) ::unlinkat(m_store.dir(), m_name.c_str(), 0);
   m_gone = true;
+  m_entry->forget();
   return done;
 }
 
-// Standard output and error, buffered; large writes go straight through.
+// Standard output, buffered (large writes go straight through), and
+// standard error, written at once so that no message is lost to a signal.
 class FdSink : public ByteSink {
  public:
-  explicit FdSink(int fd) : m_fd(fd) {}
+  FdSink(int fd, bool buffered) : m_fd(fd), m_buffered(buffered) {}
   ~FdSink() override { flush(); }
   void write(std::string_view bytes) override {
     if (m_buffer.size() + bytes.size() > k_buffer) flush();
-    if (bytes.size() >= k_buffer) {
+    if (!m_buffered || bytes.size() >= k_buffer) {
       send(bytes);
     } else {
       m_buffer.append(bytes);
@@ -307,13 +321,14 @@ class FdSink : public ByteSink {
     }
   }
   int m_fd;
+  bool m_buffered;
   std::string m_buffer;
   bool m_good = true;
 };
 
 class SystemHost : public Host {
  public:
-  SystemHost() : m_out(STDOUT_FILENO), m_err(STDERR_FILENO) {}
+  SystemHost() : m_out(STDOUT_FILENO, true), m_err(STDERR_FILENO, false) {}
   ~SystemHost() override {
     m_out.flush();
     m_err.flush();
@@ -325,16 +340,19 @@ class SystemHost : public Host {
       if (!read_all(STDIN_FILENO, input->m_bytes, error)) return nullptr;
       return input;
     }
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without blocking, so that a FIFO cannot hold ish up before
+    // it is seen to be one.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
       error = system_error(errno);
       return nullptr;
     }
-    if (S_ISDIR(st.st_mode)) {
-      error = system_error(EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+      error = S_ISDIR(st.st_mode) ? "is a directory, not a regular file" : "not a regular file";
       return nullptr;
     }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     std::unique_ptr<InputBytes> input;
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
       void* address = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE,
@@ -364,6 +382,11 @@ class SystemHost : public Host {
     return std::make_unique<DirectoryStore>(dir, name_prefix, m_inputs);
   }
 
+  bool is_directory(const std::string& path) override {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
   ByteSink& out() override { return m_out; }
   ByteSink& err() override { return m_err; }
 
@@ -375,6 +398,9 @@ class SystemHost : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> make_system_host() { return std::make_unique<SystemHost>(); }
+std::unique_ptr<Host> make_system_host() {
+  remove_temporaries_on_signals();
+  return std::make_unique<SystemHost>();
+}
 
 }  // namespace ish

@@ -269,6 +269,11 @@ class SystemHost : public Host {
       error = directory ? std::string("Is a directory") : system_error(failure);
       return nullptr;
     }
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+      // A device (NUL, CON, COM1) or a pipe is no log: it may never end.
+      error = "not a regular file";
+      return nullptr;
+    }
     if (!read_all(file.get(), input->m_bytes, error)) return nullptr;
     FILETIME written;
     if (::GetFileTime(file.get(), nullptr, nullptr, &written)) input->modified = time_of(written);
@@ -290,6 +295,12 @@ class SystemHost : public Host {
       }
     }
     return std::make_unique<DirectoryStore>(directory, prefix.substr(split), m_inputs);
+  }
+
+  bool is_directory(const std::string& path) override {
+    const std::optional<std::wstring> wide = win32::wide_from_sjis(path);
+    const DWORD attributes = wide ? ::GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
 
   ByteSink& out() override { return m_out; }

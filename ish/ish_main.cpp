@@ -5,6 +5,7 @@
 #include "ish/command_line.h"
 #include "ish/decode_command.h"
 #include "ish/encode_command.h"
+#include "ish/file_names.h"
 
 namespace ish {
 
@@ -13,28 +14,39 @@ namespace {
 constexpr int k_usage_status = 2;
 constexpr int k_failure_status = 1;
 
+int run_action(CommandLine& command, Host& host) {
+  switch (command.action) {
+    case CommandLine::Action::help:
+      host.out().write(help_text());
+      return 0;
+    case CommandLine::Action::version:
+      host.out().write(version_text());
+      return 0;
+    case CommandLine::Action::decode: {
+      DecodeRequest& request = command.decode;
+      if (request.prefix_may_be_directory)
+        request.prefix = directory_prefix(request.prefix, host.is_directory(request.prefix));
+      return run_decode(request, host);
+    }
+    case CommandLine::Action::encode:
+      return run_encode(command.encode, host);
+    case CommandLine::Action::invalid:
+      break;
+  }
+  host.err().write("ish: " + command.error + "\n" + help_text());
+  return k_usage_status;
+}
+
 }  // namespace
 
 int run_ish(const std::vector<std::string>& args, Host& host) {
-  const CommandLine command = parse_command_line(args);
   try {
-    switch (command.action) {
-      case CommandLine::Action::help:
-        host.out().write(help_text());
-        return 0;
-      case CommandLine::Action::decode:
-        return run_decode(command.decode, host);
-      case CommandLine::Action::encode:
-        return run_encode(command.encode, host);
-      case CommandLine::Action::invalid:
-        break;
-    }
+    CommandLine command = parse_command_line(args);
+    return run_action(command, host);
   } catch (const std::bad_alloc&) {
     host.err().write("ish: out of memory\n");
     return k_failure_status;
   }
-  host.err().write("ish: " + command.error + "\nTry 'ish --help'.\n");
-  return k_usage_status;
 }
 
 }  // namespace ish

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ish/command_line.h"
 #include "ish/testing/fake_host.h"
 #include "ish/testing/test_data.h"
 
@@ -107,7 +108,9 @@ TEST(IshMain, EncodingWritesTheTextOfEveryFile) {
   ASSERT_EQ(lines.size(), 16u);
   EXPECT_EQ(lines[0], "<<< test.txt for UNIX ( use jis7 ish ) [ 8 lines ] Ver1.00 >>>");
   EXPECT_EQ(lines[8], "<<< b for UNIX ( use jis7 ish ) [ 8 lines ] Ver1.00 >>>");
-  EXPECT_EQ(host.err_sink.text(), "ish: cannot read c: No such file or directory\n");
+  EXPECT_EQ(host.err_sink.text(),
+            "ish: b will be restored as b. (an ISH header holds an 8+3 name)\n"
+            "ish: cannot read c: No such file or directory\n");
   // Both come back, the empty one named "b." for its blank extension.
   FakeHost back;
   back.inputs["log"] = host.out_sink.text();
@@ -115,14 +118,81 @@ TEST(IshMain, EncodingWritesTheTextOfEveryFile) {
   EXPECT_EQ(back.out_sink.text(), "test.txt 52 ok\nb. 0 ok\n");
 }
 
-TEST(IshMain, UsageErrorsAndHelp) {
-  FakeHost host;
-  EXPECT_EQ(run_ish({"-e"}, host), 2);
-  EXPECT_EQ(host.err_sink.text(),
-            "ish: -e needs a mode (jis7, jis8, sjis or nonkana)\nTry 'ish --help'.\n");
+TEST(IshMain, UsageErrorsShowTheUsageOnStandardError) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-e"}, {"-x"}, {}, {"--help", "more"}, {"-d", "out"}, {"-log.txt"}};
+  for (const auto& args : cases) {
+    FakeHost host;
+    EXPECT_EQ(run_ish(args, host), 2) << (args.empty() ? "(none)" : args[0]);
+    const std::string err = host.err_sink.text();
+    EXPECT_EQ(err.rfind("ish: ", 0), 0u) << err;
+    EXPECT_EQ(err.substr(err.find('\n') + 1), help_text()) << err;
+    EXPECT_EQ(host.out_sink.text(), "");
+  }
+  FakeHost wrong_mode;
+  run_ish({"-e", "base64", "f"}, wrong_mode);
+  EXPECT_EQ(wrong_mode.err_sink.text().substr(0, wrong_mode.err_sink.text().find('\n') + 1),
+            "ish: unknown mode \"base64\" (jis7, jis8, sjis (shift_jis) or nonkana (non-kana))\n");
+}
+
+TEST(IshMain, HelpAndVersionGoToStandardOutput) {
   FakeHost help;
   EXPECT_EQ(run_ish({"--help"}, help), 0);
-  EXPECT_EQ(help.out_sink.text().rfind("usage:\n", 0), 0u);
+  EXPECT_EQ(help.out_sink.text(), help_text());
+  EXPECT_EQ(help.err_sink.text(), "");
+  FakeHost version;
+  EXPECT_EQ(run_ish({"--version"}, version), 0);
+  EXPECT_EQ(version.out_sink.text(), version_text());
+  EXPECT_EQ(version.err_sink.text(), "");
+}
+
+TEST(IshMain, VexloFormDirectoryGetsItsSlashWhenItIsOne) {
+  const struct {
+    std::string argument;
+    std::vector<std::string> directories;
+    std::string store;
+  } cases[] = {
+      {"work", {"work"}, "work/"},      {"work", {}, "work"},  // names no directory: a plain prefix
+      {"work/x-", {"work"}, "work/x-"}, {"work/", {"work/"}, "work/"}, {"w\\", {"w\\"}, "w\\"},
+  };
+  for (const auto& c : cases) {
+    FakeHost host;
+    host.inputs["-log.txt"] = sample("test-a-jis7.ish");
+    host.directories = c.directories;
+    EXPECT_EQ(run_ish({"-log.txt", "/m", c.argument, "/?", c.argument, "/*", c.argument}, host), 0)
+        << c.argument << host.err_sink.text();
+    EXPECT_EQ(host.opened_stores, std::vector<std::string>{c.store}) << c.argument;
+    ASSERT_EQ(host.stored.size(), 1u) << c.argument;
+    EXPECT_EQ(host.stored[0].name, "test.txt") << c.argument;
+  }
+}
+
+TEST(IshMain, EncodingSaysWhenTheNameIsShortened) {
+  const struct {
+    std::string path;
+    std::string note;  // empty: the file comes back under its own name
+  } cases[] = {
+      {"dir/test.txt", ""},
+      {"A.B", ""},
+      {"dir/longfilename.txt", "ish: dir/longfilename.txt will be restored as longfile.txt"},
+      {"page.html", "ish: page.html will be restored as page.htm"},
+      {"x.tar.gz", "ish: x.tar.gz will be restored as x.tar"},
+      {"my file.txt", "ish: my file.txt will be restored as my_file.txt"},
+      {"README", "ish: README will be restored as README."},
+  };
+  for (const auto& c : cases) {
+    for (const bool volumes : {false, true}) {
+      FakeHost host;
+      host.inputs[c.path] = sample("test.txt");
+      std::vector<std::string> args = {"-e", "shift_jis"};
+      if (volumes) args.insert(args.end(), {"-v", "100"});
+      args.push_back(c.path);
+      EXPECT_EQ(run_ish(args, host), 0) << c.path;
+      const std::string want =
+          c.note.empty() ? "" : c.note + " (an ISH header holds an 8+3 name)\n";
+      EXPECT_EQ(host.err_sink.text(), want) << c.path << " volumes " << volumes;
+    }
+  }
 }
 
 }  // namespace

@@ -60,4 +60,8 @@ std::unique_ptr<FileStore> FakeHost::open_store(const std::string& prefix, std::
   return std::make_unique<FakeStore>(*this, prefix);
 }
 
+bool FakeHost::is_directory(const std::string& path) {
+  return std::find(directories.begin(), directories.end(), path) != directories.end();
+}
+
 }  // namespace ish::testing

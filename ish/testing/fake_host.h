@@ -23,6 +23,7 @@ class FakeHost : public Host {
   std::map<std::string, std::string> inputs;       // path -> bytes
   std::map<std::string, std::time_t> input_times;  // path -> modification time
   std::vector<std::string> missing_directories;    // prefixes whose store cannot be opened
+  std::vector<std::string> directories;            // paths that name existing directories
   std::vector<std::string> refused_names;          // names whose store() fails
   std::vector<Stored> stored;
   std::vector<std::string> opened_stores;
@@ -31,6 +32,7 @@ class FakeHost : public Host {
 
   std::unique_ptr<InputBytes> read_input(const std::string& path, std::string& error) override;
   std::unique_ptr<FileStore> open_store(const std::string& prefix, std::string& error) override;
+  bool is_directory(const std::string& path) override;
   ByteSink& out() override { return out_sink; }
   ByteSink& err() override { return err_sink; }
 };

@@ -4,11 +4,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "ish/codec/crc16.h"
 #include "ish/codec/jis7.h"
@@ -22,6 +31,19 @@ using e2e::TempDir;
 const std::string k_samples = std::string(VEXLO_TEST_DATA) + "/ish";
 
 std::string sample(const std::string& name) { return e2e::read_file(k_samples + "/" + name); }
+
+// `size` bytes of a pattern that does not repeat soon.
+std::string testing_data(std::size_t size) {
+  std::string data(size, '\0');
+  std::uint32_t x = 2463534242u;
+  for (char& c : data) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return data;
+}
 
 e2e::ProcessResult ish(const std::vector<std::string>& args, const fs::path& cwd = {},
                        std::vector<std::string> env = {}) {
@@ -393,8 +415,9 @@ TEST(IshE2e, VolumesAreWrittenBesideTheFileAndComeBackInAnyOrder) {
 TEST(IshE2e, CommandLineErrorsAndHelp) {
   const auto help = ish({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* form : {"ish LOG [/m [DIR]", "ish -d DIR LOG...", "ish -e MODE FILE...",
-                           "ish -e MODE -v LINES FILE"}) {
+  for (const char* form :
+       {"ish LOG [/m [DIR]", "ish -d DIR [--] LOG...", "ish -e MODE [--] FILE...",
+        "ish -e MODE -v LINES [--] FILE", "Exit status:"}) {
     EXPECT_NE(help.out.find(form), std::string::npos) << form;
   }
   const std::vector<std::vector<std::string>> wrong = {
@@ -436,6 +459,323 @@ TEST(IshE2e, ALogThatCarriesItsOwnNameIsNeverReplaced) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(e2e::read_file(temp.path() / "test.txt"), log);
   EXPECT_EQ(listing(temp.path()), std::set<std::string>{"test.txt"}) << "no temporary file is left";
+}
+
+}  // namespace
+
+namespace {
+
+// ish started in the background: standard input from /dev/null, standard
+// output and error into files, and optionally a file size limit.
+struct Background {
+  pid_t pid = -1;
+  fs::path out;
+  fs::path err;
+};
+
+struct StartOptions {
+  fs::path cwd;
+  fs::path out;  // where standard output and error go
+  fs::path err;
+  std::optional<rlim_t> file_size_limit;
+};
+
+Background start_ish(const std::vector<std::string>& args, const StartOptions& options) {
+  std::vector<std::string> argv{e2e::bin("ish")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (auto& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(options.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(options.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (options.file_size_limit) {
+      const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  return {pid, options.out, options.err};
+}
+
+// The wait status of `pid`, or none when it has not ended within `seconds`
+// (it is then killed).
+std::optional<int> wait_for(pid_t pid, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return status;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Runs ish to its end; its exit status, or 128 + the signal that ended it.
+struct Finished {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Finished run_ish(const std::vector<std::string>& args, const fs::path& dir,
+                 std::optional<rlim_t> file_size_limit = {}) {
+  const Background child = start_ish(args, {.cwd = dir,
+                                            .out = dir / "ish.out",
+                                            .err = dir / "ish.err",
+                                            .file_size_limit = file_size_limit});
+  const auto status = wait_for(child.pid, 20);
+  Finished result;
+  if (status) result.status = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
+  result.out = e2e::read_file(child.out);
+  result.err = e2e::read_file(child.err);
+  fs::remove(child.out);
+  fs::remove(child.err);
+  return result;
+}
+
+bool holds_a_temporary(const fs::path& dir) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename().string().rfind(".ish-", 0) == 0) return true;
+  }
+  return false;
+}
+
+TEST(IshE2e, OnlyRegularFilesAreRead) {
+  TempDir temp;
+  fs::create_directory(temp.path() / "work");
+  fs::create_directory(temp.path() / "a-directory");
+  ASSERT_EQ(mkfifo((temp.path() / "fifo").c_str(), 0644), 0);
+  const std::string not_regular = "not a regular file";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"/dev/zero", "/m", "work/"}, "ish: cannot read /dev/zero: " + not_regular},
+      {{"fifo", "/m", "work/", "/?", "work/", "/*", "work/"},
+       "ish: cannot read fifo: " + not_regular},
+      {{"-d", "work", "fifo"}, "ish: cannot read fifo: " + not_regular},
+      {{"-d", "work", "a-directory"},
+       "ish: cannot read a-directory: is a directory, not a regular file"},
+      {{"-e", "jis7", "/dev/zero"}, "ish: cannot read /dev/zero: " + not_regular},
+      {{"-e", "jis7", "-v", "100", "fifo"}, "ish: cannot read fifo: " + not_regular},
+  };
+  for (const auto& c : cases) {
+    const Finished result = run_ish(c.args, temp.path());
+    EXPECT_EQ(result.status, 1) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(result.err.substr(0, result.err.find_first_of("\r\n")), c.message);
+    EXPECT_TRUE(fs::is_empty(temp.path() / "work")) << c.message;
+  }
+}
+
+TEST(IshE2e, AFileSizeLimitFailsTheWriteAndLeavesNoTemporaryFile) {
+  TempDir temp;
+  const std::string big = testing_data(20000);
+  fs::create_directory(temp.path() / "work");
+  temp.write("big.bin", big);
+  const std::string log = sample("test-a-jis7.ish") +
+                          ish({"-e", "jis8", "big.bin"}, temp.path()).out +
+                          sample("rand5000-a-jis7.ish");
+  temp.write("log", log);
+  const rlim_t limit = 8192;  // above the log's report and the small files, below big.bin
+  const Finished decoded =
+      run_ish({"log", "/m", "work/", "/?", "work/", "/*", "work/"}, temp.path(), limit);
+  EXPECT_EQ(decoded.status, 1);
+  EXPECT_EQ(
+      decoded.out,
+      "test.txt 52 ok\r\nbig.bin 20000 not written: File too large\r\nrand5000.bin 5000 ok\r\n");
+  EXPECT_EQ(listing(temp.path() / "work"), (std::set<std::string>{"test.txt", "rand5000.bin"}));
+
+  // Volumes beside the file, over the limit.
+  fs::create_directory(temp.path() / "v");
+  temp.write("v/big.lzh", big);
+  const Finished volumes = run_ish({"-e", "jis7", "-v", "1000", "v/big.lzh"}, temp.path(), limit);
+  EXPECT_EQ(volumes.status, 1);
+  EXPECT_EQ(volumes.err, "ish: cannot write v/big.i01: File too large\n");
+  EXPECT_EQ(listing(temp.path() / "v"), std::set<std::string>{"big.lzh"});
+}
+
+const std::vector<std::string> k_large_files = {"a.bin", "b.bin", "c.bin"};
+
+// Stops `pid` and sends it `signal_number` when the temporary file `name`
+// in `work` is still there; true when it was sent. `ended` gets the wait
+// status when the process had ended already.
+bool signal_while_there(pid_t pid, const fs::path& work, const std::string& name, int signal_number,
+                        std::optional<int>& ended) {
+  kill(pid, SIGSTOP);
+  int status = 0;
+  waitpid(pid, &status, WUNTRACED);
+  if (!WIFSTOPPED(status)) {
+    ended = status;
+    return false;
+  }
+  const bool there = fs::exists(work / name);
+  if (there) kill(pid, signal_number);  // delivered when it goes on
+  kill(pid, SIGCONT);
+  return there;
+}
+
+// The names of the temporary files created in the watched directory.
+std::vector<std::string> created_temporaries(int watch) {
+  std::vector<std::string> names;
+  pollfd ready{watch, POLLIN, 0};
+  if (poll(&ready, 1, 50) <= 0) return names;
+  alignas(inotify_event) char buffer[4096];
+  const ssize_t n = read(watch, buffer, sizeof buffer);
+  for (ssize_t at = 0; at < n;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+    const std::string name = event->len ? event->name : "";
+    if (name.rfind(".ish-", 0) == 0) names.push_back(name);
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  return names;
+}
+
+// Decodes big.log (the large files one after another) and sends
+// `signal_number` while a temporary file is being written (ish is stopped
+// there, so the moment is sure); true once that moment was caught.
+bool signal_during_write(const fs::path& dir, int signal_number) {
+  const fs::path work = dir / "work";
+  fs::remove_all(work);
+  fs::create_directory(work);
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  EXPECT_GE(watch, 0);
+  EXPECT_GE(inotify_add_watch(watch, work.c_str(), IN_CREATE), 0);
+  const Background child = start_ish(
+      {"-d", "work", "big.log"},
+      {.cwd = dir, .out = dir / "ish.out", .err = dir / "ish.err", .file_size_limit = {}});
+  bool caught = false;
+  std::optional<int> status;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!caught && !status && std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& name : created_temporaries(watch)) {
+      caught = signal_while_there(child.pid, work, name, signal_number, status);
+      if (caught || status) break;
+    }
+    int done = 0;
+    if (!caught && !status && waitpid(child.pid, &done, WNOHANG) == child.pid) status = done;
+  }
+  close(watch);
+  if (!status) status = wait_for(child.pid, 30);
+  EXPECT_TRUE(status.has_value());
+  if (caught && status) {
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number)
+        << "ends by the signal " << signal_number << ", status " << *status;
+    EXPECT_LT(listing(work).size(), k_large_files.size()) << "the file being written is not there";
+  }
+  EXPECT_FALSE(holds_a_temporary(work)) << signal_number;
+  return caught;
+}
+
+TEST(IshE2e, ASignalDuringAWriteRemovesTheTemporaryFile) {
+  TempDir temp;
+  for (const std::string& name : k_large_files) temp.write(name, testing_data(6 << 20));
+  {
+    std::vector<std::string> args = {"-e", "jis8"};
+    args.insert(args.end(), k_large_files.begin(), k_large_files.end());
+    const auto encoded = ish(args, temp.path());
+    ASSERT_EQ(encoded.status, 0);
+    temp.write("big.log", encoded.out);
+  }
+  for (const std::string& name : k_large_files) fs::remove(temp.path() / name);
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    // A write is short: a run may end before the test sees its file.
+    bool caught = false;
+    for (int attempt = 0; attempt < 10 && !caught; ++attempt)
+      caught = signal_during_write(temp.path(), signal_number);
+    EXPECT_TRUE(caught) << "never saw a temporary file, signal " << signal_number;
+  }
+}
+
+TEST(IshE2e, HelpAndVersionOnStandardOutputUsageErrorsOnStandardError) {
+  TempDir temp;
+  const Finished help = run_ish({"--help"}, temp.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage:\n", 0), 0u);
+  EXPECT_EQ(help.err, "");
+  const Finished version = run_ish({"--version"}, temp.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("ish ", 0), 0u);
+  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << "one line";
+  EXPECT_EQ(version.err, "");
+  const Finished wrong = run_ish({"-x"}, temp.path());
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err, "ish: unknown option \"-x\"\n" + help.out);
+  // A log really named "--help" is a log.
+  temp.write("--help", sample("test-a-jis7.ish"));
+  const Finished log = run_ish({"./--help", "/m"}, temp.path());
+  EXPECT_EQ(log.status, 0);
+  EXPECT_EQ(log.out, "test.txt 52 ok\r\n");
+}
+
+TEST(IshE2e, ALogWhoseNameBeginsWithADash) {
+  TempDir temp;
+  temp.write("-log.txt", "chat\r\n" + sample("test-a-sjis.ish"));
+  fs::create_directory(temp.path() / "w");
+  const auto vexlo_form = ish({"-log.txt", "/m", "w/", "/?", "w/", "/*", "w/"}, temp.path());
+  EXPECT_EQ(vexlo_form.status, 0);
+  EXPECT_EQ(vexlo_form.out, "test.txt 52 ok\r\n");
+  EXPECT_EQ(e2e::read_file(temp.path() / "w" / "test.txt"), sample("test.txt"));
+  fs::create_directory(temp.path() / "d");
+  const auto directory_form = ish({"-d", "d", "--", "-log.txt"}, temp.path());
+  EXPECT_EQ(directory_form.status, 0);
+  EXPECT_EQ(e2e::read_file(temp.path() / "d" / "test.txt"), sample("test.txt"));
+}
+
+TEST(IshE2e, VexloFormDirectoryWithoutItsSlash) {
+  const struct {
+    std::string argument;
+    std::string written;  // relative to the current directory
+  } cases[] = {
+      {"work", "work/test.txt"},       // an existing directory: inside it
+      {"work/x-", "work/x-test.txt"},  // a prefix that is no directory
+      {"nowhere", "nowheretest.txt"},  // names nothing: a plain prefix
+      {"link", "work/test.txt"},       // a symbolic link to the directory
+  };
+  for (const auto& c : cases) {
+    TempDir temp;
+    temp.write("log", sample("test-a-jis7.ish"));
+    fs::create_directory(temp.path() / "work");
+    fs::create_directory_symlink("work", temp.path() / "link");
+    const auto result =
+        ish({"log", "/m", c.argument, "/?", c.argument, "/*", c.argument}, temp.path());
+    EXPECT_EQ(result.status, 0) << c.argument;
+    EXPECT_EQ(e2e::read_file(temp.path() / c.written), sample("test.txt")) << c.argument;
+  }
+}
+
+TEST(IshE2e, ModeNamesAsTheTitlesWriteThemAndTheShortenedName) {
+  TempDir temp;
+  temp.write("a long name.html", sample("test.txt"));
+  for (const std::string mode : {"shift_jis", "non-kana"}) {
+    const Finished encoded = run_ish({"-e", mode, "a long name.html"}, temp.path());
+    EXPECT_EQ(encoded.status, 0) << mode;
+    EXPECT_NE(encoded.out.find("( use " + mode + " ish )"), std::string::npos) << mode;
+    EXPECT_EQ(encoded.err,
+              "ish: a long name.html will be restored as a_long_n.htm (an ISH header holds an 8+3 "
+              "name)\n");
+    temp.write("log", encoded.out);
+    fs::create_directories(temp.path() / "out");
+    EXPECT_EQ(ish({"-d", "out", "log"}, temp.path()).out, "a_long_n.htm 52 ok\n") << mode;
+  }
 }
 
 }  // namespace
