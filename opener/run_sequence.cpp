@@ -99,7 +99,7 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
     return 0;
   }
   Run run{host, args.size() == 3 ? std::optional<std::string>(args[2]) : std::nullopt, k_initial_run_status,
-          {}, {}, {}, {}, PauseTimer(host.clock)};
+          {}, {}, {}, {}, PauseTimer(host.clock, &host.console)};
 
   run.begin_stage();  // 1: configuration
   const RuleCounts counts =

@@ -6,8 +6,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include "tests/support/terminal.h"
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -26,6 +24,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/terminal.h"
 
 namespace vexlo {
 namespace {
@@ -48,7 +48,6 @@ std::string describe(std::optional<unsigned char> key) {
   std::snprintf(text, sizeof text, "%02x", *key);
   return text;
 }
-
 
 // A child running a console. `setup` prepares its standard input (and
 // whatever else) before the console is made; `body` uses the console and
@@ -440,7 +439,6 @@ class Terminal : public ::testing::Test {
   struct termios m_user {};
   int m_control[2] = {-1, -1};
 };
-
 
 void expect_key_mode(const struct termios& now, const struct termios& user, const char* when) {
   EXPECT_EQ(now.c_lflag & (ECHO | ICANON | ISIG), 0u) << when;
