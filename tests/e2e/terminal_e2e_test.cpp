@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/testing/ray_files.h"
 #include "opener/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/terminal.h"
@@ -82,10 +83,10 @@ pid_t sleeping_child(pid_t parent, const std::string& name) {
 }
 
 // How vexlo is started: its arguments (the log and the work directory
-// when empty), environment entries that replace inherited ones, and which
+// unless told), environment entries that replace inherited ones, and which
 // of its streams are on the terminal.
 struct Launch {
-  std::vector<std::string> args;
+  std::vector<std::string> args = {"log.txt", "work/"};
   std::vector<std::string> env;
   bool output_on_terminal = false;  // standard output too (else a pipe)
   bool keys_from_pipe = false;      // standard input a pipe that type() writes to
@@ -128,6 +129,12 @@ class Terminal : public ::testing::Test {
   }
 
   void configure(const char* cfg) { m_program = install_vexlo(root.path() / "prog", cfg); }
+  // vexlo installed in the directory `dir` of the test's root.
+  void configure_in(const std::string& dir, const char* cfg) {
+    m_program = install_vexlo(root.path() / dir, cfg);
+  }
+  // Another of the built programs in vexlo's place.
+  void use_program(const std::string& name) { m_program = bin(name); }
   // A log that carries the files `names` (base name and extension), with
   // the files already in the work directory as the decoder would leave them.
   void carry(const std::vector<std::pair<std::string, std::string>>& names) {
@@ -146,11 +153,7 @@ class Terminal : public ::testing::Test {
   // Starts vexlo in a new session on the terminal.
   void start(const Launch& launch = {}) {
     std::vector<std::string> args = {m_program};
-    if (launch.args.empty()) {
-      args.insert(args.end(), {"log.txt", "work/"});
-    } else {
-      args.insert(args.end(), launch.args.begin(), launch.args.end());
-    }
+    args.insert(args.end(), launch.args.begin(), launch.args.end());
     std::vector<std::string> env;
     std::vector<std::string> ours = standins.env();
     ours.insert(ours.end(), launch.env.begin(), launch.env.end());
@@ -489,9 +492,9 @@ TEST_F(Terminal, AUtf8TerminalShowsTheLinesInUtf8) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {"UTF-8: a carried name", k_utf8_locale, {}, k_no_archive_utf8},
+      {"UTF-8: a carried name", k_utf8_locale, {"log.txt", "work/"}, k_no_archive_utf8},
       {"UTF-8: the usage line", k_utf8_locale, {"a", "b", "c"}, k_usage_utf8},
-      {"C: a carried name", k_c_locale, {}, k_no_archive_sjis},
+      {"C: a carried name", k_c_locale, {"log.txt", "work/"}, k_no_archive_sjis},
       {"C: the usage line", k_c_locale, {"a", "b", "c"}, k_usage_sjis},
   };
   configure("txt show $FILE$\n");
@@ -503,7 +506,59 @@ TEST_F(Terminal, AUtf8TerminalShowsTheLinesInUtf8) {
     EXPECT_NE(shown.find(c.line), std::string::npos) << c.name << ": " << shown;
     EXPECT_NE(shown.find("(c) the vexlo project"), std::string::npos) << c.name;
     // The archive did not open (0x40), and no command succeeded (0x08).
-    EXPECT_EQ(r.status, c.args.empty() ? 0x48 : 0) << c.name;
+    EXPECT_EQ(r.status, c.args.size() == 2 ? 0x48 : 0) << c.name;
+  }
+}
+
+// The report on standard error is converted too: vexlo installed in a
+// directory with a Shift-JIS name ("テスト") and no configuration names
+// that directory in UTF-8 on both streams of a UTF-8 terminal.
+TEST_F(Terminal, AReportOnAUtf8TerminalIsInUtf8) {
+  configure_in(k_test_base, nullptr);
+  carry({{"A", "TXT"}});
+  const std::string utf8_dir = "/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/vexlo.cfg";
+  const std::string sjis_dir = "/" + k_test_base + "/vexlo.cfg";
+  for (const bool utf8 : {true, false}) {
+    start({{"log.txt", "work/"}, utf8 ? k_utf8_locale : k_c_locale, true, false});
+    const ProcessResult r = finish();
+    const std::string shown = screen();
+    const std::string dir = utf8 ? utf8_dir : sjis_dir;
+    EXPECT_NE(shown.find(dir + (utf8 ? "\xE3\x83\x95" : "\x83\x74")), std::string::npos)
+        << utf8 << ": the name and the message on standard output: " << shown;
+    EXPECT_NE(shown.find(dir + ": No such file or directory"), std::string::npos)
+        << utf8 << ": the report on standard error: " << shown;
+    EXPECT_EQ(r.status, 0x09);
+  }
+}
+
+// qorvet the same: a command of the ray file and the usage line in UTF-8
+// under a UTF-8 locale, in Shift-JIS under the C locale.
+TEST_F(Terminal, QorvetOnAUtf8TerminalShowsUtf8) {
+  using namespace std::string_literals;
+  use_program("qorvet");
+  root.write("demo.ray", qorvet::testing::ray_with_block("C\x83\x66\x83\x82\0"s));
+  struct Case {
+    std::string name;
+    std::vector<std::string> env;
+    std::vector<std::string> args;
+    std::string line;
+  };
+  // "F:Command(デモ);" and "( ･･)/使い方 qorvet.exe <rayファイル名>"
+  const std::vector<Case> cases = {
+      {"UTF-8: a command", k_utf8_locale, {"demo"}, "F:Command(\xE3\x83\x87\xE3\x83\xA2);"},
+      {"UTF-8: the usage line",
+       k_utf8_locale,
+       {},
+       "( \xEF\xBD\xA5\xEF\xBD\xA5)/\xE4\xBD\xBF\xE3\x81\x84\xE6\x96\xB9 qorvet.exe "
+       "<ray\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE5\x90\x8D>"},
+      {"C: a command", k_c_locale, {"demo"}, "F:Command(\x83\x66\x83\x82);"},
+  };
+  for (const Case& c : cases) {
+    start({c.args, c.env, true, false});
+    const ProcessResult r = finish();
+    const std::string shown = screen();
+    EXPECT_NE(shown.find(c.line), std::string::npos) << c.name << ": " << shown;
+    EXPECT_EQ(r.status, 0) << c.name;
   }
 }
 
@@ -511,7 +566,7 @@ TEST_F(Terminal, AUtf8TerminalShowsTheLinesInUtf8) {
 TEST_F(Terminal, APipeGetsTheShiftJisBytesUnderAUtf8Locale) {
   configure("txt show $FILE$\n");
   root.write("log.txt", ish_header_line(k_test_base, "LZH") + "\r\n");
-  start({{}, k_utf8_locale, false, false});
+  start({{"log.txt", "work/"}, k_utf8_locale, false, false});
   const ProcessResult r = finish();
   EXPECT_EQ(r.out, k_banner + k_no_archive_sjis + "\r\n");
 }
@@ -520,7 +575,7 @@ TEST_F(Terminal, APipeGetsTheShiftJisBytesUnderAUtf8Locale) {
 TEST_F(Terminal, HitAnyKeyIsShownBeforeTheWait) {
   configure("<*****+**>txt show $FILE$\n");
   carry({{"A", "TXT"}});
-  start({{}, k_utf8_locale, true, false});
+  start({{"log.txt", "work/"}, k_utf8_locale, true, false});
   ASSERT_TRUE(shown("Hit Any Key"));
   type("x");
   EXPECT_EQ(finish().status, 0x00);
@@ -563,7 +618,7 @@ TEST_F(Terminal, CtrlCEndsALongPauseAndThenTheRun) {
     configure("txt show $FILE$\n");
     carry({{"LIST", "VXL"}, {"B", "TXT"}, {"C", "TXT"}});
     root.write("work/LIST.VXL", "B.TXT 65535\r\nC.TXT 300\r\n");
-    start({{}, {}, false, pipe});
+    start({{"log.txt", "work/"}, {}, false, pipe});
     bool pausing = false;
     for (int tries = 0; tries < k_deadline_ms && !pausing; ++tries) {
       pausing = called().size() == 2 && (pipe || in_key_mode());  // B's command back
