@@ -13,10 +13,11 @@ namespace vexlo {
 
 class Console;
 
-// The keyboard is looked at once every this many clock readings, in the
+// The keyboard is looked at once every this many clock readings (a tenth
+// of a millisecond or so on a fast clock, at about 1% of the time), in the
 // calibration exactly as in the pause, so that a counted reading and a
 // paused reading cost the same.
-inline constexpr std::uint64_t k_readings_per_look = 4096;
+inline constexpr std::uint64_t k_readings_per_look = 16384;
 
 class PauseTimer {
  public:
