@@ -8,6 +8,7 @@
 #include "checker/default_extension.h"
 #include "checker/messages.h"
 #include "checker/ray_listing.h"
+#include "checker/usage_text.h"
 
 namespace qorvet {
 
@@ -28,10 +29,12 @@ int out_of_memory(Console& console) {
 int check_ray_file(std::string_view typed, RayFiles& files, Console& console) {
   const std::optional<std::string> name = add_default_extension(typed, k_ray_extension);
   if (!name) return out_of_memory(console);
-  const std::unique_ptr<RaySource> source = files.open(*name);
+  std::string why;
+  const std::unique_ptr<RaySource> source = files.open(*name, why);
   if (!source) {
     console.write(*name);
     write_line(console, msg::k_cannot_open);
+    console.report("cannot open the ray file " + *name + ": " + why);
     return k_exit_failure;
   }
   console.write(msg::k_check);
@@ -48,6 +51,10 @@ int check_ray_file(std::string_view typed, RayFiles& files, Console& console) {
 }  // namespace
 
 int run_qorvet(std::span<const char* const> args, RayFiles& files, Console& console) {
+  if (const std::optional<std::string_view> text = info_text(args)) {
+    console.write(*text);
+    return k_exit_info;
+  }
   console.write(msg::k_banner);
   if (args.size() < 2 || args[1] == nullptr) {
     write_line(console, msg::k_usage);

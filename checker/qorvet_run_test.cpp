@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/failing_allocator.h"
+#include "checker/messages.h"
 #include "checker/testing/fakes.h"
 #include "checker/testing/ray_files.h"
+#include "tests/support/failing_allocator.h"
 
 namespace qorvet {
 namespace {
@@ -23,6 +24,7 @@ struct Run {
   std::string output;
   int status = -1;
   std::vector<std::string> opened;
+  std::vector<std::string> reports;
 };
 
 Run run(std::vector<const char*> typed, std::map<std::string, std::string> files) {
@@ -35,6 +37,7 @@ Run run(std::vector<const char*> typed, std::map<std::string, std::string> files
   result.status = run_qorvet(args, fake_files, console);
   result.output = console.output;
   result.opened = fake_files.opened;
+  result.reports = console.reports;
   return result;
 }
 
@@ -55,7 +58,7 @@ RunCase listing(const char* what, std::string block, std::string lines, int stat
 
 void expect_runs(const std::vector<RunCase>& cases) {
   for (const auto& c : cases) {
-    const Run r = run(c.args, c.files);
+    const auto r = run(c.args, c.files);
     EXPECT_EQ(r.output, testing::k_banner_line + c.printed) << c.what;
     EXPECT_EQ(r.status, c.status) << c.what;
     EXPECT_EQ(r.opened, c.opened) << c.what;
@@ -265,6 +268,48 @@ TEST(RunQorvet, StopsAtARecordThatRunsPastTheBlock) {
       cut("unknown code without its nul", "I\x01\x02zz\0"s, 5,
           "F:Inkey(1,Address2);\r\n" + testing::record_cut_line(3)),
   });
+}
+
+// --help and --version as the only argument print their text alone and
+// open nothing; anywhere else, or as "./--help", they name a file (the
+// "." of "./" already counts as an extension).
+TEST(RunQorvet, HelpAndVersion) {
+  const auto help = run({"--help"}, {});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output.rfind("usage: qorvet FILE[.ray]\n", 0), 0u) << help.output;
+  EXPECT_NE(help.output.find("Exit status:"), std::string::npos);
+  EXPECT_TRUE(help.opened.empty());
+
+  const auto version = run({"--version"}, {});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("qorvet ", 0), 0u);
+  EXPECT_EQ(version.output.back(), '\n');
+  EXPECT_EQ(version.output.find('\n'), version.output.size() - 1) << "one line";
+  EXPECT_TRUE(version.opened.empty());
+
+  struct Case {
+    std::vector<const char*> args;
+    std::vector<std::string> opened;
+  };
+  for (const Case& c : {Case{{"./--help"}, {"./--help"}}, Case{{"--help", "x"}, {"--help.ray"}},
+                        Case{{"--HELP"}, {"--HELP.ray"}}, Case{{"-h"}, {"-h.ray"}}}) {
+    const auto r = run(c.args, {});
+    EXPECT_EQ(r.opened, c.opened) << c.args[0];
+    EXPECT_EQ(r.status, 1) << c.args[0];
+  }
+}
+
+// A file that does not open: the message on standard output, and the
+// reason on standard error; the status is the same.
+TEST(RunQorvet, AFileThatDoesNotOpenIsReportedWithTheReason) {
+  const auto r = run({"missing"}, {});
+  EXPECT_EQ(r.output,
+            testing::k_banner_line + "missing.ray" + std::string(msg::k_cannot_open) + "\r\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.reports, (std::vector<std::string>{
+                           "cannot open the ray file missing.ray: No such file or directory"}));
+  EXPECT_TRUE(run({"demo"}, {{"demo.ray", ray_with_block("")}}).reports.empty())
+      << "no report when all went well";
 }
 
 // Whatever allocation fails, the run ends with the memory message and

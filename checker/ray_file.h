@@ -27,8 +27,9 @@ class RayFiles {
  public:
   virtual ~RayFiles() = default;
   // Opens `name` for reading, or returns null when it cannot be opened (it
-  // does not exist, is not readable, or is a directory).
-  virtual std::unique_ptr<RaySource> open(const std::string& name) = 0;
+  // does not exist, is not readable, or is a directory); `why` then says
+  // why in plain English.
+  virtual std::unique_ptr<RaySource> open(const std::string& name, std::string& why) = 0;
 };
 
 // The files of the host system.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "checker/ray_file.h"
 
@@ -35,12 +36,16 @@ class FdRaySource final : public RaySource {
 
 class HostRayFiles final : public RayFiles {
  public:
-  std::unique_ptr<RaySource> open(const std::string& name) override {
+  std::unique_ptr<RaySource> open(const std::string& name, std::string& why) override {
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+      why = std::strerror(errno);
+      return nullptr;
+    }
     // A directory opens on POSIX but is no file to list.
     struct stat info;
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+      why = S_ISDIR(info.st_mode) ? "it is a directory" : std::strerror(errno);
       ::close(fd);
       return nullptr;
     }

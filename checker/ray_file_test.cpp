@@ -7,9 +7,9 @@
 #include <random>
 
 #include "checker/ray_layout.h"
-#include "tests/support/failing_allocator.h"
 #include "checker/testing/fakes.h"
 #include "checker/testing/ray_files.h"
+#include "tests/support/failing_allocator.h"
 
 namespace qorvet {
 namespace {
@@ -79,17 +79,21 @@ TEST_F(HostRayFilesTest, ReadsRawBytes) {
       build_ray(RayPlan{"C\r\n\x1A\r\0"s
                         "P\x1A\x0D"s});
   const std::string path = write("raw.ray", file);
-  auto source = host_ray_files().open(path);
+  std::string why;
+  auto source = host_ray_files().open(path, why);
   ASSERT_NE(source, nullptr);
   const auto bytes = read_ray_bytes(*source);
   ASSERT_TRUE(bytes.has_value());
   EXPECT_EQ(as_string(*bytes), file.substr(0, file.size() - 3));  // not the bytes after the block
 }
 
-TEST_F(HostRayFilesTest, DirectoriesAndMissingFilesDoNotOpen) {
+TEST_F(HostRayFilesTest, DirectoriesAndMissingFilesDoNotOpenAndSayWhy) {
   fs::create_directory(m_dir / "dir.ray");
-  EXPECT_EQ(host_ray_files().open((m_dir / "dir.ray").string()), nullptr);
-  EXPECT_EQ(host_ray_files().open((m_dir / "missing.ray").string()), nullptr);
+  std::string why;
+  EXPECT_EQ(host_ray_files().open((m_dir / "dir.ray").string(), why), nullptr);
+  EXPECT_EQ(why, "it is a directory");
+  EXPECT_EQ(host_ray_files().open((m_dir / "missing.ray").string(), why), nullptr);
+  EXPECT_EQ(why, "No such file or directory");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "opener/configuration.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -56,6 +58,40 @@ void write_line(Console& console, std::string_view text) {
   console.write(msg::k_crlf);
 }
 
+// A report line made of `parts`; a report that memory is too short for is
+// left out (the run status tells of the shortage).
+void report(Console& console, std::initializer_list<std::string_view> parts) {
+  try {
+    std::string line;
+    for (const std::string_view part : parts) line.append(part);
+    console.report(line);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// The option field as it stands at the start of `line`: "<" and the nine
+// places after it, up to the line's end.
+std::string_view option_field_of(std::string_view line) {
+  line = line.substr(0, line.find('\n'));
+  return line.substr(0, 1 + k_option_places);
+}
+
+// Reports the line that ended the reading of the configuration.
+void report_ending_line(Console& console, const ReadPosition& position, std::string_view line,
+                        RuleLineResult why) {
+  const std::string number = std::to_string(position.lines_done + 1);
+  if (why == RuleLineResult::bad_option) {
+    report(console, {position.file_name, " line ", number, ": malformed option field \"",
+                     option_field_of(line),
+                     "\" (\"<\", then one of * + - for each of the bits 0 to 7, then \">\"); "
+                     "the lines after it are not read"});
+  } else {
+    report(console, {position.file_name, " line ", number,
+                     ": memory ran out; the rules of this section are dropped and the lines "
+                     "after it are not read"});
+  }
+}
+
 }  // namespace
 
 LineKind classify_line(std::string_view line) {
@@ -94,16 +130,19 @@ RuleLineResult parse_rule_line(std::string_view line, CommandRule& rule) {
 }
 
 SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& count,
-                             RunStatus& status, Console& console) {
+                             RunStatus& status, Console& console, ReadPosition* position) {
   count = 0;
   std::string_view line;
-  while (reader.next(line)) {
+  ReadPosition unused;
+  ReadPosition& at = position ? *position : unused;
+  for (; reader.next(line); at.lines_done += line.ends_with('\n') ? 1 : 0) {
     switch (classify_line(line)) {
       case LineKind::comment:
         continue;
       case LineKind::exit_line:
         return SectionEnd::exit_line;
       case LineKind::section_line:
+        if (line.ends_with('\n')) ++at.lines_done;
         return SectionEnd::next_section;
       case LineKind::rule:
         break;
@@ -130,6 +169,7 @@ SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& c
       count = 0;
       set_status_bit(status, RS_NO_MEMORY);
     }
+    if (position) report_ending_line(console, at, line, made);
     return SectionEnd::error;
   }
   return SectionEnd::end_of_file;
@@ -142,16 +182,27 @@ RuleCounts read_configuration(const std::string& program_path, RuleList& active_
   RuleCounts counts;
   try {
     const std::string name = replace_extension(program_path, "cfg");
+    errno = 0;
     std::optional<InputFile> file = InputFile::open(name);
     if (!file) {
+      const int why = errno;
       console.write(name);
       write_line(console, msg::k_no_file);
+      report(console, {"cannot open the configuration file ", name, ": ",
+                       why != 0 ? std::strerror(why) : "not a regular file",
+                       "; without rules nothing is run"});
       return counts;
     }
     TextReader reader(*file);
-    if (read_rule_section(reader, active_rules, counts.first, status, console) ==
+    ReadPosition position{name};
+    if (read_rule_section(reader, active_rules, counts.first, status, console, &position) ==
         SectionEnd::next_section) {
-      read_rule_section(reader, second_rules, counts.second, status, console);
+      read_rule_section(reader, second_rules, counts.second, status, console, &position);
+    }
+    if (counts.first == 0 && counts.second == 0 && !(status & RS_NO_MEMORY)) {
+      report(console, {"the configuration file ", name,
+                       " gives no rule (a rule line is \"EXTENSION = PROGRAM ARGUMENTS...\"); "
+                       "nothing is run"});
     }
     return counts;
   } catch (const std::bad_alloc&) {

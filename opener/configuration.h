@@ -61,15 +61,26 @@ RuleLineResult parse_rule_line(std::string_view line, CommandRule& rule);
 
 // Reads the file named after `program_path` with the extension "cfg" into the
 // two sections. A file that cannot be opened is reported by its name and
-// "ファイルがありません(;_;)" and gives no rule.
+// "ファイルがありません(;_;)" and gives no rule. Standard error gets a line
+// (console.report) for a file that does not open (with the reason), for a
+// line that ends the reading, and for a file that gives no rule.
 RuleCounts read_configuration(const std::string& program_path, RuleList& active_rules,
                               RuleList& second_rules, RunStatus& status, Console& console);
+
+// Where the reading of the file stands, for the report of a line that ends
+// it: the file's name and the number of lines read to their end so far.
+struct ReadPosition {
+  std::string_view file_name;
+  std::size_t lines_done = 0;
+};
 
 // Reads rule lines into `rules` until the section ends. An option error
 // writes "オプション設定が違う", sets RS_BAD_OPTION and ends with `error`;
 // memory running out sets RS_NO_MEMORY, empties `rules`, sets `count` to 0
-// (the section holds no rule any more) and ends with `error`.
+// (the section holds no rule any more) and ends with `error`. With
+// `position`, lines are counted in it, and a line that ends the reading is
+// reported on standard error by its file name and line number.
 SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& count,
-                             RunStatus& status, Console& console);
+                             RunStatus& status, Console& console, ReadPosition* position = nullptr);
 
 }  // namespace vexlo

@@ -8,8 +8,8 @@
 #include <random>
 
 #include "opener/messages.h"
-#include "tests/support/failing_allocator.h"
 #include "opener/testing/fake_console.h"
+#include "tests/support/failing_allocator.h"
 
 namespace vexlo {
 namespace {
@@ -375,6 +375,7 @@ class ReadConfiguration : public ::testing::Test {
     RuleList active, second;
     RunStatus status = k_initial_run_status;
     std::string output;
+    std::vector<std::string> reports;
   };
   Result read(const std::string& program_path) {
     Result r;
@@ -384,6 +385,7 @@ class ReadConfiguration : public ::testing::Test {
     testing::FakeConsole console;
     r.counts = read_configuration(program_path, r.active, r.second, r.status, console);
     r.output = console.output;
+    r.reports = console.reports;
     return r;
   }
 
@@ -474,6 +476,80 @@ TEST_F(ReadConfiguration, UnreadableFileIsReported) {
   EXPECT_EQ(directory.counts.first + directory.counts.second, 0u);
   EXPECT_TRUE(directory.active.empty());
   EXPECT_EQ(directory.status, k_initial_run_status);
+}
+
+// Each trouble of the configuration gets one line on standard error, while
+// standard output and the run status stay exactly as they were.
+TEST_F(ReadConfiguration, TroublesAreReportedOnStandardError) {
+  const std::string cfg = (m_dir / "vexlo.cfg").string();
+  const std::string no_file = cfg + std::string(msg::k_no_file) + "\r\n";
+  const std::string bad_option = std::string(msg::k_bad_option) + "\r\n";
+  const std::string no_rule = "the configuration file " + cfg +
+                              " gives no rule (a rule line is \"EXTENSION = PROGRAM "
+                              "ARGUMENTS...\"); nothing is run";
+  const auto malformed = [&](int line, const std::string& field) {
+    return cfg + " line " + std::to_string(line) + ": malformed option field \"" + field +
+           "\" (\"<\", then one of * + - for each of the bits 0 to 7, then \">\"); the lines "
+           "after it are not read";
+  };
+  struct Case {
+    const char* what;
+    std::optional<std::string> text;  // none: no file; "/": a directory
+    std::string output;
+    RunStatus status;
+    std::size_t rules;
+    std::vector<std::string> reports;
+  };
+  const std::vector<Case> cases = {
+      {"no file",
+       std::nullopt,
+       no_file,
+       k_initial_run_status,
+       0,
+       {"cannot open the configuration file " + cfg +
+        ": No such file or directory; without rules nothing is run"}},
+      {"a directory",
+       "/",
+       no_file,
+       k_initial_run_status,
+       0,
+       {"cannot open the configuration file " + cfg +
+        ": not a regular file; without rules nothing is run"}},
+      {"comments only", "# a\n# b\n", "", k_initial_run_status, 0, {no_rule}},
+      {"an exit line first", "//EXIT\ntxt show\n", "", k_initial_run_status, 0, {no_rule}},
+      {"bad field after a comment and a line of two pieces",
+       "# c\nlong " + std::string(300, 'x') + "\n<++> txt = x\nb y\n",
+       bad_option,
+       k_initial_run_status | RS_BAD_OPTION,
+       2,
+       {malformed(3, "<++> txt =")}},
+      {"bad field in the second section",
+       "a x\n//VXL\n# c\nb y\n<*******>txt\n",
+       bad_option,
+       k_initial_run_status | RS_BAD_OPTION,
+       2,
+       {malformed(5, "<*******>t")}},
+      {"bad field cut by the line end on the first line",
+       "<+-\ntxt show\n",
+       bad_option,
+       k_initial_run_status | RS_BAD_OPTION,
+       0,
+       {malformed(1, "<+-"), no_rule}},
+      {"nothing wrong", "txt show $FILE$\n//VXL\ntxt view\n", "", k_initial_run_status, 2, {}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(m_dir / "vexlo.cfg");
+    if (c.text == "/") {
+      fs::create_directory(m_dir / "vexlo.cfg");
+    } else if (c.text) {
+      write_cfg(*c.text);
+    }
+    const Result r = read(program());
+    EXPECT_EQ(r.output, c.output) << c.what;
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.counts.first + r.counts.second, c.rules) << c.what;
+    EXPECT_EQ(r.reports, c.reports) << c.what;
+  }
 }
 
 TEST_F(ReadConfiguration, MemoryShortage) {

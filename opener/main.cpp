@@ -2,11 +2,13 @@
 #include <string>
 #include <vector>
 
+#include "opener/paths.h"
 #include "opener/platform/clock.h"
 #include "opener/platform/console.h"
 #include "opener/platform/files.h"
 #include "opener/run_program.h"
 #include "opener/run_sequence.h"
+#include "opener/usage_text.h"
 
 int main(int argc, char** argv) {
   // The console comes first: from here on a keyboard interrupt or a
@@ -16,5 +18,11 @@ int main(int argc, char** argv) {
   vexlo::HostProgramRunner runner(*console);
   vexlo::Host host{*console, runner, clock, vexlo::own_program_path(argc > 0 ? argv[0] : nullptr)};
   const std::vector<std::string> args(argv, argv + argc);
+  // --help and --version answer before anything of a run happens.
+  if (const auto text =
+          vexlo::info_text(args, vexlo::replace_extension(host.program_path, "cfg"))) {
+    console->write(*text);
+    console->exit(0);
+  }
   console->exit(vexlo::run_vexlo(args, host));
 }

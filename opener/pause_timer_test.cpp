@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
+
+#include "opener/testing/fake_console.h"
 
 namespace vexlo {
 namespace {
@@ -174,6 +178,81 @@ TEST(PauseTimer, ALaterCalibrationReplacesTheCount) {
   ASSERT_EQ(timer.pause_calibration(), 300u);
   ASSERT_EQ(timer.timed_pause(0), 0);
   EXPECT_EQ(timer.pause_calibration(), 20u);
+}
+
+TEST(PauseTimer, ACtrlCTypedDuringAPauseEndsItAtTheNextLook) {
+  struct Case {
+    std::string name;
+    std::deque<unsigned char> keys;
+    std::uint64_t readings;                // made by the pause of 65535
+    std::deque<unsigned char> keys_after;  // what the key polls then find
+  };
+  const std::uint64_t whole = std::uint64_t{10000} * 65535 / 100;
+  const std::vector<Case> cases = {
+      {"no key", {}, whole, {}},
+      {"other keys stay queued", {'x', 'y'}, whole, {'x', 'y'}},
+      {"Ctrl-C ends the pause and comes first", {'x', 3, 'y'}, k_readings_per_look, {3, 'x', 'y'}},
+  };
+  for (const Case& c : cases) {
+    ScriptedClock clock(one_second_of(10000));
+    testing::FakeConsole keys;
+    PauseTimer timer(clock, &keys);
+    ASSERT_EQ(timer.timed_pause(0), 0);
+    ASSERT_EQ(timer.pause_calibration(), 10000u);
+    keys.keys = c.keys;
+    const std::uint64_t before = clock.readings();
+    EXPECT_EQ(timer.timed_pause(65535), 0) << c.name;
+    EXPECT_EQ(clock.readings() - before, c.readings) << c.name;
+    EXPECT_EQ(keys.keys, c.keys_after) << c.name;
+  }
+}
+
+// Ctrl-C typed after the pause has run a while: the pause ends at the look
+// that finds it.
+TEST(PauseTimer, APauseEndsAtTheLookThatFindsTheCtrlC) {
+  class TypedAtLook final : public Console {
+   public:
+    void write(std::string_view) override {}
+    void flush() override {}
+    void report(std::string_view) override {}
+    void enter_key_mode() override {}
+    std::optional<unsigned char> poll_key() override { return std::nullopt; }
+    bool interrupt_typed() override { return ++looks >= 3; }
+    void wait_key() override {}
+    void before_child() override {}
+    void after_child() override {}
+    [[noreturn]] void exit(int) override { std::abort(); }
+    int looks = 0;
+  };
+  ScriptedClock clock(one_second_of(1000));
+  TypedAtLook keys;
+  PauseTimer timer(clock, &keys);
+  ASSERT_EQ(timer.timed_pause(0), 0);
+  keys.looks = 0;
+  const std::uint64_t before = clock.readings();
+  timer.timed_pause(65535);
+  EXPECT_EQ(clock.readings() - before, 3 * k_readings_per_look);
+  EXPECT_EQ(keys.looks, 3);
+}
+
+// The calibration looks at the keyboard as often per reading as the pause
+// does, so both loops cost the same per reading; a Ctrl-C found there does
+// not cut the count short (it waits for the first key poll).
+TEST(PauseTimer, TheCalibrationLooksAtTheKeyboardLikeThePause) {
+  const std::uint32_t count = 10 * k_readings_per_look;
+  for (const bool ctrl_c : {false, true}) {
+    ScriptedClock clock(one_second_of(count));
+    testing::FakeConsole keys;
+    if (ctrl_c) keys.keys = {3};
+    PauseTimer timer(clock, &keys);
+    ASSERT_EQ(timer.timed_pause(0), 0);
+    EXPECT_EQ(timer.pause_calibration(), count) << ctrl_c;
+    EXPECT_EQ(keys.interrupt_checks, 10) << ctrl_c;
+    if (ctrl_c) continue;
+    keys.interrupt_checks = 0;
+    timer.timed_pause(100);  // the same number of readings as one second of counting
+    EXPECT_EQ(keys.interrupt_checks, 10);
+  }
 }
 
 TEST(SystemClock, ReadsTheCalendarInSeconds) {

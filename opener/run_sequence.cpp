@@ -132,7 +132,7 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
           {},
           {},
           {},
-          PauseTimer(host.clock),
+          PauseTimer(host.clock, &host.console),
           WorkGuard(host.files, work_dir, protected_files)};
 
   run.begin_stage();  // 1: configuration

@@ -18,7 +18,9 @@ class FakeConsole final : public Console {
   // allocation fail and still see the output.
   FakeConsole() { output.reserve(1 << 20); }
   void write(std::string_view bytes) override { output.append(bytes); }
+  void report(std::string_view line) override { reports.emplace_back(line); }
   std::string output;
+  std::vector<std::string> reports;  // lines for standard error, without the prefix
 };
 
 // A file held in a string, handed out at most `chunk` bytes per read.
@@ -45,10 +47,13 @@ class FakeRayFiles final : public RayFiles {
   std::map<std::string, std::string> files;
   std::vector<std::string> opened;  // every name asked for, in order
 
-  std::unique_ptr<RaySource> open(const std::string& name) override {
+  std::unique_ptr<RaySource> open(const std::string& name, std::string& why) override {
     opened.push_back(name);
     const auto found = files.find(name);
-    if (found == files.end()) return nullptr;
+    if (found == files.end()) {
+      why = "No such file or directory";
+      return nullptr;
+    }
     return std::make_unique<MemoryRaySource>(found->second, 7);
   }
 };

@@ -13,22 +13,31 @@ class Console {
  public:
   virtual ~Console() = default;
 
-  // Writes the bytes as they are (no newline translation).
+  // Writes the bytes (no newline translation). On a terminal that shows
+  // UTF-8 the Shift-JIS text is shown in UTF-8; everywhere else the bytes
+  // go out as they are.
   virtual void write(std::string_view bytes) = 0;
   // Pushes everything written so far out to standard output.
   virtual void flush() = 0;
   // One line of plain English on standard error, "vexlo: " in front, for a
   // trouble that standard output does not explain (a program not found, a
   // file kept because this run did not restore it, ...). Standard output
-  // never changes for it.
+  // never changes for it. In UTF-8 when standard error is a terminal that
+  // shows UTF-8.
   virtual void report(std::string_view line) = 0;
 
   // From the start of the command stage on: keys arrive without echo and
   // without line buffering, and Ctrl-C typed at the terminal arrives as the
   // key code 3 instead of interrupting. No effect off a terminal.
   virtual void enter_key_mode() = 0;
-  // A key that is waiting, read without echo, or none. Never blocks.
+  // A key that is waiting, read without echo, or none. Never blocks. A
+  // Ctrl-C that interrupt_typed() found comes first, then the other keys it
+  // read, in the order typed.
   virtual std::optional<unsigned char> poll_key() = 0;
+  // Asked during a pause: reads the keys that are waiting, without
+  // blocking, and keeps them for the polls; true when a Ctrl-C is among
+  // them. A console that cannot look ahead answers false.
+  virtual bool interrupt_typed() { return false; }
   // Waits for one key and discards it. Returns at once at the end of input.
   virtual void wait_key() = 0;
 
@@ -45,8 +54,9 @@ class Console {
 // else) on standard input for the keys. Made once, first thing in the
 // program, because from then on it owns the process's signal handling: a
 // keyboard interrupt while no program runs ends the process with status 1,
-// termination and hang-up end it by their signal, each after the terminal
-// got the user's mode back. Standard input, output and error that were
+// termination, hang-up and quit end it by their signal, each after the
+// lines written so far reached standard output and the terminal got the
+// user's mode back. Standard input, output and error that were
 // closed at the start are opened on the null device, so that no file the
 // run opens later can take their place. Only one host console may exist at
 // a time; dropping it flushes the output, puts the terminal back and

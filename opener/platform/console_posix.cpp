@@ -10,6 +10,8 @@
 #include <string>
 
 #include "opener/platform/console.h"
+#include "opener/platform/console_output_posix.h"
+#include "opener/platform/sjis_utf8.h"
 
 namespace vexlo {
 
@@ -18,8 +20,9 @@ namespace {
 constexpr int k_keyboard = STDIN_FILENO;
 constexpr int k_output = STDOUT_FILENO;
 constexpr int k_exit_on_interrupt = 1;
-// Output is held until this much has gathered, or until a flush.
-constexpr std::size_t k_output_chunk = 4096;
+constexpr unsigned char k_ctrl_c = 3;
+// Keys read ahead during a pause, kept for the polls that follow.
+constexpr std::size_t k_ahead_room = 64;
 
 // What the signal handlers need, kept where they may read it: the user's
 // own terminal mode, and whether the terminal may be out of it now.
@@ -31,15 +34,14 @@ void put_user_mode_back() {
 }
 
 // A keyboard interrupt while no program runs: the run ends with status 1.
-void on_interrupt(int) {
-  put_user_mode_back();
-  ::_exit(k_exit_on_interrupt);
-}
-
 // Termination, hang-up and quit: the process still dies of the signal, as
-// its caller expects, but with the terminal as the user had it.
-void on_ending_signal(int sig) {
+// its caller expects. Either way the lines written so far reach standard
+// output first, and the terminal gets the user's mode back. Called by the
+// handlers, or after a flush that a signal arrived in.
+[[noreturn]] void end_for_signal(int sig) {
+  console_output::write_out_from_handler();
   put_user_mode_back();
+  if (sig == SIGINT) ::_exit(k_exit_on_interrupt);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -50,6 +52,13 @@ void on_ending_signal(int sig) {
   sigaddset(&pending, sig);
   ::sigprocmask(SIG_UNBLOCK, &pending, nullptr);  // delivered here, at its default
   ::_exit(128 + sig);
+}
+
+// During a flush the signal waits for the flush's end, so that no byte is
+// written twice.
+void on_ending_signal(int sig) {
+  if (console_output::defer_during_flush(sig)) return;
+  end_for_signal(sig);
 }
 
 enum class Handled { interrupt, ending, ignored };
@@ -127,6 +136,29 @@ bool await(int fd, short events) {
   }
 }
 
+// Keys read during a pause, in the order typed; a Ctrl-C among them is
+// kept apart, because it is the key that the next poll must see.
+class KeysAhead {
+ public:
+  bool full() const { return m_count == k_ahead_room; }
+  bool empty() const { return m_count == 0; }
+  void push(unsigned char key) {
+    m_keys[(m_first + m_count) % k_ahead_room] = key;
+    ++m_count;
+  }
+  unsigned char pop() {
+    const unsigned char key = m_keys[m_first];
+    m_first = (m_first + 1) % k_ahead_room;
+    --m_count;
+    return key;
+  }
+
+ private:
+  unsigned char m_keys[k_ahead_room] = {};
+  std::size_t m_first = 0;
+  std::size_t m_count = 0;
+};
+
 class HostConsole final : public Console {
  public:
   HostConsole();
@@ -139,22 +171,31 @@ class HostConsole final : public Console {
   void report(std::string_view line) override;
   void enter_key_mode() override;
   std::optional<unsigned char> poll_key() override;
+  bool interrupt_typed() override;
   void wait_key() override;
   void before_child() override;
   void after_child() override;
   [[noreturn]] void exit(int status) override;
 
  private:
+  void put(std::string_view bytes);
+  void end_text();
+  std::optional<unsigned char> read_waiting_key();
   void set_key_mode();
   void set_user_mode();
   void handle(std::size_t rule, bool during_child);
 
-  std::string m_pending;                     // written, not yet flushed
-  bool m_terminal = false;                   // standard input is a terminal whose mode is known
-  bool m_key_mode = false;                   // the command stage asked for key mode
+  // Present when standard output is a terminal that shows UTF-8.
+  std::unique_ptr<console_text::SjisToUtf8> m_to_utf8;
+  bool m_stderr_utf8 = false;  // report lines are converted too
+  std::string m_converted;     // room for one write's converted text
+  bool m_terminal = false;     // standard input is a terminal whose mode is known
+  bool m_key_mode = false;     // the command stage asked for key mode
   // Standard input is not a terminal and has reached its end: no key can
   // come any more, so the poll before every file costs no system call.
   bool m_input_ended = false;
+  KeysAhead m_ahead;
+  bool m_ctrl_c_ahead = false;               // a Ctrl-C was read ahead
   struct sigaction m_found[k_signal_count];  // what the process had before
 };
 
@@ -162,6 +203,11 @@ HostConsole::HostConsole() {
   open_missing_standard_descriptors();
   g_mode_changed = 0;
   m_terminal = ::isatty(k_keyboard) == 1 && ::tcgetattr(k_keyboard, &g_user_mode) == 0;
+  if (console_text::shows_utf8(k_output)) {
+    m_to_utf8 = std::make_unique<console_text::SjisToUtf8>();
+    if (!m_to_utf8->usable()) m_to_utf8.reset();  // then the bytes go out as they are
+  }
+  m_stderr_utf8 = m_to_utf8 && ::isatty(STDERR_FILENO) == 1;
   for (std::size_t rule = 0; rule < k_signal_count; ++rule) {
     ::sigaction(k_signal_rules[rule].sig, nullptr, &m_found[rule]);
     handle(rule, false);
@@ -169,7 +215,7 @@ HostConsole::HostConsole() {
 }
 
 HostConsole::~HostConsole() {
-  flush();
+  end_text();
   set_user_mode();
   for (std::size_t rule = 0; rule < k_signal_count; ++rule) {
     ::sigaction(k_signal_rules[rule].sig, &m_found[rule], nullptr);
@@ -183,8 +229,7 @@ void HostConsole::handle(std::size_t rule, bool during_child) {
   const SignalRule& how = k_signal_rules[rule];
   void (*handler)(int) = SIG_IGN;
   if (m_found[rule].sa_handler != SIG_IGN) {
-    if (how.how == Handled::interrupt) handler = on_interrupt;
-    if (how.how == Handled::ending) handler = on_ending_signal;
+    if (how.how != Handled::ignored) handler = on_ending_signal;
     if (during_child && (how.sig == SIGINT || how.sig == SIGQUIT)) handler = SIG_IGN;
   }
   const struct sigaction action = disposition(handler);
@@ -192,25 +237,37 @@ void HostConsole::handle(std::size_t rule, bool during_child) {
 }
 
 void HostConsole::write(std::string_view bytes) {
-  m_pending.append(bytes);
-  if (m_pending.size() >= k_output_chunk) flush();
+  if (!m_to_utf8) {
+    put(bytes);
+    return;
+  }
+  m_converted.clear();
+  m_to_utf8->convert(bytes, m_converted);
+  console_output::set_lead_held(m_to_utf8->holding());
+  put(m_converted);
+}
+
+void HostConsole::put(std::string_view bytes) {
+  for (bytes = console_output::append(bytes); !bytes.empty();
+       bytes = console_output::append(bytes)) {
+    flush();
+  }
+  if (console_output::pending() >= console_output::k_chunk) flush();
 }
 
 void HostConsole::flush() {
-  std::size_t done = 0;
-  while (done < m_pending.size()) {
-    const ssize_t wrote = ::write(k_output, m_pending.data() + done, m_pending.size() - done);
-    if (wrote > 0) {
-      done += static_cast<std::size_t>(wrote);
-    } else if (wrote < 0 && errno == EINTR) {
-      continue;
-    } else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && await(k_output, POLLOUT)) {
-      continue;
-    } else {
-      break;  // standard output is gone; what is left cannot be shown
-    }
+  if (const int sig = console_output::flush()) end_for_signal(sig);
+}
+
+// The text ends: a character left incomplete shows as U+FFFD.
+void HostConsole::end_text() {
+  if (m_to_utf8 && m_to_utf8->holding()) {
+    m_converted.clear();
+    m_to_utf8->finish(m_converted);
+    console_output::set_lead_held(false);
+    put(m_converted);
   }
-  m_pending.clear();
+  flush();
 }
 
 void HostConsole::report(std::string_view line) {
@@ -218,7 +275,7 @@ void HostConsole::report(std::string_view line) {
   // report after the lines it follows.
   flush();
   std::string text = "vexlo: ";
-  text.append(line);
+  text.append(m_stderr_utf8 ? console_text::sjis_to_utf8(line) : std::string(line));
   text.push_back('\n');
   std::size_t done = 0;
   while (done < text.size()) {
@@ -255,7 +312,8 @@ void HostConsole::enter_key_mode() {
   set_key_mode();
 }
 
-std::optional<unsigned char> HostConsole::poll_key() {
+// A key that is waiting on standard input, or none; never blocks.
+std::optional<unsigned char> HostConsole::read_waiting_key() {
   if (m_input_ended) return std::nullopt;
   struct pollfd watch {
     k_keyboard, POLLIN, 0
@@ -272,8 +330,34 @@ std::optional<unsigned char> HostConsole::poll_key() {
   return got.key;
 }
 
+std::optional<unsigned char> HostConsole::poll_key() {
+  if (m_ctrl_c_ahead) {
+    m_ctrl_c_ahead = false;
+    return k_ctrl_c;
+  }
+  if (!m_ahead.empty()) return m_ahead.pop();
+  return read_waiting_key();
+}
+
+bool HostConsole::interrupt_typed() {
+  while (!m_ctrl_c_ahead && !m_ahead.full()) {
+    const std::optional<unsigned char> key = read_waiting_key();
+    if (!key) break;
+    if (*key == k_ctrl_c) {
+      m_ctrl_c_ahead = true;
+    } else {
+      m_ahead.push(*key);
+    }
+  }
+  return m_ctrl_c_ahead;
+}
+
 void HostConsole::wait_key() {
   flush();
+  if (m_ctrl_c_ahead || !m_ahead.empty()) {
+    poll_key();  // a key typed before the wait is the awaited key
+    return;
+  }
   if (m_input_ended) return;
   for (;;) {
     const KeyRead got = read_one_byte();
@@ -297,7 +381,7 @@ void HostConsole::after_child() {
 }
 
 void HostConsole::exit(int status) {
-  flush();
+  end_text();
   set_user_mode();
   std::exit(status);
 }

@@ -6,8 +6,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include "tests/support/terminal.h"
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -26,6 +24,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/terminal.h"
 
 namespace vexlo {
 namespace {
@@ -48,7 +48,6 @@ std::string describe(std::optional<unsigned char> key) {
   std::snprintf(text, sizeof text, "%02x", *key);
   return text;
 }
-
 
 // A child running a console. `setup` prepares its standard input (and
 // whatever else) before the console is made; `body` uses the console and
@@ -314,6 +313,94 @@ TEST(HostConsole, EndingSignalsEndTheProcessBySignal) {
   }
 }
 
+// Lines written and not yet flushed when a signal ends the process still
+// reach standard output, whether a chunk has gone out before them or not.
+TEST(HostConsole, LinesWrittenBeforeASignalReachTheOutput) {
+  const std::string big(5000, 'b');
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const bool after_a_chunk : {false, true}) {
+      const std::string expected = (after_a_chunk ? big : "") + "line before\r\n";
+      const Outcome got = run_console([] { stdin_from_pipe("", false); },
+                                      [&](Console& console) {
+                                        console.write(expected);
+                                        ::raise(sig);
+                                        console.write("not reached");
+                                        return 99;
+                                      });
+      const std::string name =
+          std::string(strsignal(sig)) + (after_a_chunk ? ", after a chunk" : "");
+      EXPECT_EQ(got.status, sig == SIGINT ? 1 : 128 + sig) << name;
+      EXPECT_EQ(got.out, expected) << name;
+    }
+  }
+}
+
+// A signal that comes while a flush waits for a full pipe ends the process
+// once that flush is done: what was written arrives whole, every write up
+// to the end of the flushed text, and no byte twice.
+TEST(HostConsole, ASignalDuringAFlushWaitsForItsEnd) {
+  constexpr std::size_t k_piece = 1000;
+  std::string bytes;
+  for (int i = 0; bytes.size() < 200 * k_piece; ++i) bytes += std::to_string(i % 10) + "\r\n";
+  bytes.resize(200 * k_piece);
+  for (const int sig : {SIGINT, SIGTERM}) {
+    ConsoleChild child([] { stdin_from_pipe("", false); },
+                       [&](Console& console) {
+                         for (std::size_t at = 0; at < bytes.size(); at += k_piece) {
+                           console.write(bytes.substr(at, k_piece));
+                         }
+                         return 99;
+                       });
+    await_sleep(child.pid());  // blocked on the full pipe
+    ::kill(child.pid(), sig);
+    const Outcome got = child.finish();
+    EXPECT_EQ(got.status, sig == SIGINT ? 1 : 128 + sig) << strsignal(sig);
+    EXPECT_GT(got.out.size(), 0u) << strsignal(sig);
+    EXPECT_EQ(got.out.size() % k_piece, 0u) << strsignal(sig) << ": a write cut short";
+    EXPECT_TRUE(got.out == bytes.substr(0, got.out.size())) << strsignal(sig) << ": bytes changed";
+    EXPECT_LT(got.out.size(), bytes.size()) << strsignal(sig) << ": the signal came too late";
+  }
+}
+
+// Keys read ahead during a pause: a Ctrl-C among them is the next key that
+// a poll finds; the others follow in the order typed.
+TEST(HostConsole, KeysReadAheadDuringAPauseStayForThePolls) {
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string seen;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl-C among other keys",
+       "ab\x03"
+       "c",
+       "ctrl-c:yes poll:03 poll:61 poll:62 poll:63 poll:-"},
+      {"no Ctrl-C", "ab", "ctrl-c:no poll:61 poll:62 poll:- poll:- poll:-"},
+      {"nothing typed", "", "ctrl-c:no poll:- poll:- poll:- poll:- poll:-"},
+  };
+  for (const Case& c : cases) {
+    const Outcome got = run_console([&] { stdin_from_pipe(c.input, false); },
+                                    [](Console& console) {
+                                      std::string seen = "ctrl-c:";
+                                      seen += console.interrupt_typed() ? "yes" : "no";
+                                      for (int i = 0; i < 5; ++i) {
+                                        seen += " poll:" + describe(console.poll_key());
+                                      }
+                                      console.write(seen);
+                                      return 0;
+                                    });
+    EXPECT_EQ(got.out, c.seen) << c.name;
+  }
+  const Outcome waited = run_console([] { stdin_from_pipe("xy", false); },
+                                     [](Console& console) {
+                                       console.interrupt_typed();
+                                       console.wait_key();  // takes the x read ahead
+                                       console.write("poll:" + describe(console.poll_key()));
+                                       return 0;
+                                     });
+  EXPECT_EQ(waited.out, "poll:79");
+}
+
 TEST(HostConsole, SignalsIgnoredAtTheStartStayIgnored) {
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     const Outcome got = run_console([sig] { ::signal(sig, SIG_IGN); },
@@ -440,7 +527,6 @@ class Terminal : public ::testing::Test {
   struct termios m_user {};
   int m_control[2] = {-1, -1};
 };
-
 
 void expect_key_mode(const struct termios& now, const struct termios& user, const char* when) {
   EXPECT_EQ(now.c_lflag & (ECHO | ICANON | ISIG), 0u) << when;

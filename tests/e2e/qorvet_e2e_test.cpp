@@ -8,6 +8,7 @@
 
 #include "checker/testing/ray_files.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/stderr_capture.h"
 
 namespace {
 
@@ -47,6 +48,14 @@ class QorvetE2e : public ::testing::Test {
     e2e::RunOptions options;
     options.cwd = m_dir.path();
     return e2e::run(argv, options);
+  }
+
+  e2e::StreamsResult run_keeping_stderr(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{e2e::bin("qorvet")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    e2e::RunOptions options;
+    options.cwd = m_dir.path();
+    return e2e::run_keeping_stderr(argv, options);
   }
 
   e2e::TempDir m_dir;
@@ -103,6 +112,48 @@ TEST_F(QorvetE2e, PrintsExactlyWhatTheFileHolds) {
     EXPECT_EQ(result.out, k_banner_line + c.printed) << c.what;
     EXPECT_EQ(result.status, c.status) << c.what;
   }
+}
+
+// A reason on standard error where standard output gives none, and nothing
+// there when all went well or standard output already says why.
+TEST_F(QorvetE2e, TheReasonAFileDoesNotOpenIsOnStandardError) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"missing file",
+       {"gone"},
+       "qorvet: cannot open the ray file gone.ray: No such file or directory\n"},
+      {"directory", {"folder"}, "qorvet: cannot open the ray file folder.ray: it is a directory\n"},
+      {"listed", {"demo"}, ""},
+      {"file cut short", {"cut"}, ""},
+      {"no argument", {}, ""},
+  };
+  for (const auto& c : cases) {
+    const e2e::StreamsResult r = run_keeping_stderr(c.args);
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.out, run(c.args).out) << c.what << ": standard output as before";
+  }
+}
+
+TEST_F(QorvetE2e, HelpVersionAndAFileNamedHelp) {
+  const e2e::StreamsResult help = run_keeping_stderr({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: qorvet FILE[.ray]\n", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  const e2e::StreamsResult version = run_keeping_stderr({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("qorvet 1.", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << "one line";
+
+  m_dir.write("--help", build_ray(RayPlan{"K\x07\x00"s}));
+  const e2e::ProcessResult file = run({"./--help"});
+  EXPECT_EQ(file.out, k_banner_line + check_line("./--help") + "F:Keyboard(7);\r\n");
+  EXPECT_EQ(file.status, 0);
 }
 
 TEST_F(QorvetE2e, ChangesNoFile) {

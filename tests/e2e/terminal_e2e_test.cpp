@@ -15,11 +15,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "checker/testing/ray_files.h"
 #include "opener/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/terminal.h"
@@ -80,6 +82,16 @@ pid_t sleeping_child(pid_t parent, const std::string& name) {
   return 0;
 }
 
+// How vexlo is started: its arguments (the log and the work directory
+// unless told), environment entries that replace inherited ones, and which
+// of its streams are on the terminal.
+struct Launch {
+  std::vector<std::string> args = {"log.txt", "work/"};
+  std::vector<std::string> env;
+  bool output_on_terminal = false;  // standard output too (else a pipe)
+  bool keys_from_pipe = false;      // standard input a pipe that type() writes to
+};
+
 class Terminal : public ::testing::Test {
  protected:
   Terminal() : standins(root.path() / "bin") {
@@ -111,11 +123,18 @@ class Terminal : public ::testing::Test {
       ::kill(m_pid, SIGKILL);
       finish();
     }
+    close_keys();
     ::close(m_slave);
     ::close(m_master);
   }
 
   void configure(const char* cfg) { m_program = install_vexlo(root.path() / "prog", cfg); }
+  // vexlo installed in the directory `dir` of the test's root.
+  void configure_in(const std::string& dir, const char* cfg) {
+    m_program = install_vexlo(root.path() / dir, cfg);
+  }
+  // Another of the built programs in vexlo's place.
+  void use_program(const std::string& name) { m_program = bin(name); }
   // A log that carries the files `names` (base name and extension); the
   // decoder stand-in creates them in the work directory during the run.
   void carry(const std::vector<std::pair<std::string, std::string>>& names) {
@@ -134,16 +153,20 @@ class Terminal : public ::testing::Test {
     fs::create_symlink(tool, standins.dir() / name);
   }
 
-  // Starts vexlo with the log and the work directory, in a new session on
-  // the terminal.
-  void start() {
-    std::vector<std::string> args = {m_program, "log.txt", "work/"};
+  // Starts vexlo in a new session on the terminal.
+  void start(const Launch& launch = {}) {
+    std::vector<std::string> args = {m_program};
+    args.insert(args.end(), launch.args.begin(), launch.args.end());
     std::vector<std::string> env;
-    const std::vector<std::string> ours = standins.env();
+    std::vector<std::string> ours = standins.env();
+    ours.insert(ours.end(), launch.env.begin(), launch.env.end());
+    const auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     for (char** entry = environ; *entry; ++entry) {
       const std::string text(*entry);
-      const std::string name = text.substr(0, text.find('='));
-      if (name != "PATH" && name != "STANDIN_DIR") env.push_back(text);
+      const bool replaced = std::any_of(ours.begin(), ours.end(), [&](const std::string& mine) {
+        return name_of(mine) == name_of(text);
+      });
+      if (!replaced) env.push_back(text);
     }
     env.insert(env.end(), ours.begin(), ours.end());
     std::vector<char*> argv;
@@ -155,7 +178,11 @@ class Terminal : public ::testing::Test {
     const std::string dir = root.path().string();
 
     int out[2];
+    int keys[2] = {-1, -1};
     ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    if (launch.keys_from_pipe) {
+      ASSERT_EQ(::pipe2(keys, O_CLOEXEC), 0);
+    }
     m_pid = ::fork();
     ASSERT_GE(m_pid, 0);
     if (m_pid == 0) {
@@ -163,8 +190,8 @@ class Terminal : public ::testing::Test {
       ::setsid();
       const int terminal = ::open(m_name.c_str(), O_RDWR | O_NOCTTY);
       if (terminal < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) ::_exit(120);
-      ::dup2(terminal, STDIN_FILENO);
-      ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(launch.keys_from_pipe ? keys[0] : terminal, STDIN_FILENO);
+      ::dup2(launch.output_on_terminal ? terminal : out[1], STDOUT_FILENO);
       ::dup2(terminal, STDERR_FILENO);
       if (terminal > STDERR_FILENO) ::close(terminal);
       if (::chdir(dir.c_str()) != 0) ::_exit(121);
@@ -180,6 +207,10 @@ class Terminal : public ::testing::Test {
     }
     ::close(out[1]);
     m_out = out[0];
+    if (launch.keys_from_pipe) {
+      ::close(keys[0]);
+      m_keys = keys[1];
+    }
     m_seen.clear();
   }
 
@@ -229,7 +260,30 @@ class Terminal : public ::testing::Test {
     return {m_seen, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
   }
 
-  void type(const std::string& keys) { write_all(m_master, keys); }
+  // Keys typed on the terminal, or written to the pipe on standard input.
+  void type(const std::string& keys) { write_all(m_keys >= 0 ? m_keys : m_master, keys); }
+
+  void close_keys() {
+    if (m_keys >= 0) ::close(m_keys);
+    m_keys = -1;
+  }
+
+  // Everything the terminal shows from now until it stays quiet for half a
+  // second.
+  std::string screen() {
+    std::string seen;
+    for (;;) {
+      struct pollfd watch {
+        m_master, POLLIN, 0
+      };
+      if (::poll(&watch, 1, 500) <= 0) return seen;
+      char buffer[4096];
+      const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return seen;
+      seen.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
 
   // What "stty -g" prints for the terminal as it is now.
   std::string stty_of_terminal() const {
@@ -290,6 +344,7 @@ class Terminal : public ::testing::Test {
   std::string m_name;
   std::string m_program;
   int m_out = -1;
+  int m_keys = -1;
   std::string m_seen;
 };
 
@@ -405,6 +460,189 @@ TEST_F(Terminal, CtrlCDuringAPauseEndsTheRunAtTheNextPoll) {
   EXPECT_EQ(r.status, 0x00);
   EXPECT_EQ(called(), (std::vector<std::string>{"ish work/", "show work/B.TXT"}));
   EXPECT_TRUE(same_mode(mode(), m_before));
+}
+
+// The locale settings of a UTF-8 desktop and of a plain C setting. C.UTF-8
+// is built into the C library, so it exists on every host.
+const std::vector<std::string> k_utf8_locale = {"LANG=C.UTF-8", "LC_ALL=", "LC_CTYPE="};
+const std::vector<std::string> k_c_locale = {"LANG=C.UTF-8", "LC_ALL=C"};
+
+// "テスト" carried as an archive that yields no member: vexlo names it in
+// "テスト.LZHファイルがありません(;_;)".
+const std::string k_test_base = "\x83\x65\x83\x58\x83\x67";
+const std::string k_no_archive_sjis =
+    "\x83\x65\x83\x58\x83\x67.LZH\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x82\xA0\x82\xE8\x82\xDC"
+    "\x82\xB9\x82\xF1(;_;)";
+const std::string k_no_archive_utf8 =
+    "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.LZH\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3"
+    "\x81\x8C\xE3\x81\x82\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93(;_;)";
+// "( ･･)/使い方 vexlo.exe <ログファイル名> <作業ディレクトリ>"
+const std::string k_usage_sjis =
+    "( \xA5\xA5)/\x8E\x67\x82\xA2\x95\xFB vexlo.exe <\x83\x8D\x83\x4F\x83\x74\x83\x40\x83\x43"
+    "\x83\x8B\x96\xBC> <\x8D\xEC\x8B\xC6\x83\x66\x83\x42\x83\x8C\x83\x4E\x83\x67\x83\x8A>";
+const std::string k_usage_utf8 =
+    "( \xEF\xBD\xA5\xEF\xBD\xA5)/\xE4\xBD\xBF\xE3\x81\x84\xE6\x96\xB9 vexlo.exe <\xE3\x83\xAD\xE3"
+    "\x82\xB0\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE5\x90\x8D> <\xE4\xBD\x9C\xE6\xA5"
+    "\xAD\xE3\x83\x87\xE3\x82\xA3\xE3\x83\xAC\xE3\x82\xAF\xE3\x83\x88\xE3\x83\xAA>";
+
+// On a terminal under a UTF-8 locale the Shift-JIS lines arrive in UTF-8:
+// a file name from the log, a message, and the usage line; under the C
+// locale the same terminal gets the Shift-JIS bytes.
+TEST_F(Terminal, AUtf8TerminalShowsTheLinesInUtf8) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> env;
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8: a carried name", k_utf8_locale, {"log.txt", "work/"}, k_no_archive_utf8},
+      {"UTF-8: the usage line", k_utf8_locale, {"a", "b", "c"}, k_usage_utf8},
+      {"C: a carried name", k_c_locale, {"log.txt", "work/"}, k_no_archive_sjis},
+      {"C: the usage line", k_c_locale, {"a", "b", "c"}, k_usage_sjis},
+  };
+  configure("txt show $FILE$\n");
+  root.write("log.txt", ish_header_line(k_test_base, "LZH") + "\r\n");
+  for (const Case& c : cases) {
+    start({c.args, c.env, true, false});
+    const ProcessResult r = finish();
+    const std::string shown = screen();
+    EXPECT_NE(shown.find(c.line), std::string::npos) << c.name << ": " << shown;
+    EXPECT_NE(shown.find("(c) the vexlo project"), std::string::npos) << c.name;
+    // The archive did not open (0x40), and no command succeeded (0x08).
+    EXPECT_EQ(r.status, c.args.size() == 2 ? 0x48 : 0) << c.name;
+  }
+}
+
+// The report on standard error is converted too: vexlo installed in a
+// directory with a Shift-JIS name ("テスト") and no configuration names
+// that directory in UTF-8 on both streams of a UTF-8 terminal.
+TEST_F(Terminal, AReportOnAUtf8TerminalIsInUtf8) {
+  configure_in(k_test_base, nullptr);
+  carry({{"A", "TXT"}});
+  const std::string utf8_dir = "/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/vexlo.cfg";
+  const std::string sjis_dir = "/" + k_test_base + "/vexlo.cfg";
+  for (const bool utf8 : {true, false}) {
+    start({{"log.txt", "work/"}, utf8 ? k_utf8_locale : k_c_locale, true, false});
+    const ProcessResult r = finish();
+    const std::string shown = screen();
+    const std::string dir = utf8 ? utf8_dir : sjis_dir;
+    EXPECT_NE(shown.find(dir + (utf8 ? "\xE3\x83\x95" : "\x83\x74")), std::string::npos)
+        << utf8 << ": the name and the message on standard output: " << shown;
+    EXPECT_NE(shown.find(dir + ": No such file or directory"), std::string::npos)
+        << utf8 << ": the report on standard error: " << shown;
+    EXPECT_EQ(r.status, 0x09);
+  }
+}
+
+// qorvet the same: a command of the ray file and the usage line in UTF-8
+// under a UTF-8 locale, in Shift-JIS under the C locale.
+TEST_F(Terminal, QorvetOnAUtf8TerminalShowsUtf8) {
+  using namespace std::string_literals;
+  use_program("qorvet");
+  root.write("demo.ray", qorvet::testing::ray_with_block("C\x83\x66\x83\x82\0"s));
+  struct Case {
+    std::string name;
+    std::vector<std::string> env;
+    std::vector<std::string> args;
+    std::string line;
+  };
+  // "F:Command(デモ);" and "( ･･)/使い方 qorvet.exe <rayファイル名>"
+  const std::vector<Case> cases = {
+      {"UTF-8: a command", k_utf8_locale, {"demo"}, "F:Command(\xE3\x83\x87\xE3\x83\xA2);"},
+      {"UTF-8: the usage line",
+       k_utf8_locale,
+       {},
+       "( \xEF\xBD\xA5\xEF\xBD\xA5)/\xE4\xBD\xBF\xE3\x81\x84\xE6\x96\xB9 qorvet.exe "
+       "<ray\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE5\x90\x8D>"},
+      {"C: a command", k_c_locale, {"demo"}, "F:Command(\x83\x66\x83\x82);"},
+  };
+  for (const Case& c : cases) {
+    start({c.args, c.env, true, false});
+    const ProcessResult r = finish();
+    const std::string shown = screen();
+    EXPECT_NE(shown.find(c.line), std::string::npos) << c.name << ": " << shown;
+    EXPECT_EQ(r.status, 0) << c.name;
+  }
+}
+
+// Through a pipe the bytes stay Shift-JIS, whatever the locale.
+TEST_F(Terminal, APipeGetsTheShiftJisBytesUnderAUtf8Locale) {
+  configure("txt show $FILE$\n");
+  root.write("log.txt", ish_header_line(k_test_base, "LZH") + "\r\n");
+  start({{"log.txt", "work/"}, k_utf8_locale, false, false});
+  const ProcessResult r = finish();
+  EXPECT_EQ(r.out, k_banner + k_no_archive_sjis + "\r\n");
+}
+
+// "Hit Any Key" is on the screen before the wait begins, in UTF-8 mode too.
+TEST_F(Terminal, HitAnyKeyIsShownBeforeTheWait) {
+  configure("<*****+**>txt show $FILE$\n");
+  carry({{"A", "TXT"}});
+  start({{"log.txt", "work/"}, k_utf8_locale, true, false});
+  ASSERT_TRUE(shown("Hit Any Key"));
+  type("x");
+  EXPECT_EQ(finish().status, 0x00);
+}
+
+// A line written before a signal arrives (here the archive's message, just
+// before the pause calibration keeps vexlo busy) is on standard output
+// after the signal ended the run.
+TEST_F(Terminal, ALineWrittenBeforeASignalArrivesIsOnTheOutput) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    fs::remove(standins.dir() / "calls.log");
+    configure("txt show $FILE$\n");
+    root.write("log.txt", ish_header_line(k_test_base, "LZH") + "\r\n" +
+                              ish_header_line("LIST", "VXL") + "\r\n");
+    root.write("work/LIST.VXL", "B.TXT 300\r\n");
+    start();
+    bool calibrating = false;
+    for (int tries = 0; tries < k_deadline_ms && !calibrating; ++tries) {
+      calibrating = called().size() == 2;  // ish and lha have run
+      if (!calibrating) ::usleep(1000);
+    }
+    ASSERT_TRUE(calibrating) << strsignal(sig);
+    ::usleep(300000);  // well inside the calibration's one to two seconds
+    ::kill(m_pid, sig);
+    const ProcessResult r = finish();
+    EXPECT_EQ(r.status, sig == SIGINT ? 1 : 128 + sig) << strsignal(sig);
+    EXPECT_EQ(r.out, k_banner + k_no_archive_sjis + "\r\n") << strsignal(sig);
+    EXPECT_EQ(called().size(), 2u) << strsignal(sig) << ": no command ran";
+  }
+}
+
+// An instruction file gives B a pause of 65535 hundredths (eleven
+// minutes). A Ctrl-C byte typed during it, on the terminal or through a
+// pipe, ends the pause within a second, and C's key poll then ends the run
+// as after a Ctrl-C at a poll: no further command, no clean-up.
+TEST_F(Terminal, CtrlCEndsALongPauseAndThenTheRun) {
+  for (const bool pipe : {false, true}) {
+    const std::string name = pipe ? "pipe" : "terminal";
+    fs::remove(standins.dir() / "calls.log");
+    configure("txt show $FILE$\n");
+    carry({{"LIST", "VXL"}, {"B", "TXT"}, {"C", "TXT"}});
+    root.write("work/LIST.VXL", "B.TXT 65535\r\nC.TXT 300\r\n");
+    start({{"log.txt", "work/"}, {}, false, pipe});
+    bool pausing = false;
+    for (int tries = 0; tries < k_deadline_ms && !pausing; ++tries) {
+      pausing = called().size() == 2 && (pipe || in_key_mode());  // B's command back
+      if (!pausing) ::usleep(1000);
+    }
+    ASSERT_TRUE(pausing) << name;
+    ::usleep(200000);
+    const auto typed = std::chrono::steady_clock::now();
+    type("\x03");
+    const ProcessResult r = finish();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - typed).count();
+    EXPECT_LT(took, 1.0) << name;
+    EXPECT_EQ(r.status, 0x00) << name;
+    EXPECT_EQ(r.out, k_banner) << name;
+    EXPECT_EQ(called(), (std::vector<std::string>{"ish work/", "show work/B.TXT"})) << name;
+    EXPECT_TRUE(fs::exists(root.path() / "work" / "B.TXT")) << name << ": no clean-up";
+    EXPECT_TRUE(same_mode(mode(), m_before)) << name;
+    close_keys();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// What `vexlo --help` and `vexlo --version` print: plain ASCII for a user
+// of this host, apart from the console texts of a run.
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace vexlo {
+
+// The text for a command line whose only argument is "--help" (usage, where
+// the configuration is read from, the exit statuses) or "--version"; none
+// for every other command line, which is a run (a log named "--help" is
+// reachable as "./--help"). `config_path` is the configuration file this
+// program reads.
+std::optional<std::string> info_text(std::span<const std::string> args,
+                                     const std::string& config_path);
+
+}  // namespace vexlo

@@ -1,0 +1,138 @@
+// vexlo's console as a user meets it: --help and --version, and the line
+// on standard error for each trouble of the configuration, with standard
+// output and the exit status exactly as without it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "opener/testing/ish_lines.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/stderr_capture.h"
+
+namespace e2e {
+namespace {
+
+using vexlo::testing::ish_header_line;
+
+const std::string k_banner =
+    "vexlo 1.0 - opens the files carried in a communications log\r\n(c) the vexlo project\r\n";
+// "ファイルがありません(;_;)"
+const std::string k_no_file =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1(;_;)\r\n";
+// "オプション設定が違う"
+const std::string k_bad_option =
+    "\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93\x90\xDD\x92\xE8\x82\xAA\x88\xE1\x82\xA4\r\n";
+
+class VexloConsole : public ::testing::Test {
+ protected:
+  VexloConsole() : standins(root.path() / "bin") {
+    fs::create_directories(root.path() / "work");
+    for (const char* name : {"ish", "lha", "show"}) standins.install(name);
+    root.write("log.txt", ish_header_line("A", "TXT") + "\r\n");
+    root.write("work/A.TXT", "data");
+  }
+
+  void configure(const char* cfg) { m_program = install_vexlo(root.path() / "prog", cfg); }
+  std::string cfg_path() const { return (root.path() / "prog" / "vexlo.cfg").string(); }
+
+  StreamsResult vexlo(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {m_program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunOptions options;
+    options.cwd = root.path();
+    options.env = standins.env();
+    return run_keeping_stderr(argv, options);
+  }
+
+  TempDir root;
+  Standins standins;
+
+ private:
+  std::string m_program;
+};
+
+TEST_F(VexloConsole, HelpAndVersionAnswerBeforeAnythingIsRead) {
+  configure(nullptr);  // no configuration at all: it is never read
+  const StreamsResult help = vexlo({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: vexlo LOGFILE [WORKDIR/]\n", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("\n  " + cfg_path() + "\n"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+  EXPECT_NE(help.out.find("vexlo(1)"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  const StreamsResult version = vexlo({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("vexlo 1.", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << "one line";
+  EXPECT_EQ(version.err, "");
+  EXPECT_TRUE(standins.calls().empty()) << "nothing was started";
+}
+
+// A log really named --help: as "./--help", or with a work directory, it is
+// a log like any other.
+TEST_F(VexloConsole, ALogNamedHelpIsReachable) {
+  configure("txt show $FILE$\n");
+  root.write("--help", ish_header_line("A", "TXT") + "\r\n");
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"./--help", "work/"}, {"--help", "work/"}}) {
+    fs::remove(standins.dir() / "calls.log");
+    const StreamsResult r = vexlo(args);
+    EXPECT_EQ(r.out, k_banner) << args[0];
+    EXPECT_EQ(r.status, 0x00) << args[0];
+    ASSERT_EQ(standins.calls().size(), 2u) << args[0];
+    EXPECT_EQ(standins.calls()[0].argv[1], args[0]) << "ish gets the log";
+  }
+}
+
+// Each trouble of the configuration: one line on standard error, while
+// standard output and the exit status are what they always were.
+TEST_F(VexloConsole, ConfigurationTroublesGetALineOnStandardError) {
+  struct Case {
+    const char* what;
+    const char* cfg;  // null: no file
+    std::string out;
+    int status;
+    std::vector<std::string> err;
+  };
+  const std::string no_rule = "vexlo: the configuration file " + cfg_path() +
+                              " gives no rule (a rule line is \"EXTENSION = PROGRAM "
+                              "ARGUMENTS...\"); nothing is run";
+  const std::string option_help =
+      "(\"<\", then one of * + - for each of the bits 0 to 7, then \">\"); the lines after it "
+      "are not read";
+  const std::vector<Case> cases = {
+      {"no file",
+       nullptr,
+       k_banner + cfg_path() + k_no_file,
+       0x09,
+       {"vexlo: cannot open the configuration file " + cfg_path() +
+        ": No such file or directory; without rules nothing is run"}},
+      {"no rule", "# nothing but comments\n", k_banner, 0x09, {no_rule}},
+      {"a bad option field first",
+       "<++> txt = show $FILE$\n",
+       k_banner + k_bad_option,
+       0x29,
+       {"vexlo: " + cfg_path() + " line 1: malformed option field \"<++> txt =\" " + option_help,
+        no_rule}},
+      {"a bad option field after a rule",
+       "txt show $FILE$\n#\n<**>\n",
+       k_banner + k_bad_option,
+       0x20,
+       {"vexlo: " + cfg_path() + " line 3: malformed option field \"<**>\" " + option_help}},
+      {"nothing wrong", "txt show $FILE$\n", k_banner, 0x00, {}},
+  };
+  for (const Case& c : cases) {
+    configure(c.cfg);
+    const StreamsResult r = vexlo({"log.txt", "work/"});
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.status, c.status) << c.what;
+    std::string err;
+    for (const std::string& line : c.err) err += line + "\n";
+    EXPECT_EQ(r.err, err) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
