@@ -30,13 +30,17 @@ class VexloConsole : public ::testing::Test {
     fs::create_directories(root.path() / "work");
     for (const char* name : {"ish", "lha", "show"}) standins.install(name);
     root.write("log.txt", ish_header_line("A", "TXT") + "\r\n");
-    root.write("work/A.TXT", "data");
+    // The decoder stand-in restores the carried file in every run.
+    standins.script_touch("ish", {carried().string()});
   }
+
+  fs::path carried() const { return root.path() / "work" / "A.TXT"; }
 
   void configure(const char* cfg) { m_program = install_vexlo(root.path() / "prog", cfg); }
   std::string cfg_path() const { return (root.path() / "prog" / "vexlo.cfg").string(); }
 
   StreamsResult vexlo(const std::vector<std::string>& args) {
+    fs::remove(carried());  // left by an earlier run: this run restores it anew
     std::vector<std::string> argv = {m_program};
     argv.insert(argv.end(), args.begin(), args.end());
     RunOptions options;

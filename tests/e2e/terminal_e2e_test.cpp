@@ -509,8 +509,9 @@ TEST_F(Terminal, AUtf8TerminalShowsTheLinesInUtf8) {
     const std::string shown = screen();
     EXPECT_NE(shown.find(c.line), std::string::npos) << c.name << ": " << shown;
     EXPECT_NE(shown.find("(c) the vexlo project"), std::string::npos) << c.name;
-    // The archive did not open (0x40), and no command succeeded (0x08).
-    EXPECT_EQ(r.status, c.args.size() == 2 ? 0x48 : 0) << c.name;
+    // The archive was not restored by this run (0x10), and no command
+    // succeeded (0x08).
+    EXPECT_EQ(r.status, c.args.size() == 2 ? 0x18 : 0) << c.name;
   }
 }
 
@@ -598,7 +599,9 @@ TEST_F(Terminal, ALineWrittenBeforeASignalArrivesIsOnTheOutput) {
     start();
     bool calibrating = false;
     for (int tries = 0; tries < k_deadline_ms && !calibrating; ++tries) {
-      calibrating = called().size() == 2;  // ish and lha have run
+      // ish has run; the archive it did not restore is reported at once,
+      // and lha is never started for it.
+      calibrating = called().size() == 1;
       if (!calibrating) ::usleep(1000);
     }
     ASSERT_TRUE(calibrating) << strsignal(sig);
@@ -607,7 +610,7 @@ TEST_F(Terminal, ALineWrittenBeforeASignalArrivesIsOnTheOutput) {
     const ProcessResult r = finish();
     EXPECT_EQ(r.status, sig == SIGINT ? 1 : 128 + sig) << strsignal(sig);
     EXPECT_EQ(r.out, k_banner + k_no_archive_sjis + "\r\n") << strsignal(sig);
-    EXPECT_EQ(called().size(), 2u) << strsignal(sig) << ": no command ran";
+    EXPECT_EQ(called().size(), 1u) << strsignal(sig) << ": no command ran";
   }
 }
 
@@ -621,7 +624,8 @@ TEST_F(Terminal, CtrlCEndsALongPauseAndThenTheRun) {
     fs::remove(standins.dir() / "calls.log");
     configure("txt show $FILE$\n");
     carry({{"LIST", "VXL"}, {"B", "TXT"}, {"C", "TXT"}});
-    root.write("work/LIST.VXL", "B.TXT 65535\r\nC.TXT 300\r\n");
+    const fs::path list = root.write("stage/LIST.VXL", "B.TXT 65535\r\nC.TXT 300\r\n");
+    standins.script_put("ish", {{list.string(), (root.path() / "work/LIST.VXL").string()}});
     start({{"log.txt", "work/"}, {}, false, pipe});
     bool pausing = false;
     for (int tries = 0; tries < k_deadline_ms && !pausing; ++tries) {
