@@ -1,10 +1,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "opener/platform/code_page_win32.h"
 #include "opener/platform/command_line_win32.h"
+#include "opener/platform/path_rules.h"
 #include "opener/platform/process.h"
 
 namespace vexlo {
@@ -121,6 +123,23 @@ StartAttempt start_child(const std::string& path, std::span<const std::string> a
   attempt.outcome = StartOutcome::started;
   attempt.child = ChildProcess(id_from_handle(started.hProcess));
   return attempt;
+}
+
+std::string start_error_text(int error) {
+  char text[256];
+  const DWORD length =
+      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+  std::string words(text, length);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ')) {
+    words.pop_back();
+  }
+  return words.empty() ? "error " + std::to_string(error) : words;
+}
+
+// The path the system reports for the running program is already whole.
+std::string find_own_programs_dir(const std::string& program_path) {
+  return own_programs_dir(program_path, host_path_rules());
 }
 
 }  // namespace vexlo
