@@ -36,7 +36,6 @@ endif()
 
 # The README, the copyright file and the change log (compressed, as Debian
 # keeps them) in DOCDIR.
-find_program(VEXLO_GZIP gzip REQUIRED)
 # The change log's newest entry carries the project's version.
 configure_file(packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 set(vexlo_changelog_gz ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
