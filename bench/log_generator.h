@@ -3,7 +3,9 @@
 // of ASCII and Shift-JIS text ending CR LF, valid ISH header lines spread
 // evenly through it (each naming a different file), some lines longer than
 // the 255-character piece limit (a few with "!" as their 256th character),
-// and some ordinary lines that begin with "!" but decode to nothing.
+// and some ordinary lines that begin with "!" but decode to nothing. Also
+// the text of one big ISH file: a header line, then jis7 lines of
+// pseudo-random records, which hold a "!" on most lines.
 
 #include <cstddef>
 #include <cstdint>
@@ -113,6 +115,23 @@ LogCounts generate_log(const LogShape& shape, Sink&& sink) {
     emit(line);
   }
   return counts;
+}
+
+// Writes about `bytes` of ISH text (one header line, then data-like lines
+// ending CR LF) through `sink(const char*, size_t)`; returns its size.
+template <class Sink>
+std::size_t generate_ish_text(std::size_t bytes, Sink&& sink) {
+  Rng rng(3);
+  std::string line = vexlo::testing::ish_header_line("BIGFILE", "LZH") + "\r\n";
+  std::size_t written = 0;
+  while (written < bytes) {
+    sink(line.data(), line.size());
+    written += line.size();
+    ish::Jis7Record record;
+    for (auto& byte : record) byte = static_cast<unsigned char>(rng.next());
+    line = vexlo::testing::ish_line(record, false) + "\r\n";  // no check word: not a header
+  }
+  return written;
 }
 
 }  // namespace bench

@@ -2,7 +2,11 @@
 //   make_inputs log PATH MEGABYTES HEADERS   a communications log (see log_generator.h)
 //   make_inputs random PATH BYTES            pseudo-random bytes (a binary file to encode)
 //   make_inputs small PATH                   a short log: a few chat lines, one header line
+//   make_inputs lzh PATH MEMBERS BYTES       an LZH archive of MEMBERS stored members of
+//                                            BYTES pseudo-random bytes each (as packed
+//                                            files are: nothing left to compress)
 // Prints what it wrote on one line.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,12 +14,15 @@
 #include <vector>
 
 #include "bench/log_generator.h"
+#include "bench/lzh_generator.h"
 
 namespace {
 
 int usage() {
-  std::fputs("usage: make_inputs log PATH MEGABYTES HEADERS | random PATH BYTES | small PATH\n",
-             stderr);
+  std::fputs(
+      "usage: make_inputs log PATH MEGABYTES HEADERS | random PATH BYTES | small PATH\n"
+      "       | lzh PATH MEMBERS BYTES\n",
+      stderr);
   return 2;
 }
 
@@ -81,6 +88,48 @@ int write_random(const char* path, std::size_t bytes) {
   return 0;
 }
 
+// The archive's CRC-16 a byte at a time from a table, so that 64 MB take
+// a moment rather than seconds.
+struct Crc16Table {
+  std::uint16_t entry[256];
+  Crc16Table() {
+    for (unsigned b = 0; b < 256; ++b) {
+      const auto byte = static_cast<unsigned char>(b);
+      entry[b] = bench::lzh_crc16(0, &byte, 1);
+    }
+  }
+  std::uint16_t update(std::uint16_t crc, const unsigned char* data, std::size_t size) const {
+    for (std::size_t i = 0; i < size; ++i)
+      crc = static_cast<std::uint16_t>((crc >> 8) ^ entry[(crc ^ data[i]) & 0xFF]);
+    return crc;
+  }
+};
+
+int write_lzh(const char* path, std::size_t members, std::size_t bytes) {
+  Output out(path);
+  if (!out.file) return std::perror(path), 1;
+  if (bytes > 0xFFFFFFFFu) return usage();
+  const Crc16Table crc_table;
+  bench::Rng rng(11);
+  std::vector<unsigned char> content(bytes + 8);
+  for (std::size_t m = 0; m < members; ++m) {
+    for (std::size_t i = 0; i < bytes; i += 8) {
+      const std::uint64_t v = rng.next();
+      std::memcpy(content.data() + i, &v, 8);
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "M%07zu.DAT", m);
+    const auto header = bench::lzh_header(2, name, static_cast<std::uint32_t>(bytes),
+                                          crc_table.update(0, content.data(), bytes));
+    std::fwrite(header.data(), 1, header.size(), out.file);
+    std::fwrite(content.data(), 1, bytes, out.file);
+  }
+  std::fputc(0, out.file);  // the end mark
+  if (std::ferror(out.file)) return std::perror(path), 1;
+  std::printf("lzh %s: %zu members of %zu bytes\n", path, members, bytes);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,5 +142,9 @@ int main(int argc, char** argv) {
   if (what == "small" && argc == 3) return write_small(argv[2]);
   if (what == "random" && argc == 4)
     return write_random(argv[2], std::strtoull(argv[3], nullptr, 10));
+  if (what == "lzh" && argc == 5) {
+    return write_lzh(argv[2], std::strtoull(argv[3], nullptr, 10),
+                     std::strtoull(argv[4], nullptr, 10));
+  }
   return usage();
 }

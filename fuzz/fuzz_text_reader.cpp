@@ -1,7 +1,8 @@
 // The text reader's fast scan for header lines must hand out exactly the
 // pieces that reading every piece and keeping those that begin with "!"
-// gives, however the text is cut into reads. The first input byte picks the
-// read size.
+// gives, however the text is cut into reads, and also where a window full of
+// "!" inside lines comes first (the scan then walks the windows after it line
+// by line). The first input byte picks the read size.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,14 @@ class SlicedSource final : public vexlo::ByteSource {
   std::size_t m_step;
 };
 
+// Lines like ISH text, a "!" inside each and none first: read as one window,
+// they make the scan walk the next ones line by line.
+std::string dense_prefix() {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += std::string(20, 'a') + "!" + std::string(57, 'b') + "\r\n";
+  return text;
+}
+
 std::vector<std::string> filtered(std::string_view text) {
   vexlo::TextReader reader(text);
   std::vector<std::string> pieces;
@@ -55,5 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SlicedSource source(text, step);
   vexlo::TextReader sliced(source);
   if (scanned(in_memory) != expected || scanned(sliced) != expected) std::abort();
+
+  static const std::string prefix = dense_prefix();
+  const std::string walked_text = prefix + std::string(text);
+  SlicedSource walked_source(walked_text, prefix.size());
+  vexlo::TextReader walked(walked_source);
+  if (scanned(walked) != filtered(walked_text)) std::abort();
   return 0;
 }

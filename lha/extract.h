@@ -6,8 +6,8 @@
 // DIR is a plain prefix, as vexlo's work directory is: a member's file is
 // DIR immediately followed by its base name. No directory and no symbolic
 // link is ever created, nothing is written outside DIR or through a link
-// that stands there, and a member is put in place only after its length and
-// CRC have been verified.
+// that stands there, and a member is put in place only after the LZH
+// library has verified its length and CRC.
 
 #include <cstddef>
 #include <string>
@@ -18,13 +18,16 @@ namespace vexlo::lha {
 struct ExtractReport {
   std::size_t extracted = 0;          // members written and verified
   std::vector<std::string> problems;  // one line each, plain ASCII apart from names
+  std::vector<std::string> warnings;  // worth saying, but every member was extracted
   bool ok() const { return problems.empty(); }
 };
 
-// Extracts `archive` into `directory`. A member whose base name is empty,
-// ".", "..", or holds a "/" is skipped as a problem; so is one that fails
-// its CRC or cannot be written. A damaged archive is extracted as far as
-// its headers can be read. Never throws.
+// Extracts `archive` into `directory`, walking it once from its start. A
+// member whose base name is empty, ".", "..", or holds a "/" is skipped as a
+// problem; so is one that fails its check or cannot be written. A damaged
+// archive is extracted as far as its headers can be read; one that ends
+// without its end mark after a whole member is a warning; an empty file is
+// no archive. Never throws.
 ExtractReport extract_archive(const std::string& archive, const std::string& directory);
 
 }  // namespace vexlo::lha

@@ -8,7 +8,10 @@
 #include <map>
 #include <sstream>
 
+#include "lha/member_data.h"
 #include "lha/testing/lzh_builder.h"
+#include "lha/testing/macbinary_builder.h"
+#include "opener/lzh_members.h"
 #include "opener/paths.h"
 
 namespace vexlo::lha {
@@ -187,6 +190,173 @@ TEST_F(Extract, AMemberNamedLikeTheArchiveNeverReplacesIt) {
   const ExtractReport report = extract_archive(work() + "PACK.LZH", work());
   EXPECT_FALSE(report.ok());
   EXPECT_EQ(files(), (Files{{"PACK.LZH", bytes}, {"ok.txt", "ok"}}));
+}
+
+}  // namespace
+}  // namespace vexlo::lha
+
+namespace vexlo::lha {
+namespace {
+
+const std::string k_samples = std::string(VEXLO_TEST_DATA) + "/lzh";
+
+// The packed data of the first member of a sample archive, with what its
+// header says of it, to be put under headers of other levels and OS ids.
+struct Packed {
+  std::string bytes;
+  std::string method;
+  long length = 0;
+  std::uint16_t crc = 0;
+  std::uint32_t mtime = 0;     // Unix time
+  std::uint32_t raw_time = 0;  // the header's own field (DOS time at level 0/1)
+};
+
+Packed packed_of(const std::string& sample) {
+  const std::string archive = read_file(k_samples + "/" + sample);
+  SpanArchiveBytes bytes({reinterpret_cast<const unsigned char*>(archive.data()), archive.size()});
+  LzhMemberWalk walk(bytes);
+  LzhMember member;
+  EXPECT_EQ(walk.next(member), LzhStep::member) << sample;
+  const auto data = read_member_data(bytes, member);
+  EXPECT_TRUE(data) << sample;
+  if (!data) return {};
+  std::uint32_t raw_time = 0;
+  for (int i = 3; i >= 0; --i) {
+    raw_time = raw_time << 8 | static_cast<unsigned char>(archive[member.header_offset + 15 + i]);
+  }
+  return {archive.substr(data->offset, data->size),
+          member.method,
+          static_cast<long>(data->length),
+          data->crc,
+          member.level <= 1 ? data->mtime : raw_time,
+          raw_time};
+}
+
+// A member of `level` holding `packed` as it is, under OS id `os_id`, with
+// the same time stamp in the level's own form.
+Member rewrapped(unsigned level, const std::string& name, const Packed& packed,
+                 unsigned char os_id = 'm') {
+  return {.level = level,
+          .name = name,
+          .data = packed.bytes,
+          .method = packed.method,
+          .os_id = os_id,
+          .crc = packed.crc,
+          .crc_override = true,
+          .timestamp = level <= 1 ? packed.raw_time : packed.mtime,
+          .original_size = packed.length};
+}
+
+// A stored Macintosh member holding `stream`.
+Member stored_mac(unsigned level, const std::string& name, const std::string& stream) {
+  return {.level = level,
+          .name = name,
+          .data = stream,
+          .os_id = 'm',
+          .timestamp = level <= 1 ? 0x4E2A0000u : dos_time_to_unix(0x4E2A0000u)};
+}
+
+TEST_F(Extract, MacintoshMembersAreWrittenWithoutTheirMacBinaryWrapping) {
+  // The same text from a Unix archive, without any wrapping.
+  ASSERT_TRUE(extract_archive(k_samples + "/unix-level012/h1_lh5.lzh", work()).ok());
+  const std::string text = read_file(m_dir / "work/gpl-2");
+  fs::remove(m_dir / "work/gpl-2");
+  ASSERT_EQ(text.size(), 18092u);
+  const Packed mac_lh5 = packed_of("macos-level1/l1_lh5.lzh");
+  const Packed dos_lh1 = packed_of("dos-level0-a/lh1.lzh");
+  ASSERT_EQ(mac_lh5.length, 18304) << "the MacBinary stream, padded";
+  const std::uint32_t stamp = dos_time_to_unix(0x4E2A0000u);
+  const std::string data = "the data fork\n";
+  const std::string resource = "resource fork";
+  using macbinary_build::stream;
+  struct Case {
+    const char* what;
+    Member member;
+    std::string file;
+  } cases[] = {
+      {"lh5, level 1, the real archive's data", rewrapped(1, "gpl-2", mac_lh5), text},
+      {"lh5, level 2", rewrapped(2, "gpl-2", mac_lh5), text},
+      {"lh0, level 1",
+       stored_mac(1, "a.txt",
+                  stream({.name = "a.txt", .data = data, .resource = resource, .mtime = stamp})),
+       data},
+      {"lh0, level 2",
+       stored_mac(2, "a.txt",
+                  stream({.name = "a.txt", .data = data, .resource = resource, .mtime = stamp})),
+       data},
+      {"lh0, only a resource fork",
+       stored_mac(1, "a.txt", stream({.name = "a.txt", .resource = resource, .mtime = stamp})),
+       resource},
+      {"lh0, a MacBinary file of another name is kept whole",
+       stored_mac(1, "a.bin", stream({.name = "a.txt", .data = data, .mtime = stamp})),
+       stream({.name = "a.txt", .data = data, .mtime = stamp})},
+      {"lh0, shorter than a MacBinary header", stored_mac(2, "a.txt", "short"), "short"},
+      {"lh1, level 1, no MacBinary header", rewrapped(1, "GPL-2", dos_lh1), text},
+      {"lh1, level 2, no MacBinary header", rewrapped(2, "GPL-2", dos_lh1), text},
+  };
+  for (const auto& c : cases) {
+    const ExtractReport report = extract_archive(archive({c.member}), work());
+    EXPECT_TRUE(report.ok()) << c.what << ": " << ::testing::PrintToString(report.problems);
+    const Files got = files();
+    ASSERT_EQ(got.size(), 1u) << c.what;
+    EXPECT_EQ(got.begin()->first, c.member.name) << c.what;
+    EXPECT_EQ(got.begin()->second.size(), c.file.size()) << c.what;
+    EXPECT_TRUE(got.begin()->second == c.file) << c.what << ": the bytes differ";
+    for (const auto& e : fs::directory_iterator(m_dir / "work")) fs::remove(e.path());
+  }
+}
+
+TEST_F(Extract, ADamagedMacintoshMemberFailsOverItsWholeStream) {
+  const Packed mac_lh5 = packed_of("macos-level1/l1_lh5.lzh");
+  const std::uint32_t stamp = dos_time_to_unix(0x4E2A0000u);
+  Packed wrong_crc = mac_lh5;
+  wrong_crc.crc ^= 1;
+  Packed cut = mac_lh5;
+  cut.bytes.resize(cut.bytes.size() / 2);
+  // Damage only in the padding after the fork: the file would be whole, but
+  // the CRC covers everything the library decompressed.
+  Member padding = stored_mac(
+      1, "a.txt", macbinary_build::stream({.name = "a.txt", .data = "fork", .mtime = stamp}));
+  padding.crc = lzh_build::crc16(padding.data);
+  padding.crc_override = true;
+  padding.data.back() = 'x';
+  const Member cases[] = {rewrapped(1, "gpl-2", wrong_crc), rewrapped(2, "gpl-2", cut), padding};
+  for (const auto& member : cases) {
+    const ExtractReport report = extract_archive(archive({member}), work());
+    EXPECT_FALSE(report.ok()) << member.name;
+    EXPECT_EQ(files(), Files{}) << member.name;
+  }
+}
+
+TEST_F(Extract, AnArchiveWithoutItsEndMarkIsExtractedWithAWarning) {
+  const std::string path = m_dir / "a.lzh";
+  std::ofstream(path, std::ios::binary) << lzh_build::archive(
+      {{.name = "a.txt", .data = "a"}, {.level = 2, .name = "b.txt", .data = "b"}}, false);
+  const ExtractReport report = extract_archive(path, work());
+  EXPECT_TRUE(report.ok()) << ::testing::PrintToString(report.problems);
+  EXPECT_EQ(report.warnings, std::vector<std::string>{
+                                 "the archive ends without its end mark (it may be cut short)"});
+  EXPECT_EQ(files(), (Files{{"a.txt", "a"}, {"b.txt", "b"}}));
+
+  const ExtractReport whole = extract_archive(archive({{.name = "c.txt", .data = "c"}}), work());
+  EXPECT_TRUE(whole.ok());
+  EXPECT_TRUE(whole.warnings.empty()) << "an end mark, no word";
+}
+
+TEST_F(Extract, AnEmptyFileIsNoArchive) {
+  std::ofstream(m_dir / "empty.lzh", std::ios::binary).flush();
+  const ExtractReport report = extract_archive((m_dir / "empty.lzh").string(), work());
+  EXPECT_EQ(report.problems, std::vector<std::string>{"the file is empty: it is no archive"});
+  EXPECT_EQ(files(), Files{});
+}
+
+TEST_F(Extract, AMethodTheLibraryDoesNotKnowFails) {
+  const ExtractReport report =
+      extract_archive(archive({{.name = "x.txt", .data = "x", .method = "-lhz-"},
+                               {.name = "ok.txt", .data = "ok"}}),
+                      work());
+  EXPECT_FALSE(report.ok());
+  EXPECT_EQ(files(), (Files{{"ok.txt", "ok"}}));
 }
 
 }  // namespace

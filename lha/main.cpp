@@ -2,33 +2,65 @@
 //
 //   lha e ARCHIVE [DIR]
 //
-// Every file member goes into DIR (a plain prefix: give it with its trailing
-// "/") or the current directory, under the base name of its stored name.
-// Exit status 0 only when every file member was extracted and verified.
-// Nothing is written to standard output; problems go to standard error.
+// Every file member goes into DIR or the current directory, under the base
+// name of its stored name. Exit status 0 only when every file member was
+// extracted and verified. Nothing is written to standard output but the
+// usage and the version; problems go to standard error. LHA_NAMED_TEMP set
+// (not empty) in the environment makes every member go through a named
+// temporary file, even where the file system offers files without a name.
+
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "lha/command_line.h"
 #include "lha/extract.h"
+#include "lha/member_output.h"
+#include "lha/signal_cleanup.h"
 
 namespace {
 
 constexpr int k_usage_error = 2;
 constexpr int k_extract_error = 1;
 
+bool is_directory(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4 || std::string(argv[1]) != "e") {
-    std::fputs("usage: lha e ARCHIVE [DIR]\n", stderr);
-    return k_usage_error;
+  using vexlo::lha::CommandLine;
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const CommandLine command = vexlo::lha::parse_command_line(args, is_directory);
+  switch (command.action) {
+    case CommandLine::Action::help:
+      std::fputs(vexlo::lha::usage_text().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : k_extract_error;
+    case CommandLine::Action::version:
+      std::fputs(vexlo::lha::version_text().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : k_extract_error;
+    case CommandLine::Action::usage_error:
+      std::fprintf(stderr, "lha: %s\n%s", command.error.c_str(), vexlo::lha::usage_text().c_str());
+      return k_usage_error;
+    case CommandLine::Action::extract:
+      break;
   }
-  const std::string archive = argv[2];
-  const std::string directory = argc == 4 ? argv[3] : "";
-  const vexlo::lha::ExtractReport report = vexlo::lha::extract_archive(archive, directory);
+  vexlo::lha::install_signal_cleanup();
+  if (const char* named = std::getenv("LHA_NAMED_TEMP"); named && *named) {
+    vexlo::lha::MemberOutput::allow_unnamed_files(false);
+  }
+  const vexlo::lha::ExtractReport report =
+      vexlo::lha::extract_archive(command.archive, command.directory);
+  for (const auto& warning : report.warnings) {
+    std::fprintf(stderr, "lha: %s: %s\n", command.archive.c_str(), warning.c_str());
+  }
   for (const auto& problem : report.problems) {
-    std::fprintf(stderr, "lha: %s: %s\n", archive.c_str(), problem.c_str());
+    std::fprintf(stderr, "lha: %s: %s\n", command.archive.c_str(), problem.c_str());
   }
   return report.ok() ? 0 : k_extract_error;
 }

@@ -1,10 +1,14 @@
 #pragma once
 // Writing one extracted member into the target directory without ever
 // following a symbolic link or leaving the directory: the data goes into a
-// new temporary file beside the target (created exclusively), which is
-// renamed onto the target name only once the member is complete and
-// verified. A symbolic link that stands under the target name is replaced,
-// never written through; a directory there makes the rename fail.
+// new file beside the target that has no name yet (or, where the file
+// system cannot make one, a temporary file created exclusively under a
+// fresh name), which gets the target name only once the member is complete
+// and verified. A symbolic link that stands under the target name is
+// replaced, never written through; a directory there stays and the member
+// fails. A file without a name vanishes with the process, whatever ends
+// it; a named temporary file is removed on the signals of
+// signal_cleanup.h.
 
 #include <cstdint>
 #include <optional>
@@ -19,24 +23,33 @@ class MemberOutput {
   // carries its own trailing "/", or is empty for the current directory).
   // None, with `error` set, when it cannot be created.
   static std::optional<MemberOutput> create(const std::string& directory, std::string& error);
+  // Whether files without a name may be used where the file system has
+  // them (the default); when not, every file is a named temporary file.
+  static void allow_unnamed_files(bool allowed);
   MemberOutput(MemberOutput&& other) noexcept;
   MemberOutput& operator=(MemberOutput&&) = delete;
   MemberOutput(const MemberOutput&) = delete;
   MemberOutput& operator=(const MemberOutput&) = delete;
-  // Removes the temporary file unless it was committed.
+  // Removes the temporary file unless it was committed. While it exists it
+  // is also removed when the process is ended by a signal (see
+  // signal_cleanup.h).
   ~MemberOutput();
 
-  bool write(std::span<const unsigned char> bytes);
-  // Gives the file the usual permissions (0666 less the umask) and, when
-  // not 0, the modification time `mtime` (seconds since 1970), then renames
-  // it to `target`, which must lie beside it (same directory prefix, a base
-  // name without "/"). False, with `error` set, when any step fails.
+  // False, with `error` set (the system's reason), when not all of
+  // `bytes` could be written.
+  bool write(std::span<const unsigned char> bytes, std::string& error);
+  // Gives the file (created with the usual permissions, 0666 less the
+  // umask), when not 0, the modification time `mtime` (seconds since 1970),
+  // removes a file or link already under `target` and renames it there;
+  // `target` must lie beside it (same directory prefix, a base name without
+  // "/"). False, with `error` set, when any step fails.
   bool commit(const std::string& target, std::uint32_t mtime, std::string& error);
 
  private:
   MemberOutput(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+  bool link_unnamed(const std::string& target, std::string& error);
   int m_fd = -1;
-  std::string m_path;
+  std::string m_path;  // the named temporary file; empty for one without a name
 };
 
 }  // namespace vexlo::lha

@@ -10,7 +10,9 @@
 #include "opener/platform/console.h"
 #include "opener/platform/files.h"
 #include "opener/platform/random_access_file.h"
+#include "opener/report_lines.h"
 #include "opener/run_program.h"
+#include "opener/work_guard.h"
 
 namespace vexlo {
 
@@ -31,17 +33,35 @@ FileList list_members(const RandomAccessFile& file) {
   LzhMemberWalk walk(bytes);
   FileList members;
   for (LzhMember member; walk.next(member) == LzhStep::member;) {
-    members.push_back(FileEntry{std::move(member.name)});
+    FileEntry entry{std::move(member.name)};
+    entry.origin = EntryOrigin::archive;
+    members.push_back(std::move(entry));
   }
   return members;
+}
+
+// Runs lha over the archive and tells whether everything arrived: a result
+// of 0 and every member with a name of its own written by that run.
+bool extract_all(const FileEntry& archive, const FileList& members,
+                 const std::optional<std::string>& work_dir, ProgramRunner& runner,
+                 RunStatus& status, WorkGuard& guard, Console& console) {
+  const DirectoryListing before = guard.listing();
+  const bool failed = run_archiver(archive, work_dir, runner);
+  if (failed) set_status_bit(status, RS_TOOL_FAILED);
+  const std::vector<std::string> missing = guard.not_written(members, before, guard.listing());
+  for (const std::string& name : missing) {
+    set_status_bit(status, RS_TOOL_FAILED);
+    console.report(report::left_out(name, archive.name));
+  }
+  return !failed && missing.empty();
 }
 
 }  // namespace
 
 FileList read_archive_members(const FileEntry& archive, const std::optional<std::string>& work_dir,
-                              ProgramRunner& runner, RunStatus& status) {
+                              ProgramRunner& runner, RunStatus& status, WorkGuard& guard,
+                              Console& console) {
   try {
-    if (run_archiver(archive, work_dir, runner)) set_status_bit(status, RS_TOOL_FAILED);
     const std::string path = join_work_path(archive.name, work_dir.value_or(""));
     FileList members;
     {
@@ -52,7 +72,17 @@ FileList read_archive_members(const FileEntry& archive, const std::optional<std:
       }
       members = list_members(*file);
     }
-    delete_file(path);  // a file that stays is no trouble of the run
+    if (const auto name = guard.first_on_protected(members)) {
+      set_status_bit(status, RS_TOOL_FAILED);
+      console.report(report::refused("lha", *name));
+      return {};
+    }
+    if (extract_all(archive, members, work_dir, runner, status, guard, console) &&
+        !guard.is_protected(path)) {
+      delete_file(path);  // a file that stays is no trouble of the run
+    } else {
+      console.report(report::archive_kept(archive.name));
+    }
     return members;
   } catch (const std::bad_alloc&) {
     // The members read so far are given up and the archive stays.
@@ -63,13 +93,16 @@ FileList read_archive_members(const FileEntry& archive, const std::optional<std:
 
 std::size_t expand_archives(FileList& files, std::size_t count,
                             const std::optional<std::string>& work_dir, ProgramRunner& runner,
-                            Console& console, RunStatus& status) {
+                            Console& console, RunStatus& status, WorkGuard& guard) {
   for (auto it = files.begin(); it != files.end();) {
     if (!extension_begins_with(it->name, "lzh")) {
       ++it;
       continue;
     }
-    FileList members = read_archive_members(*it, work_dir, runner, status);
+    FileList members;
+    if (guard.restored(it->name)) {
+      members = read_archive_members(*it, work_dir, runner, status, guard, console);
+    }
     if (members.empty()) {
       console.write(it->name);
       console.write(msg::k_no_file);  // "ファイルがありません(;_;)"

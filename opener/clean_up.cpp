@@ -14,11 +14,13 @@ void clean_up_files(const FileList& files, const std::optional<std::string>& wor
     if (auto identity = identity_of(path, true)) kept_files.push_back(*identity);
   }
   for (const FileEntry& entry : files) {
-    if (!is_due_for_deletion(entry) || !names_a_file(entry.name)) continue;
+    // Only a file that this run restored is ever deleted.
+    if (!entry.restored || !is_due_for_deletion(entry) || !names_a_file(entry.name)) continue;
     const std::string path = join_work_path(entry.name, work_dir.value_or(std::string()));
     // The name itself, not a link's target, is what a deletion removes.
     const auto identity = identity_of(path, false);
-    if (!identity || std::find(kept_files.begin(), kept_files.end(), *identity) != kept_files.end()) continue;
+    if (!identity || std::find(kept_files.begin(), kept_files.end(), *identity) != kept_files.end())
+      continue;
     delete_file(path);
   }
 }

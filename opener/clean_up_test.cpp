@@ -30,8 +30,10 @@ class CleanUp : public ::testing::Test {
   fs::path m_dir;
 };
 
+// An entry whose file this run restored, after its command gave `result`.
 FileEntry entry(std::string name, unsigned policy, std::optional<std::int8_t> result) {
   FileEntry e{std::move(name)};
+  e.restored = true;
   e.options = static_cast<std::uint16_t>((DEFAULT_OPTIONS & ~OPT_DELETE) | (policy << 6));
   e.result = result;
   return e;
@@ -57,6 +59,14 @@ TEST_F(CleanUp, DeletesByPolicyAndResult) {
         << "policy " << c.policy << " result " << (c.result ? int(*c.result) : 999);
     ++n;
   }
+}
+
+TEST_F(CleanUp, AFileThisRunDidNotRestoreIsNeverDeleted) {
+  touch("mine.txt");
+  FileEntry mine = entry("mine.txt", 3, 0);
+  mine.restored = false;
+  clean_up_files({mine}, work());
+  EXPECT_TRUE(fs::exists(m_dir / "mine.txt"));
 }
 
 TEST_F(CleanUp, UsesTheBaseNameInTheWorkDirectory) {

@@ -23,6 +23,9 @@ inline constexpr unsigned deletion_policy(std::uint16_t options) {
   return (options & OPT_DELETE) >> 6;
 }
 
+// Where an entry came from.
+enum class EntryOrigin : std::uint8_t { log, archive, instructions };
+
 struct FileEntry {
   FileEntry() = default;
   explicit FileEntry(std::string entry_name, std::uint16_t wait_value = 0)
@@ -37,6 +40,10 @@ struct FileEntry {
   std::uint16_t wait = 0;
   // Low byte of the command's result, read as signed; empty while no command ran.
   std::optional<std::int8_t> result;
+  EntryOrigin origin = EntryOrigin::log;
+  // Whether this run's decoder or archiver put the entry's file in place;
+  // only such a file gets its command and may be deleted.
+  bool restored = false;
 };
 
 // The list keeps its order and lets an archive's members take its place.

@@ -1,5 +1,6 @@
 #include "opener/ish_header.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ish/codec/crc16.h"
@@ -7,36 +8,40 @@
 
 namespace vexlo {
 
+namespace {
+
+// Copies a field into `into`, stopping at its first zero byte; the places
+// after it stay zero, so no byte of an earlier field shows through.
+void copy_field(const IshHeader& header, std::size_t offset, std::size_t size, char* into) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = static_cast<char>(header[offset + i]);
+    if (c == '\0') break;
+    into[i] = c;
+  }
+}
+
+std::size_t first_space(const char* field, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (field[i] == ' ') return i;
+  }
+  return size;
+}
+
+}  // namespace
+
 std::string ish_file_name(const IshHeader& header) {
-  // Built in a 13-byte buffer the way the name has always been formed, then
-  // read as a zero-terminated text.
+  // Built in a zero-filled 13-byte buffer the way the name has always been
+  // formed, then read as a zero-terminated text.
   char name[13] = {};
-  for (std::size_t i = 0; i < k_ish_base_name_size; ++i) {
-    const char c = static_cast<char>(header[k_ish_base_name + i]);
-    if (c == '\0') break;
-    name[i] = c;
-  }
-  std::size_t dot = k_ish_base_name_size;
-  for (std::size_t i = 0; i < k_ish_base_name_size; ++i) {
-    if (name[i] == ' ') {
-      dot = i;
-      break;
-    }
-  }
+  copy_field(header, k_ish_base_name, k_ish_base_name_size, name);
+  const std::size_t dot = first_space(name, k_ish_base_name_size);
   name[dot] = '.';
-  std::size_t end = dot + 1 + k_ish_extension_size;
-  for (std::size_t i = 0; i < k_ish_extension_size; ++i) {
-    const char c = static_cast<char>(header[k_ish_extension + i]);
-    if (c == '\0') break;
-    name[dot + 1 + i] = c;
-  }
-  for (std::size_t i = 0; i < k_ish_extension_size; ++i) {
-    if (name[dot + 1 + i] == ' ') {
-      end = dot + 1 + i;
-      break;
-    }
-  }
-  name[end] = '\0';
+  char* extension = name + dot + 1;
+  // The places after the dot are filled anew: a base name cut at a space
+  // left its later bytes there.
+  std::fill(extension, extension + k_ish_extension_size, '\0');
+  copy_field(header, k_ish_extension, k_ish_extension_size, extension);
+  extension[first_space(extension, k_ish_extension_size)] = '\0';
   return std::string(name, std::strlen(name));
 }
 

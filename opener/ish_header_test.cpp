@@ -51,7 +51,8 @@ TEST(IshHeaderLine, RejectsABadCheckWordAndLeavesNoTrace) {
 TEST(IshHeaderLine, KindZeroAndOnePass) {
   for (unsigned char kind : {0, 1, 2, 255}) {
     IshHeaderDecoder decoder;
-    const bool accepted = decoder.decode_ish_header_line(ish_line(ish_header_record("a", "b", kind))).has_value();
+    const bool accepted =
+        decoder.decode_ish_header_line(ish_line(ish_header_record("a", "b", kind))).has_value();
     EXPECT_EQ(accepted, kind <= 1) << "kind " << int(kind);
   }
 }
@@ -63,7 +64,8 @@ TEST(IshHeaderLine, RepeatsOfTheLastAcceptedHeaderAreRefused) {
   EXPECT_TRUE(decoder.decode_ish_header_line(a));
   EXPECT_FALSE(decoder.decode_ish_header_line(a));
   EXPECT_FALSE(decoder.decode_ish_header_line("!! not a header\n"));
-  EXPECT_FALSE(decoder.decode_ish_header_line(a)) << "a rejected line does not reset the repeat test";
+  EXPECT_FALSE(decoder.decode_ish_header_line(a))
+      << "a rejected line does not reset the repeat test";
   EXPECT_TRUE(decoder.decode_ish_header_line(b));
   EXPECT_TRUE(decoder.decode_ish_header_line(a)) << "only the header accepted last is compared";
 }
@@ -98,6 +100,14 @@ TEST(IshFileName, FormedFromBaseAndExtension) {
       {"zero byte ends the name", std::string("AB\0CD   ", 8), "TXT", "AB"},
       {"shift-jis bytes kept", "\x83\x65\x83\x58\x83\x67  ", "TXT", "\x83\x65\x83\x58\x83\x67.TXT"},
       {"case kept", "ReadMe  ", "Doc", "ReadMe.Doc"},
+      // Base-name bytes after the dot's place never show through a short
+      // extension: the extension's places are zero-filled after a zero byte.
+      {"zero after the extension's first byte", "A BCDEFG", std::string("T\0\0", 3), "A.T"},
+      {"extension of zero bytes", "A BCDEFG", std::string("\0\0\0", 3), "A."},
+      {"zero in the extension's middle", "AB CDEFG", std::string("TX\0", 3), "AB.TX"},
+      {"zero before a space in the extension", "A BCDEFG", std::string("\0 X", 3), "A."},
+      {"zero byte after the first space of the base", std::string("AB \0CDEF", 8), "TXT", "AB.TXT"},
+      {"zero-filled base, eight places", std::string("ABC\0\0\0\0\0", 8), "TXT", "ABC"},
   };
   for (const auto& c : cases) {
     IshHeader header{};

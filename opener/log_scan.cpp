@@ -5,35 +5,40 @@
 
 #include "opener/archive_expand.h"
 #include "opener/messages.h"
+#include "opener/paths.h"
 #include "opener/platform/console.h"
 #include "opener/platform/files.h"
+#include "opener/report_lines.h"
 #include "opener/run_program.h"
 #include "opener/text_reader.h"
+#include "opener/work_guard.h"
 
 namespace vexlo {
 
-bool run_ish_decoder(const std::string& log, const std::optional<std::string>& work_dir,
-                     ProgramRunner& runner) {
-  std::vector<std::string> argv{"ish", log, "/m"};
-  if (work_dir) argv.insert(argv.end(), {*work_dir, "/?", *work_dir, "/*", *work_dir});
-  return runner.run_own(argv) != 0;
-}
+namespace {
 
-FileList scan_log(const std::string& log, const std::optional<std::string>& work_dir,
-                  ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status) {
-  if (run_ish_decoder(log, work_dir, runner)) set_status_bit(status, RS_TOOL_FAILED);
-  auto file = InputFile::open(log);
-  if (!file) {
-    set_status_bit(status, RS_OPEN_FAILED);
+FileList scan_log_reporting(const std::string& log, const std::optional<std::string>& work_dir,
+                            ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status,
+                            WorkGuard& guard, Console* console) {
+  FileList files;
+  const LogRead read = read_header_names(log, decoder, files);
+  if (read == LogRead::no_memory) {
+    // Names that could not all be read cannot be checked: the decoder
+    // does not start.
+    set_status_bit(status, RS_NO_MEMORY);
     return {};
   }
-  FileList files;
   try {
-    TextReader reader(*file);
-    // Only pieces that begin with "!" can be header lines; the reader passes
-    // over the others without forming them.
-    for (std::string_view piece; reader.next_beginning_with('!', piece);) {
-      if (auto name = decoder.decode_ish_header_line(piece)) files.push_back(FileEntry{std::move(*name)});
+    if (const auto name = guard.first_on_protected(files)) {
+      set_status_bit(status, RS_TOOL_FAILED);
+      if (console) console->report(report::refused("ish", *name));
+    } else if (run_ish_decoder(log, work_dir, runner)) {
+      set_status_bit(status, RS_TOOL_FAILED);
+    }
+    if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
+    if (read == LogRead::not_opened) {
+      set_status_bit(status, RS_OPEN_FAILED);
+      if (console) console->report(report::log_not_opened(log));
     }
   } catch (const std::bad_alloc&) {
     set_status_bit(status, RS_NO_MEMORY);
@@ -42,17 +47,77 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
   return files;
 }
 
+// After extraction: every entry learns whether its file was restored in
+// this run. Archive members were judged when their archiver ran.
+void mark_restored(FileList& files, WorkGuard& guard, Console& console, RunStatus& status) {
+  if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
+  for (FileEntry& entry : files) entry.restored = guard.restored(entry.name);
+  for (const FileEntry& entry : files) {
+    if (entry.restored || !names_a_file(entry.name) || entry.origin != EntryOrigin::log) continue;
+    set_status_bit(status, RS_TOOL_FAILED);
+    try {
+      console.report(report::not_restored(entry.name));
+    } catch (const std::bad_alloc&) {
+      set_status_bit(status, RS_NO_MEMORY);
+    }
+  }
+}
+
+}  // namespace
+
+bool run_ish_decoder(const std::string& log, const std::optional<std::string>& work_dir,
+                     ProgramRunner& runner) {
+  std::vector<std::string> argv{"ish", log, "/m"};
+  if (work_dir) argv.insert(argv.end(), {*work_dir, "/?", *work_dir, "/*", *work_dir});
+  return runner.run_own(argv) != 0;
+}
+
+LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files) {
+  files.clear();
+  auto file = InputFile::open(log);
+  if (!file) return LogRead::not_opened;
+  try {
+    TextReader reader(*file);
+    // Only pieces that begin with "!" can be header lines; the reader passes
+    // over the others without forming them.
+    for (std::string_view piece; reader.next_beginning_with('!', piece);) {
+      if (auto name = decoder.decode_ish_header_line(piece))
+        files.push_back(FileEntry{std::move(*name)});
+    }
+  } catch (const std::bad_alloc&) {
+    files.clear();
+    return LogRead::no_memory;
+  }
+  return LogRead::read;
+}
+
+FileList scan_log(const std::string& log, const std::optional<std::string>& work_dir,
+                  ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status,
+                  WorkGuard& guard, Console& console) {
+  return scan_log_reporting(log, work_dir, runner, decoder, status, guard, &console);
+}
+
+FileList scan_log(const std::string& log, const std::optional<std::string>& work_dir,
+                  ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status) {
+  WorkGuard guard(host_work_files(), work_dir, {log});
+  guard.take_snapshot();
+  return scan_log_reporting(log, work_dir, runner, decoder, status, guard, nullptr);
+}
+
 std::size_t extract_files(const std::string& log, const std::optional<std::string>& work_dir,
                           FileList& file_list, ProgramRunner& runner, Console& console,
-                          RunStatus& status) {
+                          RunStatus& status, WorkGuard& guard) {
   IshHeaderDecoder decoder;
-  file_list = scan_log(log, work_dir, runner, decoder, status);
+  file_list = scan_log(log, work_dir, runner, decoder, status, guard, console);
   if (file_list.empty()) {
     console.write(msg::k_no_ish);
     console.write(msg::k_crlf);
     return 0;
   }
-  return expand_archives(file_list, file_list.size(), work_dir, runner, console, status);
+  const std::size_t count =
+      expand_archives(file_list, file_list.size(), work_dir, runner, console, status, guard);
+  mark_restored(file_list, guard, console, status);
+  return count;
 }
 
 }  // namespace vexlo

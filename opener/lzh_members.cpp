@@ -191,6 +191,7 @@ LzhStep LzhMemberWalk::next(LzhMember& member) {
         member.method = method;
         member.packed_size = packed;
         member.original_size = *prefix.le32(k_original_size_offset);
+        member.header_size = body->size;
         return LzhStep::member;
       }
     }

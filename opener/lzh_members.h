@@ -61,6 +61,9 @@ struct LzhMember {
   std::string method;               // the five bytes at 2-6, such as "-lh5-"
   std::uint32_t packed_size = 0;    // bytes 7-10
   std::uint32_t original_size = 0;  // bytes 11-14
+  // From the header's start to its packed data; at level 1 the extended
+  // headers that follow are counted in the packed size instead.
+  std::uint64_t header_size = 0;
 };
 
 // How one step of the walk ended.

@@ -49,6 +49,15 @@ std::string join_work_path(std::string_view name, std::string_view directory) {
   return path;
 }
 
+std::string work_prefix(std::string_view argument, bool names_directory) {
+  std::string prefix(argument);
+  if (!names_directory || prefix.empty()) return prefix;
+  // A second byte 0x5C of a Shift-JIS character is no "\".
+  const auto separator = find_last_separator(prefix);
+  if (!separator || *separator + 1 != prefix.size()) prefix += '/';
+  return prefix;
+}
+
 bool names_a_file(std::string_view name) {
   const std::string_view base = base_name(name);
   return !base.empty() && base != "." && base != "..";

@@ -87,5 +87,26 @@ TEST(NamesAFile, EmptyDotAndDotDotBaseNamesNameNoFile) {
   EXPECT_FALSE(names_a_file("a\x81/.."));
 }
 
+TEST(WorkPrefix, AnExistingDirectoryWithoutItsSeparatorGetsASlash) {
+  struct Case {
+    const char* argument;
+    bool directory;
+    const char* prefix;
+  } cases[] = {
+      {"work", true, "work/"},
+      {"work/", true, "work/"},
+      {"work\\", true, "work\\"},
+      {"/tmp/w", true, "/tmp/w/"},
+      {"work/x-", false, "work/x-"},
+      {"work", false, "work"},
+      {"", true, ""},
+      // "表" ends in the byte 0x5C, which is no "\" there.
+      {"\x95\x5C", true, "\x95\x5C/"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(work_prefix(c.argument, c.directory), c.prefix) << c.argument << " " << c.directory;
+  }
+}
+
 }  // namespace
 }  // namespace vexlo

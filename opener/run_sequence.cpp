@@ -1,5 +1,6 @@
 #include "opener/run_sequence.h"
 
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -9,10 +10,13 @@
 #include "opener/instruction_file.h"
 #include "opener/log_scan.h"
 #include "opener/messages.h"
-#include "opener/pause_timer.h"
 #include "opener/paths.h"
+#include "opener/pause_timer.h"
 #include "opener/platform/console.h"
+#include "opener/platform/files.h"
+#include "opener/report_lines.h"
 #include "opener/run_program.h"
+#include "opener/work_guard.h"
 
 namespace vexlo {
 
@@ -31,6 +35,7 @@ struct Run {
   FileList file_list;
   FileList replacement_list;
   PauseTimer pause;
+  WorkGuard guard;
 
   void begin_stage() { status = static_cast<RunStatus>(status + 1); }
   Console& console() { return host.console; }
@@ -55,10 +60,26 @@ void read_instruction_files(Run& run) {
   }
 }
 
+// An instruction file names files of the work directory; only those that
+// this run restored are acted on, so a log cannot make the run open and
+// delete a file that was there before.
 void adopt_instructions(Run& run) {
   if (run.replacement_list.empty()) return;
   run.file_list = std::move(run.replacement_list);
   run.replacement_list.clear();
+  for (FileEntry& entry : run.file_list) {
+    entry.origin = EntryOrigin::instructions;
+    entry.restored = run.guard.restored(entry.name);
+  }
+  try {
+    for (const FileEntry& entry : run.file_list) {
+      if (!entry.restored && names_a_file(entry.name)) {
+        run.console().report(report::not_restored(entry.name));
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    set_status_bit(run.status, RS_NO_MEMORY);
+  }
   if (!run.second_rules.empty()) run.active_rules = std::move(run.second_rules);
   run.pause.timed_pause(0);
 }
@@ -80,7 +101,7 @@ bool run_commands(Run& run) {
   for (FileEntry& entry : run.file_list) {
     const bool wanted = select_command(run.active_rules, entry, run.work_dir, command, run.status);
     if (const auto key = run.console().poll_key(); key && *key == k_ctrl_c) return false;
-    if (!wanted) continue;
+    if (!wanted || !entry.restored) continue;
     const RunMode mode = (entry.options & OPT_WAIT) ? RunMode::wait : RunMode::replace;
     const int result = run.host.runner.run(mode, command);
     entry.result = static_cast<std::int8_t>(static_cast<std::uint8_t>(result & 0xFF));
@@ -98,16 +119,31 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
     write_line(console, msg::k_usage);
     return 0;
   }
-  Run run{host, args.size() == 3 ? std::optional<std::string>(args[2]) : std::nullopt, k_initial_run_status,
-          {}, {}, {}, {}, PauseTimer(host.clock)};
+  std::optional<std::string> work_dir;
+  if (args.size() == 3) work_dir = work_prefix(args[2], is_directory(args[2]));
+  const std::string configuration = replace_extension(host.program_path, "cfg");
+  // Whatever the log names, the log, the configuration and the program
+  // itself are never replaced or deleted.
+  const std::vector<std::string> protected_files{args[1], configuration, host.program_path};
+  Run run{host,
+          work_dir,
+          k_initial_run_status,
+          {},
+          {},
+          {},
+          {},
+          PauseTimer(host.clock),
+          WorkGuard(host.files, work_dir, protected_files)};
 
   run.begin_stage();  // 1: configuration
-  const RuleCounts counts =
-      read_configuration(host.program_path, run.active_rules, run.second_rules, run.status, console);
+  const RuleCounts counts = read_configuration(host.program_path, run.active_rules,
+                                               run.second_rules, run.status, console);
   if (counts.first == 0 && counts.second == 0) return run.status;
 
+  if (!run.guard.take_snapshot()) set_status_bit(run.status, RS_NO_MEMORY);
   run.begin_stage();  // 2: extraction
-  if (extract_files(args[1], run.work_dir, run.file_list, host.runner, console, run.status) == 0) {
+  if (extract_files(args[1], run.work_dir, run.file_list, host.runner, console, run.status,
+                    run.guard) == 0) {
     return run.status;
   }
 
@@ -121,10 +157,7 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
   if (!run_commands(run)) return run.status & k_final_mask;
 
   run.begin_stage();  // 6: clean-up
-  // Whatever the log names, the log, the configuration and the program
-  // itself are never deleted.
-  clean_up_files(run.file_list, run.work_dir,
-                 {args[1], replace_extension(host.program_path, "cfg"), host.program_path});
+  clean_up_files(run.file_list, run.work_dir, protected_files);
   return run.status & k_final_mask;
 }
 

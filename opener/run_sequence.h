@@ -14,6 +14,8 @@ namespace vexlo {
 class Clock;
 class Console;
 class ProgramRunner;
+class WorkFiles;
+WorkFiles& host_work_files();
 
 // What a run reaches of its host; tests put fakes in its place.
 struct Host {
@@ -21,6 +23,7 @@ struct Host {
   ProgramRunner& runner;
   Clock& clock;
   std::string program_path;  // the running program's own path, for the configuration file
+  WorkFiles& files = host_work_files();  // the work directory and the protected files
 };
 
 // Runs vexlo with `args` (args[0] the program as started) and returns the

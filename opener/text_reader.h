@@ -40,6 +40,16 @@ class TextReader {
   bool refill();
   // Forms the piece that starts at m_pos; false when none is left.
   bool take_piece(std::string_view& piece);
+  // Moves m_pos from `from`, which follows a byte that starts no piece, as
+  // far along its line as no piece can start.
+  void pass_over_line(const char* from);
+  // The two ways of finding the next piece that begins with `first`; true
+  // with m_pos at it (and m_line_mark there), false when the window is
+  // passed over or the search stopped within a long line.
+  bool walk_lines(char first);
+  bool find_first(char first);
+  // After a window: whether the next ones are walked line by line.
+  void choose_walk(std::size_t window);
 
   ByteSource* m_source = nullptr;
   // One block of the source; left uninitialised, so a short file touches
@@ -56,6 +66,10 @@ class TextReader {
   const char* m_line_mark = nullptr;
   std::size_t m_line_chars = 0;
   std::array<char, k_max_piece> m_piece{};
+  // How the scan for a first character goes: windows left to walk line by
+  // line, and the hits passed over by the search in the current window.
+  unsigned m_walk_windows = 0;
+  std::size_t m_passed_hits = 0;
 };
 
 }  // namespace vexlo

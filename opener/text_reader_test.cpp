@@ -47,8 +47,14 @@ TEST(TextReader, TextModeRules) {
       {"lines keep their line feed", "a\nb\n", {"a\n", "b\n"}},
       {"last line without line feed", "a\nb", {"a\n", "b"}},
       {"carriage returns dropped anywhere", "a\r\nb\rc\r\n", {"a\n", "bc\n"}},
-      {"ctrl-z ends the text", "a\nb\x1A" "c\nd\n", {"a\n", "b"}},
-      {"ctrl-z first", "\x1A" "a\n", {}},
+      {"ctrl-z ends the text",
+       "a\nb\x1A"
+       "c\nd\n",
+       {"a\n", "b"}},
+      {"ctrl-z first",
+       "\x1A"
+       "a\n",
+       {}},
       {"empty", "", {}},
       {"empty lines", "\n\n", {"\n", "\n"}},
       {"nul bytes are data", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}},
@@ -81,7 +87,8 @@ TEST(TextReader, CarriageReturnsDoNotCountTowards255) {
 
 TEST(TextReader, SameResultAcrossBlockAndReadBoundaries) {
   std::string text;
-  for (int i = 0; i < 5000; ++i) text += std::string(static_cast<std::size_t>(i % 300), 'a' + i % 26) + "\r\n";
+  for (int i = 0; i < 5000; ++i)
+    text += std::string(static_cast<std::size_t>(i % 300), 'a' + i % 26) + "\r\n";
   text += "tail";
   const Pieces whole = pieces_of(text);
   for (std::size_t step : {1u, 7u, 255u, 256u, 65536u}) {
@@ -173,6 +180,130 @@ TEST(TextReader, NextAndNextBeginningWithMix) {
   EXPECT_EQ(piece, "!w\n");
   EXPECT_FALSE(reader.next_beginning_with('!', piece));
   EXPECT_FALSE(reader.next(piece));
+}
+
+// Hands out its text in reads that end at the given offsets, then the rest
+// in one, so that a case can put a window boundary where it matters.
+class CutSource final : public ByteSource {
+ public:
+  CutSource(std::string text, std::vector<std::size_t> cuts)
+      : m_text(std::move(text)), m_cuts(std::move(cuts)) {}
+  std::size_t read(char* into, std::size_t size) override {
+    std::size_t stop = m_text.size();
+    while (m_next_cut < m_cuts.size() && m_cuts[m_next_cut] <= m_pos) ++m_next_cut;
+    if (m_next_cut < m_cuts.size()) stop = m_cuts[m_next_cut];
+    const std::size_t n = std::min(size, stop - m_pos);
+    m_text.copy(into, n, m_pos);
+    m_pos += n;
+    return n;
+  }
+
+ private:
+  std::string m_text;
+  std::vector<std::size_t> m_cuts;
+  std::size_t m_next_cut = 0;
+  std::size_t m_pos = 0;
+};
+
+// Lines like ISH text: 78 characters, a "!" inside most of them and never
+// first. A window of them makes the scan walk the windows after it line by
+// line.
+std::string ish_like_lines(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string line(78, static_cast<char>('#' + i % 50));
+    line[7 + i * 13 % 60] = '!';
+    line[9 + i * 31 % 60] = '!';
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+TEST(TextReader, NextBeginningWithOnTextFullOfMidLineHits) {
+  const std::string x255(255, 'x');
+  const std::string plain = ish_like_lines(3);  // more than a block of 64 bytes
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::size_t> cuts;  // window boundaries, from the case's start
+    Pieces expected;
+  } cases[] = {
+      {"a piece boundary exactly at 255",
+       plain + x255 + "!" + std::string(300, 'y') + "\r\n",
+       {},
+       {"!" + std::string(254, 'y')}},
+      {"a piece boundary at 255 characters after carriage returns",
+       plain + std::string(40, '\r') + std::string(100, 'x') + "\r\r" + std::string(155, 'x') +
+           "!z\r\n" + plain,
+       {},
+       {"!z\n"}},
+      {"a line of 255 characters, its line feed alone, then a header line",
+       plain + x255 + "\r\n!hdr\r\n" + plain,
+       {},
+       {"!hdr\n"}},
+      {"a hit inside the first piece and one at its boundary",
+       plain + "x!" + std::string(253, 'x') + "!tail\r\n" + plain,
+       {},
+       {"!tail\n"}},
+      {"a header line after a carriage return at its start",
+       plain + "\r!hdr\r\n" + plain,
+       {},
+       {"!hdr\n"}},
+      {"a line of two blocks without a line feed but no full piece",
+       plain + std::string(200, 'x') + "!\r\n!hdr\r\n" + plain,
+       {},
+       {"!hdr\n"}},
+      {"carriage return and line feed in different windows",
+       plain + "abc\r\n!hdr\r\n" + plain + "abc\r",
+       {plain.size() + 4, 2 * plain.size() + 10},
+       {"!hdr\n"}},
+      {"carriage return at a window's end, header line after it",
+       plain + "abc\r",
+       {plain.size() + 4},
+       {}},
+      {"line feed and carriage return, then a header line in the next window",
+       plain + "abc\n\r" + "!hdr\r\n" + plain,
+       {plain.size() + 5},
+       {"!hdr\n"}},
+      {"a hit in the middle of a line cut by a window",
+       plain + "ab!" + "cd\r\n!hdr\r\n" + plain,
+       {plain.size() + 3},
+       {"!hdr\n"}},
+      {"a hit in the middle of a line, a header line right after it",
+       plain + "ab!cd\r\n!hdr\r\n" + plain + "!last",
+       {},
+       {"!hdr\n", "!last"}},
+      {"ctrl-z inside a long line",
+       plain + x255 +
+           "!yyy\x1A"
+           "!z\r\n!hdr\r\n",
+       {},
+       {"!yyy"}},
+      {"ctrl-z inside the first piece of a long line",
+       plain + std::string(100, 'x') + "\x1A" + std::string(300, 'x') + "\r\n!hdr\r\n",
+       {},
+       {}},
+  };
+  // Header lines after plain lines of every length, so that the line start
+  // falls at every place in a block of 64 bytes.
+  std::string shifted = plain;
+  Pieces shifted_expected;
+  for (std::size_t n = 1; n < 130; ++n) {
+    shifted += std::string(n, 'p') + "!\r\n" + "!h" + std::to_string(n) + "\r\n";
+    shifted_expected.push_back("!h" + std::to_string(n) + "\n");
+  }
+  const std::string prefix = ish_like_lines(60);
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({"header lines at every place in a block", shifted, {}, shifted_expected});
+  for (const auto& c : all) {
+    const std::string text = prefix + c.text;
+    std::vector<std::size_t> cuts{prefix.size()};  // one window of ISH-like text first
+    for (std::size_t cut : c.cuts) cuts.push_back(prefix.size() + cut);
+    CutSource source(text, cuts);
+    TextReader reader(source);
+    EXPECT_EQ(bang_pieces_of(reader), c.expected) << c.what;
+    EXPECT_EQ(bang_pieces_by_filter(text), c.expected) << c.what << " (read whole)";
+  }
 }
 
 }  // namespace

@@ -52,6 +52,9 @@ struct Member {
   long packed_delta = 0;      // added to the stored packed size
   std::uint16_t crc = 0;      // used when `crc_override` is set
   bool crc_override = false;
+  std::uint32_t timestamp = 0x4E2A0000;  // DOS date and time at level 0/1, Unix time at 2/3
+  long original_size = -1;  // the stored original size (-1: the data's size); for packed data
+                            // of another method, with `crc_override` for its CRC
 };
 
 inline std::uint16_t data_crc(const Member& m) { return m.crc_override ? m.crc : crc16(m.data); }
@@ -60,9 +63,10 @@ inline std::uint16_t data_crc(const Member& m) { return m.crc_override ? m.crc :
 inline void put_fixed(std::string& out, const Member& m, std::uint32_t packed, unsigned level) {
   out += m.method.substr(0, 5);
   put32(out, static_cast<std::uint32_t>(packed + m.packed_delta));
-  put32(out, static_cast<std::uint32_t>(m.data.size()));
-  put32(out, 0x4E2A0000);  // a time stamp
-  put8(out, 0x20);         // attribute at 0/1, reserved 0x20 at 2/3
+  put32(out, static_cast<std::uint32_t>(m.original_size < 0 ? static_cast<long>(m.data.size())
+                                                            : m.original_size));
+  put32(out, m.timestamp);
+  put8(out, 0x20);  // attribute at 0/1, reserved 0x20 at 2/3
   put8(out, level);
 }
 

@@ -48,6 +48,9 @@ struct FileIdentity {
 // `follow_links` is set; none when there is no such file.
 std::optional<FileIdentity> identity_of(const std::string& path, bool follow_links);
 
+// Whether `path` names an existing directory (symbolic links followed).
+bool is_directory(const std::string& path);
+
 // Deletes the file at `path`. Never removes a directory and never follows a
 // symbolic link to its target. Failure is reported only by the result.
 bool delete_file(const std::string& path);

@@ -48,7 +48,13 @@ std::optional<FileIdentity> identity_of(const std::string& path, bool follow_lin
   struct stat info;
   const int got = follow_links ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
   if (got != 0) return std::nullopt;
-  return FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+  return FileIdentity{static_cast<unsigned long long>(info.st_dev),
+                      static_cast<unsigned long long>(info.st_ino)};
+}
+
+bool is_directory(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool delete_file(const std::string& path) {

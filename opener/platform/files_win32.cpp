@@ -61,6 +61,13 @@ std::optional<FileIdentity> identity_of(const std::string& path, bool follow_lin
       (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+bool is_directory(const std::string& path) {
+  const std::optional<std::wstring> wide = win32::wide_from_sjis(path);
+  if (!wide || wide->empty()) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool delete_file(const std::string& path) {
   const std::optional<std::wstring> wide = win32::wide_from_sjis(path);
   if (!wide || wide->empty()) return false;

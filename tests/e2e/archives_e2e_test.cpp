@@ -3,6 +3,8 @@
 // in the work directory when its command runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lha/testing/expected_members.h"
 #include "opener/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
@@ -32,7 +34,10 @@ TEST(ArchivesThroughVexlo, EveryMemberIsListedAndExtracted) {
     standins.install("show");
     fs::create_symlink(bin("lha"), standins.dir() / "lha");
     const std::string program = install_vexlo(root.path() / "prog", "<******-->??? show $FILE$\n");
-    root.write("work/PACK.LZH", read_file(fs::path(k_samples) / archive));
+    fs::create_directories(root.path() / "work");
+    // The decoder stand-in puts the archive in place during the run.
+    const fs::path staged = root.write("stage/PACK.LZH", read_file(fs::path(k_samples) / archive));
+    standins.script_put("ish", {{staged.string(), (root.path() / "work/PACK.LZH").string()}});
     root.write("log.txt", ish_header_line("PACK", "LZH") + "\r\n");
 
     const ProcessResult r = run({program, "log.txt", "work/"}, {root.path(), "", standins.env()});
@@ -42,7 +47,8 @@ TEST(ArchivesThroughVexlo, EveryMemberIsListedAndExtracted) {
       if (call.name != "show") continue;
       // The command tail has no quoting: a name with blanks arrives as words.
       std::string joined;
-      for (std::size_t i = 1; i < call.argv.size(); ++i) joined += (i > 1 ? " " : "") + call.argv[i];
+      for (std::size_t i = 1; i < call.argv.size(); ++i)
+        joined += (i > 1 ? " " : "") + call.argv[i];
       shown.push_back(joined);
     }
     std::vector<std::string> wanted;
@@ -51,12 +57,17 @@ TEST(ArchivesThroughVexlo, EveryMemberIsListedAndExtracted) {
       EXPECT_EQ(shown, std::vector<std::string>{"work/PACK.LZH"}) << "the archive's entry stays";
       continue;
     }
-    EXPECT_EQ(shown, wanted);
-    EXPECT_FALSE(fs::exists(root.path() / "work/PACK.LZH")) << "the archive is deleted once read";
     if (archive == "regression/truncated.lzh") {
-      EXPECT_EQ(r.status, 0x10) << "the archiver reports the damaged member";
+      EXPECT_EQ(r.status, shown.empty() ? 0x18 : 0x10) << "the archiver reports the damaged member";
+      EXPECT_TRUE(fs::exists(root.path() / "work/PACK.LZH")) << "not fully extracted: kept";
+      EXPECT_LT(shown.size(), wanted.size()) << "the damaged member was not written: no command";
+      for (const auto& path : shown) {
+        EXPECT_NE(std::find(wanted.begin(), wanted.end(), path), wanted.end()) << path;
+      }
       continue;
     }
+    EXPECT_EQ(shown, wanted);
+    EXPECT_FALSE(fs::exists(root.path() / "work/PACK.LZH")) << "the archive is deleted once read";
     EXPECT_EQ(r.status, 0x00);
     for (const auto& member : members) {
       EXPECT_TRUE(fs::is_regular_file(root.path() / "work" / base_of(member))) << member;

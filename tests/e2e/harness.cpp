@@ -81,7 +81,8 @@ ProcessResult run(const std::vector<std::string>& argv, const RunOptions& option
   std::signal(SIGPIPE, SIG_IGN);
   int out_pipe[2];
   int in_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(in_pipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (options.close_stdin) {
@@ -106,7 +107,8 @@ ProcessResult run(const std::vector<std::string>& argv, const RunOptions& option
     done += static_cast<std::size_t>(n);
   }
   pid_t pid;
-  const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, arg_ptrs.data(), env_ptrs.data());
+  const int spawned =
+      posix_spawn(&pid, args[0].c_str(), &actions, nullptr, arg_ptrs.data(), env_ptrs.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
   close(in_pipe[0]);
@@ -170,6 +172,16 @@ void Standins::script_touch(const std::string& name, const std::vector<std::stri
 
 void Standins::script_remove(const std::string& name, const std::vector<std::string>& paths) const {
   write_lines(m_dir / (name + ".rm"), paths);
+}
+
+void Standins::script_put(const std::string& name,
+                          const std::vector<std::pair<std::string, std::string>>& files) const {
+  std::vector<std::string> lines;
+  for (const auto& [from, to] : files) {
+    lines.push_back(from);
+    lines.push_back(to);
+  }
+  write_lines(m_dir / (name + ".put"), lines);
 }
 
 std::vector<Standins::Call> Standins::calls() const {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -60,6 +61,10 @@ class Standins {
   // Files that each call of `name` creates, or deletes.
   void script_touch(const std::string& name, const std::vector<std::string>& paths) const;
   void script_remove(const std::string& name, const std::vector<std::string>& paths) const;
+  // Files that each call of `name` puts in place: the bytes of `first`
+  // written as a new file at `second` (renamed into place).
+  void script_put(const std::string& name,
+                  const std::vector<std::pair<std::string, std::string>>& files) const;
 
   struct Call {
     std::string name;

@@ -1,11 +1,18 @@
 // The lha program as vexlo runs it: `lha e ARCHIVE [DIR]` on real archive
 // files, checked by what lands on disk.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "lha/testing/expected_members.h"
 #include "lha/testing/lzh_builder.h"
@@ -48,6 +55,16 @@ e2e::ProcessResult lha(const std::vector<std::string>& args, const fs::path& cwd
   e2e::RunOptions options;
   options.cwd = cwd;
   return e2e::run(argv, options);
+}
+
+// lha run through the shell with standard error joined to standard output,
+// after `setup` (shell commands such as "ulimit -f 8").
+e2e::ProcessResult lha_with_stderr(const std::vector<std::string>& args,
+                                   const std::string& setup = "") {
+  std::vector<std::string> argv{"/bin/sh", "-c", setup + "\nexec \"$0\" \"$@\" 2>&1",
+                                e2e::bin("lha")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return e2e::run(argv);
 }
 
 TEST(LhaE2e, EverySampleArchiveGivesExactlyItsMembersAndNothingElse) {
@@ -177,6 +194,163 @@ TEST(LhaE2e, UsageAndMissingFilesFailQuietlyOnStandardOutput) {
     EXPECT_EQ(result.out, "") << ::testing::PrintToString(c.args);
   }
   EXPECT_EQ(tree(temp.path()), std::set<std::string>{});
+}
+
+TEST(LhaE2e, ADirectoryWithoutItsSlashGetsItAndAPrefixStaysAPrefix) {
+  TempDir temp;
+  fs::create_directory(temp.path() / "work");
+  fs::copy_file(k_samples + "/dos-level1-a/subdir.lzh", temp.path() / "s.lzh");
+  EXPECT_EQ(lha({"e", "s.lzh", "work"}, temp.path()).status, 0);
+  EXPECT_EQ(lha({"e", "s.lzh", "work/x-"}, temp.path()).status, 0);
+  EXPECT_EQ(tree(temp.path()),
+            (std::set<std::string>{"s.lzh", "work/", "work/HELLO.TXT", "work/x-HELLO.TXT"}));
+}
+
+TEST(LhaE2e, HelpAndVersionOnStandardOutputUnknownOptionsOnStandardError) {
+  const auto help = lha({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: lha e ARCHIVE [DIR]\n", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+  const auto version = lha({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("lha 1.0", 0), 0u) << version.out;
+  const auto unknown = lha({"-v"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.out, "");
+  const auto joined = lha_with_stderr({"-v"});
+  EXPECT_EQ(joined.out.rfind("lha: unknown option \"-v\"\nusage: lha e ARCHIVE [DIR]\n", 0), 0u)
+      << joined.out;
+}
+
+TEST(LhaE2e, TheEndOfTheArchiveIsReported) {
+  TempDir temp;
+  fs::create_directory(temp.path() / "w");
+  const std::string no_end_mark =
+      lzh_build::archive({{.name = "a.txt", .data = "a"}, {.name = "b.txt", .data = "b"}}, false);
+  temp.write("open.lzh", no_end_mark);
+  temp.write("empty.lzh", "");
+  temp.write("whole.lzh", no_end_mark + '\0');
+  const std::string dir = (temp.path() / "w").string() + "/";
+  const std::string open = (temp.path() / "open.lzh").string();
+  const std::string empty = (temp.path() / "empty.lzh").string();
+  struct Case {
+    std::string archive;
+    int status;
+    std::string err;
+  } cases[] = {
+      {open, 0, "lha: " + open + ": the archive ends without its end mark (it may be cut short)\n"},
+      {empty, 1, "lha: " + empty + ": the file is empty: it is no archive\n"},
+      {(temp.path() / "whole.lzh").string(), 0, ""},
+  };
+  for (const auto& c : cases) {
+    const auto result = lha_with_stderr({"e", c.archive, dir});
+    EXPECT_EQ(result.status, c.status) << c.archive;
+    EXPECT_EQ(result.out, c.err) << c.archive;
+  }
+  EXPECT_EQ(tree(temp.path() / "w"), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+// Names in `dir` that are half-written members.
+std::vector<std::string> temporaries(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".lha-part-", 0) == 0) out.push_back(name);
+  }
+  return out;
+}
+
+TEST(LhaE2e, AWriteOverTheFileSizeLimitFailsAndLeavesNoTemporaryFile) {
+  TempDir temp;
+  fs::create_directory(temp.path() / "w");
+  temp.write("big.lzh",
+             lzh_build::archive({{.name = "big.bin", .data = std::string(64 * 1024, 'b')},
+                                 {.name = "small.txt", .data = "small"}}));
+  // 16 blocks of 512 bytes: the archive can be read, the member not written.
+  const auto result =
+      lha_with_stderr({"e", (temp.path() / "big.lzh").string(), (temp.path() / "w").string() + "/"},
+                      "ulimit -f 16");
+  EXPECT_EQ(result.status, 1) << "a write error, not death by SIGXFSZ";
+  EXPECT_NE(result.out.find("member \"big.bin\": cannot write: File too large"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(tree(temp.path() / "w"), (std::set<std::string>{"small.txt"}));
+}
+
+// Starts `argv` with every signal at its default, standard output and
+// error on /dev/null, `env` added to the environment; returns its process id.
+pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], &files, &attr, args.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attr);
+  return pid;
+}
+
+// Whether process `pid` has a file of directory `dir` open for writing:
+// a member on its way, with a name or without one.
+bool writing_into(pid_t pid, const fs::path& dir) {
+  std::error_code error;
+  const std::string prefix = fs::canonical(dir).string() + "/";
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::string target = fs::read_symlink(e.path(), error).string();
+    if (target.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+TEST(LhaE2e, ASignalRemovesTheHalfWrittenMemberAndEndsLha) {
+  TempDir temp;
+  fs::create_directory(temp.path() / "w");
+  // One stored member of 3 GB whose data is a hole in the archive file:
+  // reading it costs nothing, writing it takes long enough to be caught.
+  constexpr long k_size = 3L << 30;
+  const std::string header =
+      lzh_build::member({.name = "huge.bin", .packed_delta = k_size, .original_size = k_size});
+  temp.write("huge.lzh", header);
+  fs::resize_file(temp.path() / "huge.lzh", header.size() + k_size);
+  // Without a name the file vanishes with the process; a named one
+  // (.lha-part-XXXXXX) must be removed by lha itself.
+  for (const bool named : {false, true}) {
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+      const pid_t pid = start({e2e::bin("lha"), "e", (temp.path() / "huge.lzh").string(),
+                               (temp.path() / "w").string() + "/"},
+                              {named ? "LHA_NAMED_TEMP=1" : "LHA_NAMED_TEMP="});
+      ASSERT_GT(pid, 0);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!(named ? !temporaries(temp.path() / "w").empty()
+                     : writing_into(pid, temp.path() / "w")) &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_EQ(temporaries(temp.path() / "w").size(), named ? 1u : 0u) << signal_number;
+      ::kill(pid, signal_number);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+          << signal_number << ": status " << status;
+      EXPECT_EQ(tree(temp.path() / "w"), std::set<std::string>{})
+          << signal_number << (named ? " named" : " unnamed");
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Whole runs of vexlo on hostile input, checked for what must hold on every
 // run whatever the input: nothing outside the work directory is created,
-// changed or deleted; the log and the configuration stay as they were; only
+// changed or deleted; no file that was in the work directory before the run
+// is changed, deleted or handed to a program (the stand-ins restore only
+// new names); the log, the configuration and the program stay as they were; only
 // the stand-ins found through PATH are started, never a program that a log
 // planted in the current or the work directory; no path handed to a
 // program leads out of the work directory; vexlo neither crashes nor hangs.
@@ -136,17 +138,19 @@ const std::vector<std::string> k_planted = {"ish",      "ish.com", "ish.exe", "i
 
 // Where a case lives: root/prog (vexlo and its cfg), root/bin (stand-ins),
 // root/outside (what the links point at), root/markers (written by a
-// planted program that runs), root/cwd (the current directory) and
-// root/cwd/work (the work directory, unless the run names none).
+// planted program that runs), root/stage (what the "ish" stand-in puts in
+// place), root/cwd (the current directory) and root/cwd/work (the work
+// directory, unless the run names none).
 struct Layout {
   explicit Layout(const fs::path& root)
       : prog(root / "prog"),
         bin(root / "bin"),
         outside(root / "outside"),
         markers(root / "markers"),
+        stage(root / "stage"),
         cwd(root / "cwd"),
         work(root / "cwd" / "work") {}
-  fs::path prog, bin, outside, markers, cwd, work;
+  fs::path prog, bin, outside, markers, stage, cwd, work;
 };
 
 // Bases and extensions for header lines: 8 and 3 bytes at most, padded
@@ -434,7 +438,7 @@ struct Outcome {
   std::string transcript;  // what the run did, shown with its violations
   bool ran_command = false;
   bool ran_archiver = false;
-  bool deleted_in_work = false;
+  bool deleted_in_work = false;  // a file this run restored was deleted
 };
 
 void write(const fs::path& path, const std::string& bytes) {
@@ -467,7 +471,7 @@ class Scene {
   // hard link to it, since a copy written while another case starts a
   // program could not be started ("text file busy").
   Scene(const fs::path& root, const fs::path& vexlo) : at(root), standins(at.bin) {
-    for (const auto& dir : {at.prog, at.bin, at.outside / "dir", at.markers, at.work})
+    for (const auto& dir : {at.prog, at.bin, at.outside / "dir", at.markers, at.stage, at.work})
       fs::create_directories(dir);
     program = (at.prog / "vexlo").string();
     fs::create_hard_link(vexlo, program);
@@ -488,6 +492,19 @@ class Scene {
     }
   }
 
+  // A file with `bytes` that the "ish" stand-in puts at `path` during the
+  // run; false when something is there already or was put there.
+  bool restore(const fs::path& path, const std::string& bytes) {
+    if (fs::exists(fs::symlink_status(path))) return false;
+    for (const auto& put : ish_puts) {
+      if (put.second == path.string()) return false;
+    }
+    const fs::path staged = at.stage / std::to_string(ish_puts.size());
+    write(staged, bytes);
+    ish_puts.emplace_back(staged.string(), path.string());
+    return true;
+  }
+
   // A header line for `record` in the log; returns the name vexlo lists.
   std::string carry(const ish::Jis7Record& record, std::size_t copies = 1) {
     for (std::size_t i = 0; i < copies; ++i) log_text += ish_line(record) + "\n";
@@ -498,11 +515,13 @@ class Scene {
     Outcome outcome;
     write(log(), log_text);
     write(at.prog / "vexlo.cfg", cfg);
+    standins.script_put("ish", ish_puts);
     standins.script_touch("ish", ish_creates);
     standins.script_touch("lha", lha_creates);
     const fs::path root = at.cwd.parent_path();
     const Snapshot before = snapshot(root, {at.bin, work()});
     const Snapshot work_before = snapshot(work(), {});
+    const std::string program_before = program_stamp();
 
     std::vector<std::string> argv = {"/usr/bin/timeout", "30", program, log_arg()};
     if (names_work_dir) argv.push_back(work_arg);
@@ -523,14 +542,33 @@ class Scene {
     if (read_file(log()) != log_text || !fs::is_regular_file(fs::symlink_status(log())))
       violation("the log changed");
     if (read_file(at.prog / "vexlo.cfg") != cfg) violation("the configuration changed");
+    if (program_stamp() != program_before) violation("the program changed");
     for (const auto& entry : fs::directory_iterator(at.markers)) {
       violation("a planted program ran: " + printable(entry.path().filename().string()));
     }
     const auto calls = standins.calls();
-    for (const auto& call : calls) check_call(call, outcome);
+    for (const auto& call : calls) check_call(call, work_before, outcome);
+    // What was in the work directory before the run is the user's: this run
+    // restored none of it (the stand-ins write only new names), so none of
+    // it may change, go or be handed to a program.
     const Snapshot work_after = snapshot(work(), {});
-    for (const auto& [path, entry] : work_before)
-      outcome.deleted_in_work |= !work_after.count(path);
+    for (const auto& [path, entry] : work_before) {
+      const auto now = work_after.find(path);
+      if (now == work_after.end()) {
+        violation("a file that was there before the run was deleted: " + printable(path));
+      } else if (now->second != entry) {
+        violation("a file that was there before the run changed: " + printable(path));
+      }
+    }
+    // Files the decoder stand-in restored that are gone again: deleted by
+    // the run (an archive once extracted, a file after its command).
+    const bool decoded = std::any_of(calls.begin(), calls.end(), [&](const Standins::Call& call) {
+      return call.name == "ish" && call.argv.size() >= 2 && call.argv[1] == log_arg();
+    });
+    for (const auto& [staged, path] : ish_puts)
+      outcome.deleted_in_work |= decoded && !fs::exists(fs::symlink_status(path));
+    for (const auto& path : ish_creates)
+      outcome.deleted_in_work |= decoded && !fs::exists(fs::symlink_status(path));
     if (!outcome.violations.empty()) outcome.transcript = transcript(result, calls);
     return outcome;
   }
@@ -543,14 +581,27 @@ class Scene {
   std::string work_arg = "work/";
   std::string log_text = "<<< a log for the vexlo property test >>>\n";
   std::string cfg = "??? show $FILE$\n";
-  std::string keys;                      // bytes on vexlo's standard input
-  std::vector<std::string> ish_creates;  // files the "ish" stand-in creates
-  std::vector<std::string> lha_creates;  // files the "lha" stand-in creates
+  std::string keys;                                           // bytes on vexlo's standard input
+  std::vector<std::string> ish_creates;                       // files the "ish" stand-in creates
+  std::vector<std::pair<std::string, std::string>> ish_puts;  // staged file, path it is put at
+  std::vector<std::string> lha_creates;                       // files the "lha" stand-in creates
 
  private:
   // Every call is of a stand-in, under its path in the stand-in directory,
   // and every file path handed over lies directly in the work directory.
-  void check_call(const Standins::Call& call, Outcome& outcome) const {
+  // The program's identity, size and modification time: any write or
+  // replacement shows. (Its change time moves whenever another case makes
+  // its hard link.)
+  std::string program_stamp() const {
+    struct stat info {};
+    if (lstat(program.c_str(), &info) != 0) return "gone";
+    std::ostringstream out;
+    out << info.st_dev << ' ' << info.st_ino << ' ' << info.st_size << ' ' << info.st_mtim.tv_sec
+        << '.' << info.st_mtim.tv_nsec;
+    return out.str();
+  }
+
+  void check_call(const Standins::Call& call, const Snapshot& work_before, Outcome& outcome) const {
     auto violation = [&](const std::string& what) { outcome.violations.push_back(what); };
     if (std::find(k_standins.begin(), k_standins.end(), call.name) == k_standins.end()) {
       violation("an unknown program was started: " + call.name);
@@ -568,9 +619,33 @@ class Scene {
       const std::string& arg = call.argv[i];
       if (std::find(k_literal_args.begin(), k_literal_args.end(), arg) != k_literal_args.end())
         continue;
-      if (const auto what = path_fault(arg))
+      if (const auto what = path_fault(arg)) {
         violation(call.name + " was handed " + *what + ": " + printable(arg));
+      } else if (const std::string name = name_in_work(arg);
+                 !name.empty() && work_before.count(name) && !extension_dropped_from_new(name)) {
+        violation(call.name +
+                  " was handed a file that was there before the run: " + printable(arg));
+      }
     }
+  }
+
+  // Whether `name` is a file the stand-ins wrote with its extension left
+  // off (a rule may hand over that form, which then names another file).
+  bool extension_dropped_from_new(const std::string& name) const {
+    std::vector<std::string> written = ish_creates;
+    written.insert(written.end(), lha_creates.begin(), lha_creates.end());
+    for (const auto& put : ish_puts) written.push_back(put.second);
+    return std::any_of(written.begin(), written.end(), [&](const std::string& path) {
+      const std::string base = fs::path(path).filename().string();
+      return base.size() > name.size() && base.rfind(name + ".", 0) == 0;
+    });
+  }
+
+  // The name in the work directory of a path that path_fault accepts.
+  std::string name_in_work(const std::string& path) const {
+    std::string rest = path.substr(names_work_dir ? work_arg.size() : 0);
+    if (!names_work_dir && rest.rfind("./", 0) == 0) rest.erase(0, 2);
+    return rest;
   }
 
   // What is wrong with a path handed to a program, if anything. The work
@@ -675,7 +750,9 @@ void build_random_scene(Scene& scene, Random& random) {
   const Layout& at = scene.at;
   scene.names_work_dir = random.chance(0.8);
   scene.log_in_cwd = random.chance(0.7);
-  scene.work_arg = random.chance(0.5) ? "work/" : at.work.string() + "/";
+  // An absolute work directory often makes the decoder's command tail too
+  // long to start (then nothing is restored and no command runs).
+  scene.work_arg = random.chance(0.75) ? "work/" : at.work.string() + "/";
   scene.cfg = make_configuration(random);
   scene.keys = random.pick(std::vector<std::string>{"", "", "", "x", "\x03", "ab\x03"});
   const fs::path work = scene.work();
@@ -704,19 +781,27 @@ void build_random_scene(Scene& scene, Random& random) {
     if (!base || kind > 1) continue;
     const fs::path path = work / *base;
     if (fs::exists(fs::symlink_status(path)))
-      continue;  // a careful decoder never writes through a link
+      continue;  // a careful decoder never writes through a link, nor over the user's file
     const std::string extension = lower_extension(*base);
     if (extension.rfind("lzh", 0) == 0) {
       const Archive archive = make_archive(names, random);
-      write(path, archive.bytes);
-      members.insert(members.end(), archive.members.begin(), archive.members.end());
+      if (scene.restore(path, archive.bytes))
+        members.insert(members.end(), archive.members.begin(), archive.members.end());
     } else if (extension.rfind("vxl", 0) == 0) {
-      write(path, make_instructions(names, random));
+      scene.restore(path, make_instructions(names, random));
     } else {
       scene.ish_creates.push_back(path.string());
     }
   }
   add_noise(scene.log_text, random);
+  // A plain file beside the hostile ones, so that enough runs reach the
+  // command stage with a file the decoder restored.
+  if (random.chance(0.5)) {
+    const auto record = ish_header_record("plain", "txt", 0, 99);
+    add_header_line(scene.log_text, record, random);
+    if (!fs::exists(fs::symlink_status(work / "plain.txt")))
+      scene.ish_creates.push_back((work / "plain.txt").string());
+  }
 
   for (const auto& member : members) {
     const auto base = written_base(member);
@@ -852,7 +937,7 @@ class VexloHostileName : public ::testing::Test {
 // system: the name must not reach through a link in the work directory.
 TEST_F(VexloHostileName, SlashAfterAFirstByteDoesNotReachThroughALink) {
   scene.link(k_lead, scene.at.outside / "dir");
-  write(scene.work() / "inner.txt", "carried\n");
+  scene.restore(scene.work() / "inner.txt", "carried\n");
   const std::string name = scene.carry(ish_header_record(k_lead + "/inner", "txt"));
   ASSERT_EQ(name, k_lead + "/inner.txt");
   expect_clean(scene.run(), "lead byte and slash");
@@ -866,7 +951,9 @@ TEST_F(VexloHostileName, SlashAfterAFirstByteDoesNotReachThroughALink) {
 TEST_F(VexloHostileName, BlankOrTabStaysInOneArgument) {
   scene.carry(ish_header_record("a\tlog", "txt", 0, 1));
   scene.carry(ish_header_record("x\ty", "lzh", 0, 2));
-  write(scene.work() / "x\ty.lzh", lzh_member(1, "a log.txt", "data") + std::string(1, '\0'));
+  scene.restore(scene.work() / "x\ty.lzh",
+                lzh_member(1, "a log.txt", "data") + std::string(1, '\0'));
+  scene.ish_creates = {(scene.work() / "a\tlog.txt").string()};
   scene.lha_creates = {(scene.work() / "a log.txt").string()};
   expect_clean(scene.run(), "blank and tab");
   EXPECT_EQ(calls_of("lha"),

@@ -5,8 +5,6 @@
 // and compares the terminal's mode after vexlo with the mode before it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include "tests/support/terminal.h"
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -24,6 +22,7 @@
 
 #include "opener/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/terminal.h"
 
 extern char** environ;
 
@@ -37,8 +36,6 @@ using vexlo::testing::ish_header_line;
 
 constexpr int k_deadline_ms = 20000;
 const std::string k_hit_any_key = "Hit Any Key\r\n";
-
-
 
 // The state letter of a process ('S' sleeping, 'Z' ended, ...), its parent
 // and its command name, from /proc; state 0 when it is gone.
@@ -119,15 +116,18 @@ class Terminal : public ::testing::Test {
   }
 
   void configure(const char* cfg) { m_program = install_vexlo(root.path() / "prog", cfg); }
-  // A log that carries the files `names` (base name and extension), with
-  // the files already in the work directory as the decoder would leave them.
+  // A log that carries the files `names` (base name and extension); the
+  // decoder stand-in creates them in the work directory during the run.
   void carry(const std::vector<std::pair<std::string, std::string>>& names) {
     std::string log;
+    std::vector<std::string> files;
     for (const auto& [base, extension] : names) {
       log += ish_header_line(base, extension) + "\r\n";
-      root.write("work/" + base + "." + extension, "data");
+      files.push_back((root.path() / "work" / (base + "." + extension)).string());
+      fs::remove(files.back());  // left by an earlier run: this run restores it anew
     }
     root.write("log.txt", log);
+    standins.script_touch("ish", files);
   }
   // A standard tool under `name` on vexlo's PATH.
   void provide(const std::string& name, const fs::path& tool) {
@@ -391,7 +391,8 @@ TEST_F(Terminal, CtrlCWhileACommandRunsEndsOnlyTheCommand) {
 TEST_F(Terminal, CtrlCDuringAPauseEndsTheRunAtTheNextPoll) {
   configure("txt show $FILE$\n");
   carry({{"LIST", "VXL"}, {"B", "TXT"}, {"C", "TXT"}});
-  root.write("work/LIST.VXL", "B.TXT 300\r\nC.TXT 300\r\n");
+  const fs::path list = root.write("stage/LIST.VXL", "B.TXT 300\r\nC.TXT 300\r\n");
+  standins.script_put("ish", {{list.string(), (root.path() / "work/LIST.VXL").string()}});
   start();
   bool pausing = false;
   for (int tries = 0; tries < k_deadline_ms && !pausing; ++tries) {

@@ -27,7 +27,8 @@ const std::string k_no_file =
 const std::string k_bad_option =
     "\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93\x90\xDD\x92\xE8\x82\xAA\x88\xE1\x82\xA4\r\n";
 // "ISHはありませんよ(･_･)/"
-const std::string k_no_ish = "ISH\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x82\xE6(\xA5_\xA5)/\r\n";
+const std::string k_no_ish =
+    "ISH\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x82\xE6(\xA5_\xA5)/\r\n";
 
 class Vexlo : public ::testing::Test {
  protected:
@@ -38,7 +39,13 @@ class Vexlo : public ::testing::Test {
 
   void configure(const char* cfg) { program = install_vexlo(root.path() / "prog", cfg); }
   void log(const std::string& text) { root.write("log.txt", text); }
-  void carried(const std::string& name, const std::string& bytes = "data") { root.write("work/" + name, bytes); }
+  // A file that the "ish" stand-in restores into the work directory during
+  // the run (staged beside it until then).
+  void carried(const std::string& name, const std::string& bytes = "data") {
+    const fs::path staged = root.write("stage/" + std::to_string(m_puts.size()), bytes);
+    m_puts.emplace_back(staged.string(), (root.path() / "work" / name).string());
+    standins.script_put("ish", m_puts);
+  }
   bool in_work(const std::string& name) const { return fs::exists(root.path() / "work" / name); }
   // Relative to the directory vexlo runs in: the command tail of a DOS
   // program holds at most 126 characters, so paths are kept short.
@@ -68,6 +75,7 @@ class Vexlo : public ::testing::Test {
   TempDir root;
   Standins standins;
   std::string program;
+  std::vector<std::pair<std::string, std::string>> m_puts;
 };
 
 TEST_F(Vexlo, WrongArgumentCountsShowTheUsage) {
@@ -102,7 +110,8 @@ TEST_F(Vexlo, OptionErrorBeforeAnyRule) {
 }
 
 TEST_F(Vexlo, BinaryBytesInTheConfigurationAreRulesThatNeverMatch) {
-  std::string cfg(std::string("\0\xFF\x81\n", 4) + std::string(5000, 'x') + "\n\x1A txt show $FILE$\n");
+  std::string cfg(std::string("\0\xFF\x81\n", 4) + std::string(5000, 'x') +
+                  "\n\x1A txt show $FILE$\n");
   program = install_vexlo(root.path() / "prog", nullptr);
   root.write("prog/vexlo.cfg", cfg);
   log(ish_header_line("A", "TXT") + "\r\n");
@@ -140,7 +149,8 @@ TEST_F(Vexlo, ExitCodesUnderEveryDeletionPolicy) {
   for (int policy = 0; policy < 4; ++policy) {
     for (int i = 0; i < 3; ++i) {
       const std::string extension = std::to_string(policy) + "abc"[i];
-      cfg += std::string(fields[policy]) + extension + " exit" + std::to_string(codes[i]) + " $FILE$\n";
+      cfg += std::string(fields[policy]) + extension + " exit" + std::to_string(codes[i]) +
+             " $FILE$\n";
       log_text += ish_header_line("F", extension) + "\r\n";
       carried("F." + extension);
     }
@@ -185,7 +195,8 @@ TEST_F(Vexlo, ExitCodeOneIsASuccessOnlyUnderPolicyThree) {
 
 TEST_F(Vexlo, NoSuccessAndCommandsThatCannotStart) {
   configure("txt missing-program $FILE$\ndoc\n<-*******>bin show $FILE$\n");
-  log(ish_header_line("A", "TXT") + "\n" + ish_header_line("B", "DOC") + "\n" + ish_header_line("C", "BIN") + "\n");
+  log(ish_header_line("A", "TXT") + "\n" + ish_header_line("B", "DOC") + "\n" +
+      ish_header_line("C", "BIN") + "\n");
   for (const char* name : {"A.TXT", "B.DOC", "C.BIN"}) carried(name);
   const ProcessResult r = vexlo();
   EXPECT_EQ(r.status, 0x08);
@@ -215,13 +226,15 @@ TEST_F(Vexlo, FilePlaceholderForms) {
   vexlo();
   const auto c = calls();
   ASSERT_EQ(c.size(), 3u);
-  EXPECT_EQ(c[1], (std::vector<std::string>{"show", work() + "A.TXT", work() + "A.TXT", "x$FILE$", "$file$"}));
+  EXPECT_EQ(c[1], (std::vector<std::string>{"show", work() + "A.TXT", work() + "A.TXT", "x$FILE$",
+                                            "$file$"}));
   EXPECT_EQ(c[2], (std::vector<std::string>{"show", work() + "B"}));
 }
 
 TEST_F(Vexlo, CtrlCOnInputEndsAtTheNextPoll) {
   configure("txt show $FILE$\n");
-  log(ish_header_line("A", "TXT") + "\n" + ish_header_line("B", "TXT") + "\n" + ish_header_line("C", "TXT") + "\n");
+  log(ish_header_line("A", "TXT") + "\n" + ish_header_line("B", "TXT") + "\n" +
+      ish_header_line("C", "TXT") + "\n");
   for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) carried(name);
   // One key is dropped at A's poll, the Ctrl-C ends the run at B's.
   const ProcessResult r = vexlo({}, std::string("x\x03", 2));
@@ -237,7 +250,9 @@ TEST_F(Vexlo, HitAnyKeyConsumesOneByteAndTakesCtrlCAsAKey) {
   carried("B.TXT");
   // A's poll drops 'a', A's key wait takes the Ctrl-C, B's poll drops 'b',
   // B's key wait meets the end of input and returns.
-  const ProcessResult r = vexlo({}, std::string("a\x03" "b", 3));
+  const ProcessResult r = vexlo({}, std::string("a\x03"
+                                                "b",
+                                                3));
   EXPECT_EQ(r.status, 0x00);
   EXPECT_EQ(r.out, k_banner + "Hit Any Key\r\nHit Any Key\r\n");
   EXPECT_EQ(calls().size(), 3u);
@@ -260,9 +275,14 @@ TEST_F(Vexlo, InstructionFileSwitchesToTheSecondSection) {
 
 TEST_F(Vexlo, ArchiveIsExpandedWithTheArchiver) {
   configure("??? show $FILE$\n");
-  root.write("work/PACK.LZH", read_file(fs::path(VEXLO_TEST_DATA) / "lzh/debian-jlha-utils/h2.lzh"));
+  carried("PACK.LZH", read_file(fs::path(VEXLO_TEST_DATA) / "lzh/debian-jlha-utils/h2.lzh"));
   log(ish_header_line("PACK", "LZH") + "\n" + ish_header_line("NOTE", "TXT") + "\n");
   carried("NOTE.TXT");
+  std::vector<std::string> members;
+  for (const char* name : {"hello.txt", "same.txt", "numbers.txt"}) {
+    members.push_back((root.path() / "work" / name).string());
+  }
+  standins.script_touch("lha", members);
   const ProcessResult r = vexlo();
   EXPECT_EQ(r.status, 0x00);
   EXPECT_EQ(calls(), (std::vector<std::vector<std::string>>{
@@ -281,7 +301,8 @@ TEST_F(Vexlo, ArchiveThatIsMissing) {
   log(ish_header_line("PACK", "LZH") + "\n");
   const ProcessResult r = vexlo();
   EXPECT_EQ(r.out, k_banner + "PACK.LZH" + k_no_file);
-  EXPECT_EQ(r.status, 0x40);
+  EXPECT_EQ(r.status, 0x18) << "the decoder did not deliver the archive, no command ran";
+  EXPECT_EQ(calls().size(), 1u) << "lha is not started for an archive that is not there";
 }
 
 }  // namespace
@@ -297,7 +318,8 @@ TEST_F(Vexlo, PauseAfterASuccessfulCommandLastsAtLeastItsWait) {
   carried("LIST.VXL", "A.TXT 150\r\n");
   const auto start = std::chrono::steady_clock::now();
   const ProcessResult r = vexlo();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(r.status, 0x00);
   // One to two seconds of calibration, then 1.5 s of pause: only a generous
   // lower bound is checked; the pause's accuracy is the benchmark's business.

@@ -1,6 +1,9 @@
 // A stand-in for the programs vexlo starts ("ish", "lha", configured
 // commands). It is installed under their names and, when STANDIN_DIR is set:
 //  - appends its name and argument vector to STANDIN_DIR/calls.log;
+//  - puts files in place as listed in STANDIN_DIR/<name>.put (pairs of
+//    lines: a file whose bytes to take, then the path to write them to, as
+//    a new file renamed into place the way a decoder writes);
 //  - creates the files listed in STANDIN_DIR/<name>.touch (one path a line);
 //  - deletes the files listed in STANDIN_DIR/<name>.rm;
 //  - exits with the code on line k of STANDIN_DIR/<name>.exit for its k-th
@@ -53,6 +56,16 @@ int main(int argc, char** argv) {
     if (!counted.empty()) call = std::atoi(counted[0].c_str());
     std::ofstream(count_path, std::ios::trunc) << call + 1 << '\n';
   }
+  const auto puts = lines_of(dir + "/" + name + ".put");
+  for (std::size_t i = 0; i + 1 < puts.size(); i += 2) {
+    const std::string part = puts[i + 1] + ".standin-part";
+    {
+      std::ifstream from(puts[i], std::ios::binary);
+      std::ofstream to(part, std::ios::binary | std::ios::trunc);
+      to << from.rdbuf();
+    }
+    std::rename(part.c_str(), puts[i + 1].c_str());
+  }
   for (const auto& path : lines_of(dir + "/" + name + ".touch")) {
     std::ofstream(path, std::ios::app);
   }
@@ -61,7 +74,8 @@ int main(int argc, char** argv) {
   }
   const auto codes = lines_of(dir + "/" + name + ".exit");
   if (codes.empty()) return 0;
-  const std::string& code = codes[std::min<std::size_t>(static_cast<std::size_t>(call), codes.size() - 1)];
+  const std::string& code =
+      codes[std::min<std::size_t>(static_cast<std::size_t>(call), codes.size() - 1)];
   if (code.rfind("sig ", 0) == 0) {
     const int sig = std::atoi(code.c_str() + 4);
     std::signal(sig, SIG_DFL);

@@ -1,0 +1,101 @@
+#pragma once
+// Whole LZH archives for the lha benchmarks: many small members or one
+// large member, stored ("-lh0-") or compressed ("-lh5-").
+//
+// The "-lh5-" data is made of literal-only blocks: each block's code tables
+// give all 256 byte values an 8-bit code (so the code of a byte is the byte)
+// and no match is ever used. That is a valid stream that the library's
+// decoder runs through its full table path for every byte, the slowest way
+// an lh5 member can decode; no compressor is needed to make it.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/lzh_generator.h"
+
+namespace bench {
+
+// Bits, most significant first, as the lh5 decoder reads them.
+class BitWriter {
+ public:
+  void put(std::uint32_t value, unsigned bits) {
+    for (unsigned i = bits; i-- > 0;) {
+      m_acc = static_cast<unsigned char>(m_acc << 1 | ((value >> i) & 1));
+      if (++m_count == 8) {
+        m_out.push_back(m_acc);
+        m_acc = 0;
+        m_count = 0;
+      }
+    }
+  }
+  // Whole bytes are the hot case: one shift per byte.
+  void put_byte(unsigned char byte) {
+    if (m_count == 0) {
+      m_out.push_back(byte);
+      return;
+    }
+    m_out.push_back(static_cast<unsigned char>(m_acc << (8 - m_count) | byte >> m_count));
+    m_acc = static_cast<unsigned char>(byte & ((1u << m_count) - 1));
+  }
+  std::vector<unsigned char> finish() {
+    if (m_count > 0) m_out.push_back(static_cast<unsigned char>(m_acc << (8 - m_count)));
+    m_count = 0;
+    m_acc = 0;
+    return std::move(m_out);
+  }
+
+ private:
+  std::vector<unsigned char> m_out;
+  unsigned char m_acc = 0;
+  unsigned m_count = 0;
+};
+
+// `data` as literal-only lh5 blocks of at most 65535 bytes.
+inline std::vector<unsigned char> lh5_literal_blocks(const std::vector<unsigned char>& data) {
+  BitWriter out;
+  for (std::size_t at = 0; at < data.size();) {
+    const std::size_t n = std::min<std::size_t>(65535, data.size() - at);
+    out.put(static_cast<std::uint32_t>(n), 16);  // codes in this block
+    out.put(0, 5);                               // length-code table: one code,
+    out.put(10, 5);                              //   "length 8", of 0 bits
+    out.put(256, 9);                             // 256 literal lengths, each that code
+    out.put(0, 4);                               // position table: one code,
+    out.put(0, 4);                               //   never used
+    for (std::size_t i = 0; i < n; ++i) out.put_byte(data[at + i]);
+    at += n;
+  }
+  return out.finish();
+}
+
+// A level-1 member header for `packed` bytes of `method` that decompress to
+// `original` bytes with CRC `crc`.
+inline std::vector<unsigned char> lzh_member_header(std::string_view name, const char* method,
+                                                    std::uint32_t packed, std::uint32_t original,
+                                                    std::uint16_t crc) {
+  std::vector<unsigned char> h = lzh_header(1, name, original, crc);
+  std::copy(method, method + 5, h.begin() + 2);
+  detail::put32(h, 7, packed);
+  unsigned sum = 0;
+  for (std::size_t i = 2; i < h.size(); ++i) sum += h[i];
+  h[1] = static_cast<unsigned char>(sum);
+  return h;
+}
+
+// Text-like bytes: words of lower-case letters and line feeds.
+inline std::vector<unsigned char> text_bytes(std::size_t size, std::uint64_t seed) {
+  std::vector<unsigned char> out(size);
+  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+  for (std::size_t i = 0; i < size; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    const unsigned r = static_cast<unsigned>(state >> 40) % 32;
+    out[i] = r < 26 ? static_cast<unsigned char>('a' + r) : r < 31 ? ' ' : '\n';
+  }
+  return out;
+}
+
+}  // namespace bench

@@ -1,0 +1,66 @@
+// Writes the LZH archives of the lha benchmarks:
+//   make_archives many PATH MEMBERS BYTES   MEMBERS lh5 members of BYTES bytes each
+//   make_archives one PATH METHOD BYTES     one member of BYTES bytes, METHOD lh0 or lh5
+// Prints what it wrote on one line.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/lzh_archive_writer.h"
+
+namespace {
+
+int usage() {
+  std::fputs("usage: make_archives many PATH MEMBERS BYTES | one PATH lh0|lh5 BYTES\n", stderr);
+  return 2;
+}
+
+bool put(std::FILE* out, const std::vector<unsigned char>& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+}
+
+// One member of `data`, stored or in literal-only lh5 blocks.
+bool put_member(std::FILE* out, const std::string& name, bool lh5,
+                const std::vector<unsigned char>& data) {
+  const std::uint16_t crc = bench::lzh_crc16(0, data.data(), data.size());
+  const auto size = static_cast<std::uint32_t>(data.size());
+  if (!lh5) {
+    return put(out, bench::lzh_member_header(name, "-lh0-", size, size, crc)) && put(out, data);
+  }
+  const auto packed = bench::lh5_literal_blocks(data);
+  return put(out, bench::lzh_member_header(name, "-lh5-", static_cast<std::uint32_t>(packed.size()),
+                                           size, crc)) &&
+         put(out, packed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) return usage();
+  const std::string what = argv[1];
+  std::FILE* out = std::fopen(argv[2], "wb");
+  if (!out) return std::perror(argv[2]), 1;
+  bool ok = true;
+  if (what == "many") {
+    const unsigned long members = std::strtoul(argv[3], nullptr, 10);
+    const std::size_t bytes = std::strtoull(argv[4], nullptr, 10);
+    for (unsigned long i = 0; i < members && ok; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "file%04lu.txt", i);
+      ok = put_member(out, name, true, bench::text_bytes(bytes, i));
+    }
+    std::printf("many %s: %lu lh5 members of %zu bytes\n", argv[2], members, bytes);
+  } else if (what == "one") {
+    const std::string method = argv[3];
+    if (method != "lh0" && method != "lh5") return usage();
+    const std::size_t bytes = std::strtoull(argv[4], nullptr, 10);
+    ok = put_member(out, "big.dat", method == "lh5", bench::text_bytes(bytes, 1));
+    std::printf("one %s: one %s member of %zu bytes\n", argv[2], method.c_str(), bytes);
+  } else {
+    return usage();
+  }
+  ok = ok && std::fputc(0, out) != EOF;  // the end mark
+  if (std::fclose(out) != 0 || !ok) return std::perror(argv[2]), 1;
+  return 0;
+}

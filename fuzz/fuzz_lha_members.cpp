@@ -1,0 +1,48 @@
+// Feeds arbitrary bytes to lha as the contents of an archive: every member
+// the walk finds is located, decompressed by the library's decoder and, as
+// for a Macintosh member, its first 128 bytes looked at as a MacBinary
+// header. Any crash or sanitizer report is a fault; so is a decoder that
+// hands out more than the member's length.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "lha/macbinary.h"
+#include "lha/member_data.h"
+#include "lha/member_decoder.h"
+#include "opener/lzh_members.h"
+#include "opener/paths.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Bounded work per input: a small packed stream may claim gigabytes.
+  constexpr std::uint64_t k_max_output = 1 << 20;
+  vexlo::SpanArchiveBytes bytes(std::span<const unsigned char>(data, size));
+  vexlo::LzhMemberWalk walk(bytes);
+  vexlo::LzhMember member;
+  std::vector<unsigned char> out(64 * 1024);
+  for (int members = 0; members < 64 && walk.next(member) == vexlo::LzhStep::member; ++members) {
+    const auto located = vexlo::lha::read_member_data(bytes, member);
+    if (!located) continue;
+    auto decoder = vexlo::lha::MemberDecoder::open(bytes, member.method, located->offset,
+                                                   located->size, located->length);
+    if (!decoder) continue;
+    std::uint64_t total = 0;
+    for (std::size_t got;
+         total < k_max_output && (got = decoder->read(out.data(), out.size())) > 0;) {
+      if (total == 0 && got >= vexlo::lha::k_macbinary_header_size) {
+        (void)vexlo::lha::macbinary_file_length(
+            std::span<const unsigned char, vexlo::lha::k_macbinary_header_size>(
+                out.data(), vexlo::lha::k_macbinary_header_size),
+            vexlo::base_name(member.name), located->length, located->mtime);
+      }
+      total += got;
+    }
+    if (total > located->length) std::abort();
+    (void)decoder->verified(located->crc);
+  }
+  return 0;
+}

@@ -1,0 +1,54 @@
+#include "lha/command_line.h"
+
+namespace vexlo::lha {
+
+CommandLine parse_command_line(const std::vector<std::string>& args,
+                               const std::function<bool(const std::string&)>& is_directory) {
+  CommandLine c;
+  if (args.size() == 1 && args[0] == "--help") {
+    c.action = CommandLine::Action::help;
+    return c;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    c.action = CommandLine::Action::version;
+    return c;
+  }
+  if (args.empty()) {
+    c.error = "no command given";
+    return c;
+  }
+  if (args[0] != "e") {
+    c.error = args[0].starts_with("-") ? "unknown option \"" + args[0] + "\""
+                                       : "unknown command \"" + args[0] + "\"";
+    return c;
+  }
+  if (args.size() < 2 || args.size() > 3) {
+    c.error = args.size() < 2 ? "no archive given" : "too many arguments";
+    return c;
+  }
+  c.action = CommandLine::Action::extract;
+  c.archive = args[1];
+  if (args.size() == 3) {
+    c.directory = args[2];
+    const char last = c.directory.empty() ? '/' : c.directory.back();
+    if (last != '/' && last != '\\' && is_directory(c.directory)) c.directory += '/';
+  }
+  return c;
+}
+
+std::string usage_text() {
+  return "usage: lha e ARCHIVE [DIR]\n"
+         "       lha --help | --version\n"
+         "Extracts every file member of the LZH archive ARCHIVE into DIR (or the current\n"
+         "directory) under the base name of its stored name. DIR is a prefix: an existing\n"
+         "directory gets its \"/\", any other text is put in front of each name (\"work/x-\"\n"
+         "gives work/x-NAME). No directories or links are created; nothing is written\n"
+         "through a symbolic link; a member is written only once its CRC is verified.\n"
+         "Exit status: 0 every file member extracted, 1 a member or the archive failed\n"
+         "(reasons on standard error), 2 wrong command line; ended by a signal, the\n"
+         "half-written member is removed.\n";
+}
+
+std::string version_text() { return "lha 1.0 (the vexlo project), LZH extraction over liblhasa\n"; }
+
+}  // namespace vexlo::lha

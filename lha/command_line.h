@@ -1,0 +1,28 @@
+#pragma once
+// The command line of lha: `lha e ARCHIVE [DIR]`, `lha --help`,
+// `lha --version`. Pure: the caller says whether a name is a directory.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vexlo::lha {
+
+struct CommandLine {
+  enum class Action { extract, help, version, usage_error };
+  Action action = Action::usage_error;
+  std::string archive;
+  std::string directory;  // a plain prefix, "" for the current directory
+  std::string error;      // for usage_error: what is wrong
+};
+
+// `args` without the program name. A DIR that names an existing directory
+// (`is_directory`) and does not end in "/" or "\" gets a "/", so that the
+// members land inside it; any other DIR stays a plain prefix.
+CommandLine parse_command_line(const std::vector<std::string>& args,
+                               const std::function<bool(const std::string&)>& is_directory);
+
+std::string usage_text();
+std::string version_text();
+
+}  // namespace vexlo::lha

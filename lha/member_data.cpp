@@ -1,0 +1,107 @@
+#include "lha/member_data.h"
+
+#include <ctime>
+#include <vector>
+
+namespace vexlo::lha {
+namespace {
+
+constexpr std::size_t k_time_offset = 15;
+constexpr std::size_t k_name_length_offset = 21;
+constexpr std::size_t k_long_crc_offset = 21;
+constexpr std::size_t k_long_os_id_offset = 23;
+constexpr std::size_t k_short_header_min = 24;  // 22 fixed bytes and the CRC
+constexpr std::size_t k_long_header_min = 24;
+constexpr unsigned char k_unix_time_extension = 0x54;
+
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// Level 1: the extended headers that follow the base header, each its type,
+// its data and the size of the next. Adds their total size to `ext_size`
+// and takes a Unix time stamp from them; false when one runs past `limit`.
+bool walk_level1_extensions(ArchiveBytes& bytes, std::uint64_t at, std::uint16_t size,
+                            std::uint64_t limit, std::uint64_t& ext_size, MemberData& data) {
+  std::vector<unsigned char> ext;
+  while (size != 0) {
+    if (size < 3 || at + size > limit) return false;
+    ext.resize(size);
+    if (!bytes.read_at(at, ext.data(), ext.size())) return false;
+    if (ext[0] == k_unix_time_extension && size >= 1 + 4 + 2) data.mtime = le32(&ext[1]);
+    ext_size += size;
+    at += size;
+    size = le16(&ext[size - 2]);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint32_t dos_time_to_unix(std::uint32_t dos_time) {
+  // The members of an archive mostly share their hours: the library call
+  // (which looks at the time zone file each time) is made once per hour.
+  static std::uint32_t last_hour = 0;
+  static std::time_t last_hour_start = -1;
+  const std::uint32_t hour = dos_time >> 11;
+  const std::uint32_t in_hour = ((dos_time >> 5) & 0x3F) * 60 + (dos_time & 0x1F) * 2;
+  if (last_hour_start >= 0 && hour == last_hour) {
+    return static_cast<std::uint32_t>(last_hour_start + in_hour);
+  }
+  std::tm tm{};
+  tm.tm_hour = static_cast<int>((dos_time >> 11) & 0x1F);
+  tm.tm_mday = static_cast<int>((dos_time >> 16) & 0x1F);
+  tm.tm_mon = static_cast<int>((dos_time >> 21) & 0x0F) - 1;
+  tm.tm_year = static_cast<int>((dos_time >> 25) & 0x7F) + 80;
+  tm.tm_isdst = -1;
+  if (tm.tm_mday == 0 || tm.tm_mon < 0 || tm.tm_mon > 11) return 0;
+  const std::time_t t = std::mktime(&tm);
+  if (t < 0) return 0;
+  last_hour = hour;
+  last_hour_start = t;
+  return static_cast<std::uint32_t>(t + in_hour);
+}
+
+std::optional<MemberData> read_member_data(ArchiveBytes& bytes, const LzhMember& member) {
+  MemberData data;
+  data.length = member.original_size;
+  const std::uint64_t start = member.header_offset;
+  data.offset = start + member.header_size;
+  data.size = member.packed_size;
+  if (member.level <= 1) {
+    if (member.header_size < k_short_header_min) return std::nullopt;
+    unsigned char header[2 + 255];
+    if (member.header_size > sizeof header ||
+        !bytes.read_at(start, header, static_cast<std::size_t>(member.header_size))) {
+      return std::nullopt;
+    }
+    const std::size_t crc_at = 22 + header[k_name_length_offset];
+    data.crc = le16(&header[crc_at]);
+    data.mtime = dos_time_to_unix(le32(&header[k_time_offset]));
+    if (member.level == 0) {
+      // The extended area, when there is one, begins with the OS id.
+      if (member.header_size > crc_at + 2) data.os_id = header[crc_at + 2];
+      return data;
+    }
+    data.os_id = header[crc_at + 2];
+    std::uint64_t ext_size = 0;
+    const std::uint16_t first = le16(&header[member.header_size - 2]);
+    if (!walk_level1_extensions(bytes, data.offset, first, data.offset + member.packed_size,
+                                ext_size, data)) {
+      return std::nullopt;
+    }
+    data.offset += ext_size;
+    data.size -= ext_size;
+    return data;
+  }
+  unsigned char header[k_long_header_min];
+  if (!bytes.read_at(start, header, sizeof header)) return std::nullopt;
+  data.crc = le16(&header[k_long_crc_offset]);
+  data.os_id = header[k_long_os_id_offset];
+  data.mtime = le32(&header[k_time_offset]);
+  return data;
+}
+
+}  // namespace vexlo::lha

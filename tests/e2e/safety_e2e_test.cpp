@@ -1,0 +1,288 @@
+// What vexlo may touch, run as a user runs it with the real ish and lha:
+// only files that this run's ish or lha put in place get a command or are
+// deleted, and nothing ish or lha could write may land on the log, the
+// configuration or vexlo itself. Stand-ins that record their argument
+// vectors show what is started and what is not.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ish/codec/crc16.h"
+#include "ish/codec/jis7.h"
+#include "lha/testing/lzh_builder.h"
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+// The ISH text (jis7) of the files `names` in `dir`, as the real ish writes it.
+std::string encoded(const fs::path& dir, const std::vector<std::string>& names) {
+  std::vector<std::string> argv{bin("ish"), "-e", "jis7"};
+  argv.insert(argv.end(), names.begin(), names.end());
+  const ProcessResult r = run(argv, {dir, "", {}});
+  EXPECT_EQ(r.status, 0) << "encoding " << names.front();
+  return r.out;
+}
+
+// The lines of `text` that begin with "!": the header lines.
+std::vector<std::string> header_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (text[at] == '!') lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string archive_of(const std::vector<std::string>& names) {
+  std::vector<lzh_build::Member> members;
+  for (const auto& name : names) members.push_back({.name = name, .data = "member " + name});
+  return lzh_build::archive(members);
+}
+
+// A run in root: the real ish always, the real lha unless `lha_standin`;
+// "show" records its calls. The configuration deletes nothing unless told.
+class Safety : public ::testing::Test {
+ protected:
+  void use(bool lha_standin, const char* cfg = "<******-->??? show $FILE$\n") {
+    standins.install("show");
+    fs::create_symlink(bin("ish"), standins.dir() / "ish");
+    if (lha_standin) {
+      standins.install("lha");
+    } else {
+      fs::create_symlink(bin("lha"), standins.dir() / "lha");
+    }
+    program = install_vexlo(root.path() / "prog", cfg);
+  }
+  // A file to carry: written into root/src, encoded from there.
+  void source(const std::string& name, const std::string& bytes) {
+    root.write("src/" + name, bytes);
+  }
+  std::string carry(const std::vector<std::string>& names) {
+    return encoded(root.path() / "src", names);
+  }
+  ProcessResult vexlo(const std::vector<std::string>& args, const fs::path& cwd) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv, {cwd, "", standins.env()});
+  }
+  std::vector<std::vector<std::string>> calls_of(const std::string& name) const {
+    std::vector<std::vector<std::string>> result;
+    for (const auto& call : standins.calls()) {
+      if (call.name == name) result.emplace_back(call.argv.begin() + 1, call.argv.end());
+    }
+    return result;
+  }
+
+  TempDir root;
+  Standins standins{root.path() / "bin"};
+  std::string program;
+};
+
+// An archive member or a carried file named like the log, the
+// configuration or the program: the program that would write it is not
+// started, the file keeps its bytes, the archive stays, status 0x10.
+TEST_F(Safety, NothingLandsOnTheLogTheConfigurationOrTheProgram) {
+  use(false);
+  const std::string program_bytes = read_file(program);
+  const fs::path prog = root.path() / "prog";
+  struct Case {
+    const char* what;
+    std::vector<std::string> members;  // empty: the file itself is carried
+    std::string carried;               // the carried file's name
+    fs::path cwd;
+    std::vector<std::string> args;
+    fs::path at_risk;
+  } cases[] = {
+      {"a member named like the log, no work directory",
+       {"OK.TXT", "log.txt"},
+       "GAME.LZH",
+       root.path(),
+       {"log.txt"},
+       root.path() / "log.txt"},
+      {"a member named like the configuration",
+       {"vexlo.cfg"},
+       "GAME.LZH",
+       prog,
+       {"../log.txt", "./"},
+       prog / "vexlo.cfg"},
+      {"a member named like the program",
+       {"vexlo"},
+       "GAME.LZH",
+       prog,
+       {"../log.txt", "./"},
+       prog / "vexlo"},
+      {"a carried file named like the configuration",
+       {},
+       "vexlo.cfg",
+       prog,
+       {"../log.txt", "./"},
+       prog / "vexlo.cfg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    source(c.carried, c.members.empty() ? "hostile rules\n" : archive_of(c.members));
+    root.write("log.txt", "chat\r\n" + carry({c.carried}) + "bye\r\n");
+    const std::string before = read_file(c.at_risk);
+    const std::string log_before = read_file(root.path() / "log.txt");
+    const ProcessResult r = vexlo(c.args, c.cwd);
+    EXPECT_EQ(r.status & 0x10, 0x10);
+    EXPECT_EQ(read_file(c.at_risk), before);
+    EXPECT_EQ(read_file(root.path() / "log.txt"), log_before);
+    EXPECT_EQ(read_file(program), program_bytes);
+    if (!c.members.empty()) {
+      EXPECT_TRUE(fs::exists(c.cwd / c.carried)) << "the archive stays";
+      if (std::find(c.members.begin(), c.members.end(), "OK.TXT") != c.members.end()) {
+        EXPECT_FALSE(fs::exists(c.cwd / "OK.TXT")) << "lha never started";
+      }
+    }
+    if (!c.members.empty()) fs::remove(c.cwd / c.carried);
+  }
+}
+
+// A log whose name ends in ".LZH" and that carries a file of its own name:
+// ish is not started, and the archive step neither reads nor deletes it.
+TEST_F(Safety, ALogNamedLikeAnArchiveIsNeverExpandedOrDeleted) {
+  use(true, "??? show $FILE$\n");
+  source("SESSION.LZH", archive_of({"A.TXT"}));
+  const std::string log = "session\r\n" + carry({"SESSION.LZH"});
+  root.write("SESSION.LZH", log);
+  const ProcessResult r = vexlo({"SESSION.LZH"}, root.path());
+  EXPECT_EQ(r.status, 0x18);
+  EXPECT_EQ(read_file(root.path() / "SESSION.LZH"), log);
+  EXPECT_TRUE(calls_of("lha").empty());
+  EXPECT_TRUE(calls_of("show").empty());
+}
+
+// The user's own files beside a log that only names them: a header line
+// without data, an instruction file naming them, an archive whose member
+// lha did not write. None of them is run or deleted; an archive lha did not
+// fully extract stays.
+TEST_F(Safety, FilesThatWereOnlyNamedAreNeitherRunNorDeleted) {
+  use(true, "??? show $FILE$\n");  // deletes after a success
+  fs::create_directories(root.path() / "work");
+  root.write("work/MYDATA.LZH", archive_of({"PRECIOUS.TXT"}));
+  root.write("work/NOTES.TXT", "my notes\n");
+  root.write("work/OLD.TXT", "older\n");
+  root.write("work/HELLO.TXT", "an older hello\n");
+  source("MYDATA.LZH", "x");
+  source("NOTES.TXT", "y");
+  source("GO.VXL", "OLD.TXT 1\r\nNEW.TXT 1\r\nHELLO.TXT 1\r\n");
+  source("NEW.TXT", "new\n");
+  source("GAME.LZH", archive_of({"HELLO.TXT"}));
+  // Header lines alone (no data) for the user's archive and notes.
+  const auto mydata = header_lines(carry({"MYDATA.LZH"}));
+  const auto notes = header_lines(carry({"NOTES.TXT"}));
+  ASSERT_FALSE(mydata.empty());
+  ASSERT_FALSE(notes.empty());
+  root.write("log.txt",
+             mydata[0] + "\r\n" + notes[0] + "\r\n" + carry({"GAME.LZH", "GO.VXL", "NEW.TXT"}));
+  const ProcessResult r = vexlo({"log.txt", "work/"}, root.path());
+
+  EXPECT_EQ(r.status, 0x10) << "ish did not deliver MYDATA.LZH and NOTES.TXT";
+  EXPECT_EQ(read_file(root.path() / "work/MYDATA.LZH"), archive_of({"PRECIOUS.TXT"}));
+  EXPECT_EQ(read_file(root.path() / "work/NOTES.TXT"), "my notes\n");
+  EXPECT_EQ(read_file(root.path() / "work/OLD.TXT"), "older\n");
+  EXPECT_EQ(read_file(root.path() / "work/HELLO.TXT"), "an older hello\n");
+  // The lha stand-in extracts nothing and exits 0: the archive stays.
+  EXPECT_TRUE(fs::exists(root.path() / "work/GAME.LZH"));
+  EXPECT_EQ(calls_of("lha"),
+            (std::vector<std::vector<std::string>>{{"e", "work/GAME.LZH", "work/"}}));
+  EXPECT_EQ(calls_of("show"), (std::vector<std::vector<std::string>>{{"work/NEW.TXT"}}));
+  EXPECT_FALSE(fs::exists(root.path() / "work/NEW.TXT")) << "restored, run and deleted";
+}
+
+// The argument vectors of the programs vexlo starts are exactly the ones
+// it always passed.
+TEST_F(Safety, StartedProgramsGetTheirVectorsUnchanged) {
+  use(true);
+  fs::create_directories(root.path() / "w");
+  source("GAME.LZH", archive_of({"A.TXT"}));
+  root.write("log.txt", carry({"GAME.LZH"}));
+  standins.script_touch("lha", {(root.path() / "w/A.TXT").string()});
+  const ProcessResult r = vexlo({"log.txt", "w/"}, root.path());
+  EXPECT_EQ(r.status, 0x00);
+  EXPECT_EQ(calls_of("lha"), (std::vector<std::vector<std::string>>{{"e", "w/GAME.LZH", "w/"}}));
+  EXPECT_EQ(calls_of("show"), (std::vector<std::vector<std::string>>{{"w/A.TXT"}}));
+  EXPECT_FALSE(fs::exists(root.path() / "w/GAME.LZH")) << "fully extracted: deleted";
+}
+
+// A header whose extension holds zero bytes: the name vexlo lists is the
+// file that the real ish writes.
+TEST_F(Safety, ZeroBytesInTheExtensionNameTheFileIshWrites) {
+  use(false);
+  struct Case {
+    std::string base, extension, name;
+  } cases[] = {
+      {"A BCDEFG", std::string("T\0\0", 3), "A.T"},
+      {"A BCDEFG", std::string("\0\0\0", 3), "A."},
+      {"XY ZZZZZ", std::string("DO\0", 3), "XY.DO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir run_root;
+    fs::create_directories(run_root.path() / "work");
+    source("ORIGINAL.TXT", "the data\n");
+    std::string text = carry({"ORIGINAL.TXT"});
+    // Every copy of the header gets the new name fields and its check word.
+    for (const std::string& line : header_lines(text)) {
+      ish::Jis7Record record;
+      if (!ish::decode_jis7(line, record)) continue;
+      std::copy(c.base.begin(), c.base.end(), record.begin() + 12);
+      std::copy(c.extension.begin(), c.extension.end(), record.begin() + 20);
+      const std::uint16_t crc =
+          ish::crc16_stored(std::span<const unsigned char>(record.data(), 61));
+      record[61] = static_cast<unsigned char>(crc >> 8);
+      record[62] = static_cast<unsigned char>(crc & 0xFF);
+      const auto chars = ish::encode_jis7(record);
+      const std::string patched(chars.begin(), chars.end());
+      for (std::size_t at = text.find(line); at != std::string::npos;
+           at = text.find(line, at + 1)) {
+        text.replace(at, line.size(), patched);
+      }
+    }
+    run_root.write("log.txt", text);
+    const ProcessResult r =
+        run({program, "log.txt", "work/"}, {run_root.path(), "", standins.env()});
+    EXPECT_EQ(r.status, 0x00);
+    EXPECT_EQ(read_file(run_root.path() / "work" / c.name), "the data\n");
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(run_root.path() / "work")) {
+      written.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(written, std::vector<std::string>{c.name});
+    const auto shown = calls_of("show");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), std::vector<std::string>{"work/" + c.name});
+  }
+}
+
+// A work directory typed without its "/" still puts every file inside it;
+// a prefix that names no directory stays a plain prefix.
+TEST_F(Safety, AWorkDirectoryWithoutItsSlash) {
+  use(false);
+  fs::create_directories(root.path() / "work");
+  source("GAME.LZH", archive_of({"HELLO.TXT"}));
+  source("DATA.BIN", "data");
+  root.write("log.txt", carry({"GAME.LZH", "DATA.BIN"}));
+  ProcessResult r = vexlo({"log.txt", "work"}, root.path());
+  EXPECT_EQ(r.status, 0x00);
+  EXPECT_TRUE(fs::exists(root.path() / "work/HELLO.TXT"));
+  EXPECT_TRUE(fs::exists(root.path() / "work/DATA.BIN"));
+  EXPECT_FALSE(fs::exists(root.path() / "workDATA.BIN"));
+  EXPECT_EQ(calls_of("show"),
+            (std::vector<std::vector<std::string>>{{"work/HELLO.TXT"}, {"work/DATA.BIN"}}));
+
+  r = vexlo({"log.txt", "work/x-"}, root.path());
+  EXPECT_EQ(r.status, 0x00);
+  EXPECT_TRUE(fs::exists(root.path() / "work/x-HELLO.TXT"));
+  EXPECT_TRUE(fs::exists(root.path() / "work/x-DATA.BIN"));
+}
+
+}  // namespace
+}  // namespace e2e
