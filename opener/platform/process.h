@@ -65,7 +65,8 @@ std::string start_error_text(int error);
 
 // Where vexlo finds the programs installed with it (see own_programs_dir),
 // from its own path as own_program_path gives it, symbolic links resolved.
-// Empty when the path cannot be resolved.
+// Empty when the path cannot be resolved, or on a host that installs no
+// such directory (PATH alone is searched then).
 std::string find_own_programs_dir(const std::string& program_path);
 
 }  // namespace vexlo

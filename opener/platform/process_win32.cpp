@@ -6,7 +6,6 @@
 
 #include "opener/platform/code_page_win32.h"
 #include "opener/platform/command_line_win32.h"
-#include "opener/platform/path_rules.h"
 #include "opener/platform/process.h"
 
 namespace vexlo {
@@ -137,9 +136,9 @@ std::string start_error_text(int error) {
   return words.empty() ? "error " + std::to_string(error) : words;
 }
 
-// The path the system reports for the running program is already whole.
-std::string find_own_programs_dir(const std::string& program_path) {
-  return own_programs_dir(program_path, host_path_rules());
-}
+// The Windows build is shipped as one folder with no libexec layout: ish
+// and lha are found through PATH as before, and no directory outside the
+// user's PATH (such as one a user could make in a drive's root) is searched.
+std::string find_own_programs_dir(const std::string&) { return {}; }
 
 }  // namespace vexlo
