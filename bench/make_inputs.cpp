@@ -1,6 +1,8 @@
 // Writes the inputs of the whole-process benchmarks, fast and repeatable:
 //   make_inputs log PATH MEGABYTES HEADERS   a communications log (see log_generator.h)
 //   make_inputs random PATH BYTES            pseudo-random bytes (a binary file to encode)
+//   make_inputs text PATH BYTES              an archive of text files: 512-byte member
+//                                            headers between lines of words (compressible)
 //   make_inputs small PATH                   a short log: a few chat lines, one header line
 //   make_inputs lzh PATH MEMBERS BYTES       an LZH archive of MEMBERS stored members of
 //                                            BYTES pseudo-random bytes each (as packed
@@ -20,8 +22,8 @@ namespace {
 
 int usage() {
   std::fputs(
-      "usage: make_inputs log PATH MEGABYTES HEADERS | random PATH BYTES | small PATH\n"
-      "       | lzh PATH MEMBERS BYTES\n",
+      "usage: make_inputs log PATH MEGABYTES HEADERS | random PATH BYTES | text PATH BYTES\n"
+      "       | small PATH | lzh PATH MEMBERS BYTES\n",
       stderr);
   return 2;
 }
@@ -130,6 +132,41 @@ int write_lzh(const char* path, std::size_t members, std::size_t bytes) {
   return 0;
 }
 
+// Lines of words from a small vocabulary, cut into members of 4-64 KB each
+// behind a 512-byte header block, as an archive of text files looks.
+int write_text(const char* path, std::size_t bytes) {
+  Output out(path);
+  if (!out.file) return std::perror(path), 1;
+  static const char* const k_words[] = {"the",    "board", "file",  "log",   "message", "reply",
+                                        "upload", "sysop", "night", "modem", "line",    "page",
+                                        "of",     "and",   "to",    "a",     "with",    "from"};
+  constexpr std::size_t k_word_count = sizeof k_words / sizeof k_words[0];
+  bench::Rng rng(11);
+  std::string text;
+  text.reserve(bytes + 1024);
+  std::size_t member_left = 0;
+  while (text.size() < bytes) {
+    if (member_left == 0) {
+      std::string header = "member" + std::to_string(text.size()) + ".txt";
+      header.resize(512, '\0');
+      text += header;
+      member_left = 4096 + rng.below(60 * 1024);
+    }
+    std::string line;
+    const std::size_t words = 4 + rng.below(10);
+    for (std::size_t w = 0; w < words; ++w) {
+      line += (w ? " " : "") + std::string(k_words[rng.below(k_word_count)]);
+    }
+    line += "\r\n";
+    text += line;
+    member_left = line.size() >= member_left ? 0 : member_left - line.size();
+  }
+  std::fwrite(text.data(), 1, bytes, out.file);
+  if (std::ferror(out.file)) return std::perror(path), 1;
+  std::printf("text %s: %zu bytes\n", path, bytes);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,5 +183,6 @@ int main(int argc, char** argv) {
     return write_lzh(argv[2], std::strtoull(argv[3], nullptr, 10),
                      std::strtoull(argv[4], nullptr, 10));
   }
+  if (what == "text" && argc == 4) return write_text(argv[2], std::strtoull(argv[3], nullptr, 10));
   return usage();
 }

@@ -81,7 +81,7 @@ int run_encode(const EncodeRequest& request, Host& host) {
     if (request.volume_lines) {
       all_well = write_volumes(path, data, settings, *request.volume_lines, host) && all_well;
     } else {
-      encode_file(data, settings, host.out());
+      encode_file(data, settings, host.out(), [&input](std::size_t end) { input->done_with(end); });
     }
   }
   if (!host.out().good()) {

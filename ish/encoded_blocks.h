@@ -4,6 +4,8 @@
 // carry, so a large file is encoded by several threads, each writing a run
 // of blocks; the runs are handed on in order.
 
+#include <cstddef>
+#include <functional>
 #include <span>
 
 #include "ish/byte_sink.h"
@@ -13,8 +15,11 @@
 namespace ish {
 
 // Writes the blocks of `bytes` (a file's or a volume's) after what `writer`
-// holds, handing full buffers to `out`.
+// holds, handing full buffers to `out`. Each byte is read in order once,
+// save those a thread reads ahead; `done_with`, when given, hears of every
+// offset before which the bytes will not be read again.
 void write_blocks(TextWriter& writer, ByteSink& out, Mode mode,
-                  std::span<const unsigned char> bytes);
+                  std::span<const unsigned char> bytes,
+                  const std::function<void(std::size_t)>& done_with = {});
 
 }  // namespace ish

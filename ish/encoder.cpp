@@ -86,14 +86,14 @@ std::uint64_t written_lines(Mode mode, std::uint64_t size, bool part_line) {
   return lines_after_content(t) + 1;  // and the closing progress line
 }
 
-void encode_file(std::span<const unsigned char> data, const EncodeSettings& settings,
-                 ByteSink& out) {
+void encode_file(std::span<const unsigned char> data, const EncodeSettings& settings, ByteSink& out,
+                 const std::function<void(std::size_t)>& done_with) {
   const std::uint64_t announced = announced_lines(settings.mode, data.size(), false);
   TextWriter writer(settings.display_name, announced);
   writer.reserve();
   writer.line(title_line(settings, announced));
   write_header_lines(writer, header_for(settings, static_cast<std::uint32_t>(data.size())));
-  write_blocks(writer, out, settings.mode, data);
+  write_blocks(writer, out, settings.mode, data, done_with);
   writer.finish();
   writer.hand_to(out);
 }

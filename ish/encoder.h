@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,9 +26,10 @@ struct EncodeSettings {
   std::string version_text = "Ver1.00";  // left off the title line when empty
 };
 
-// Writes the text of a single-volume file.
-void encode_file(std::span<const unsigned char> data, const EncodeSettings& settings,
-                 ByteSink& out);
+// Writes the text of a single-volume file. `done_with`, when given, hears
+// of every offset before which `data` will not be read again.
+void encode_file(std::span<const unsigned char> data, const EncodeSettings& settings, ByteSink& out,
+                 const std::function<void(std::size_t)>& done_with = {});
 
 // Volume `volume` (1-based) of `data` cut into volumes of `volume_size`
 // bytes (at least 1).

@@ -3,6 +3,7 @@
 // storing restored files in a directory, and the two console streams.
 // host_posix.cpp is the real one; the tests use a fake.
 
+#include <cstddef>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "ish/byte_sink.h"
+#include "ish/pending_file.h"
 
 namespace ish {
 
@@ -19,6 +21,9 @@ class InputBytes {
  public:
   virtual ~InputBytes() = default;
   virtual std::span<const unsigned char> bytes() const = 0;
+  // The bytes before offset `end` will not be read again: the memory they
+  // take may be given back (they read the same if they are after all).
+  virtual void done_with(std::size_t /*end*/) {}
   std::optional<std::time_t> modified;  // of a file; none for standard input
 };
 
@@ -33,6 +38,12 @@ class FileStore {
   // left behind.
   virtual bool store(std::string_view name, std::span<const unsigned char> data,
                      std::optional<std::time_t> modified, std::string& error) = 0;
+  // A new file to be written bit by bit and stored by its commit(); null
+  // with `error` set when none can be made. The default holds the bytes in
+  // memory and stores them through store().
+  virtual std::unique_ptr<PendingFile> create(std::string& /*error*/) {
+    return make_memory_pending_file(*this);
+  }
 };
 
 class Host {

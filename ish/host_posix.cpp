@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "ish/background_writer.h"
 #include "ish/host.h"
 
 namespace ish {
@@ -37,15 +39,32 @@ class Descriptor {
 
 class MappedInput : public InputBytes {
  public:
-  MappedInput(void* address, std::size_t size) : m_address(address), m_size(size) {}
+  MappedInput(void* address, std::size_t size) : m_address(address), m_size(size) {
+    ::madvise(address, size, MADV_SEQUENTIAL);
+  }
   ~MappedInput() override { ::munmap(m_address, m_size); }
   std::span<const unsigned char> bytes() const override {
     return {static_cast<const unsigned char*>(m_address), m_size};
+  }
+  // The pages read are dropped from the mapping (the file's own pages stay
+  // in the page cache), so a log of any size takes little memory.
+  void done_with(std::size_t end) override {
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t upto = std::min(end, m_size) / page * page;
+    // Each call makes every processor running a thread of ours drop the
+    // pages from its address cache: done a few megabytes at a time.
+    if (upto <= m_released) return;
+    if (upto < m_released + k_release_step && upto < m_size / page * page) return;
+    ::madvise(static_cast<unsigned char*>(m_address) + m_released, upto - m_released,
+              MADV_DONTNEED);
+    m_released = upto;
   }
 
  private:
   void* m_address;
   std::size_t m_size;
+  static constexpr std::size_t k_release_step = 4 << 20;
+  std::size_t m_released = 0;  // bytes at the start given back
 };
 
 class BufferedInput : public InputBytes {
@@ -93,6 +112,87 @@ struct FileId {
 };
 using FileIds = std::vector<FileId>;
 
+class DirectoryStore;
+
+// A temporary file in the store's directory, written through a buffer (the
+// decoder appends a line's bytes at a time) and renamed into place.
+class DirectoryPendingFile : public PendingFile {
+ public:
+  DirectoryPendingFile(DirectoryStore& store, int fd, std::string name)
+      : m_store(store), m_fd(fd), m_name(std::move(name)) {}
+  ~DirectoryPendingFile() override;
+
+  void append(std::span<const unsigned char> bytes) override {
+    if (m_buffer.size() + bytes.size() > k_buffer) flush();
+    if (bytes.size() >= k_buffer) {
+      if (m_writer && !m_writer->wait(m_error)) return;
+      send(bytes);
+    } else {
+      m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+    }
+  }
+
+  bool read_back(const std::function<void(std::span<const unsigned char>)>& use,
+                 std::string& error) override {
+    if (!flush_ok(error)) return false;
+    std::vector<unsigned char> chunk(k_buffer);
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(m_fd.get(), chunk.data(), chunk.size(), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = system_error(errno);
+        return false;
+      }
+      if (n == 0) return true;
+      use(std::span<const unsigned char>(chunk.data(), static_cast<std::size_t>(n)));
+      at += n;
+    }
+  }
+
+  bool commit(std::string_view name, std::optional<std::time_t> modified,
+              std::string& error) override;
+
+  void pause_appending() override {
+    std::string error;
+    flush_ok(error);
+    m_writer.reset();
+  }
+
+ private:
+  static constexpr std::size_t k_buffer = 1 << 20;
+
+  // A full buffer goes to a writer thread (started with the first one,
+  // so that small files cost no thread).
+  void flush() {
+    if (m_buffer.empty() || !m_error.empty()) return;
+    if (!m_writer) m_writer = std::make_unique<BackgroundWriter>(m_fd.get());
+    m_writer->write(m_buffer);
+  }
+  void send(std::span<const unsigned char> bytes) {
+    if (m_error.empty() && !bytes.empty()) write_all(m_fd.get(), bytes, m_error);
+  }
+  // Everything appended written, or the error of a write that failed.
+  bool flush_ok(std::string& error) {
+    if (m_writer) {
+      flush();
+      if (!m_writer->wait(m_error)) m_buffer.clear();
+    } else {
+      send(m_buffer);
+      m_buffer.clear();
+    }
+    error = m_error;
+    return m_error.empty();
+  }
+
+  DirectoryStore& m_store;
+  Descriptor m_fd;
+  std::string m_name;  // its temporary name
+  std::vector<unsigned char> m_buffer;
+  std::string m_error;                         // of the first write that failed
+  bool m_gone = false;                         // renamed into place or removed
+  std::unique_ptr<BackgroundWriter> m_writer;  // last: gone before the descriptor closes
+};
+
 class DirectoryStore : public FileStore {
  public:
   DirectoryStore(int dir, std::string prefix, const FileIds& inputs)
@@ -100,34 +200,22 @@ class DirectoryStore : public FileStore {
 
   bool store(std::string_view name, std::span<const unsigned char> data,
              std::optional<std::time_t> modified, std::string& error) override {
-    std::string temporary;
-    Descriptor file(create_temporary(temporary, error));
-    if (file.get() < 0) return false;
-    bool done = write_all(file.get(), data, error);
-    if (done && modified) {
-      const timespec times[2] = {{0, UTIME_NOW}, {*modified, 0}};
-      ::futimens(file.get(), times);  // a time that cannot be set leaves the file as good
-    }
-    if (::close(file.release()) != 0 && done) {
-      error = system_error(errno);
-      done = false;
-    }
-    const std::string target = m_prefix + std::string(name);
-    if (done && replaces_an_input(target)) {
-      // A log that carries a file under its own name, decoded into its own
-      // directory, would otherwise lose itself.
-      error = "would replace the log it comes from";
-      done = false;
-    }
-    if (done && ::renameat(m_dir.get(), temporary.c_str(), m_dir.get(), target.c_str()) != 0) {
-      error = system_error(errno);
-      done = false;
-    }
-    if (!done) ::unlinkat(m_dir.get(), temporary.c_str(), 0);
-    return done;
+    auto file = create(error);
+    if (!file) return false;
+    file->append(data);
+    return file->commit(name, modified, error);
   }
 
- private:
+  std::unique_ptr<PendingFile> create(std::string& error) override {
+    std::string temporary;
+    const int fd = create_temporary(temporary, error);
+    if (fd < 0) return nullptr;
+    return std::make_unique<DirectoryPendingFile>(*this, fd, std::move(temporary));
+  }
+
+  int dir() const { return m_dir.get(); }
+  std::string target(std::string_view name) const { return m_prefix + std::string(name); }
+
   bool replaces_an_input(const std::string& target) const {
     struct stat st {};
     if (::fstatat(m_dir.get(), target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
@@ -137,13 +225,14 @@ class DirectoryStore : public FileStore {
     return false;
   }
 
+ private:
   // A new file under a name of our own in the directory; O_EXCL and
   // O_NOFOLLOW make sure it is a new file and not some other thing put there.
   int create_temporary(std::string& name, std::string& error) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
       name = ".ish-" + std::to_string(::getpid()) + "-" + std::to_string(m_counter++) + ".tmp";
       const int fd = ::openat(m_dir.get(), name.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) return fd;
       if (errno != EEXIST) break;
     }
@@ -156,6 +245,37 @@ class DirectoryStore : public FileStore {
   const FileIds& m_inputs;
   unsigned m_counter = 0;
 };
+
+DirectoryPendingFile::~DirectoryPendingFile() {
+  if (!m_gone) ::unlinkat(m_store.dir(), m_name.c_str(), 0);
+}
+
+bool DirectoryPendingFile::commit(std::string_view name, std::optional<std::time_t> modified,
+                                  std::string& error) {
+  bool done = flush_ok(error);
+  if (done && modified) {
+    const timespec times[2] = {{0, UTIME_NOW}, {*modified, 0}};
+    ::futimens(m_fd.get(), times);  // a time that cannot be set leaves the file as good
+  }
+  if (::close(m_fd.release()) != 0 && done) {
+    error = system_error(errno);
+    done = false;
+  }
+  const std::string target = m_store.target(name);
+  if (done && m_store.replaces_an_input(target)) {
+    // A log that carries a file under its own name, decoded into its own
+    // directory, would otherwise lose itself.
+    error = "would replace the log it comes from";
+    done = false;
+  }
+  if (done && ::renameat(m_store.dir(), m_name.c_str(), m_store.dir(), target.c_str()) != 0) {
+    error = system_error(errno);
+    done = false;
+  }
+  if (!done) ::unlinkat(m_store.dir(), m_name.c_str(), 0);
+  m_gone = true;
+  return done;
+}
 
 // Standard output and error, buffered; large writes go straight through.
 class FdSink : public ByteSink {
@@ -217,12 +337,8 @@ class SystemHost : public Host {
     }
     std::unique_ptr<InputBytes> input;
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
-      int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-      flags |= MAP_POPULATE;
-#endif
-      void* address =
-          ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, flags, fd.get(), 0);
+      void* address = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE,
+                             fd.get(), 0);
       if (address != MAP_FAILED)
         input = std::make_unique<MappedInput>(address, static_cast<std::size_t>(st.st_size));
     }

@@ -1,12 +1,37 @@
 #include "ish/piece_decoder.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "ish/codec/crc16.h"
 
 namespace ish {
 
-PieceDecoder::PieceDecoder(const HeaderLine& header, std::size_t text_left) {
+namespace {
+
+// The shifts over the payload of a data line, one per mode.
+const Crc16Shift& payload_shift(Mode mode) {
+  static const Crc16Shift k_shifts[] = {
+      Crc16Shift(mode_info(Mode::jis7).payload()),
+      Crc16Shift(mode_info(Mode::jis8).payload()),
+      Crc16Shift(mode_info(Mode::sjis).payload()),
+      Crc16Shift(mode_info(Mode::nonkana).payload()),
+  };
+  return k_shifts[static_cast<std::size_t>(mode)];
+}
+
+}  // namespace
+
+std::uint16_t payload_crc_of(Mode mode, const unsigned char* record, std::uint16_t record_reg) {
+  // The record's register is that after its line number, shifted over the
+  // payload, joined with the payload's own.
+  const auto after_number = crc16_update(k_crc16_init, std::span<const unsigned char>(record, 1));
+  return static_cast<std::uint16_t>(record_reg ^ payload_shift(mode)(after_number));
+}
+
+PieceDecoder::PieceDecoder(const HeaderLine& header, std::size_t text_left,
+                           std::size_t reserve_limit)
+    : m_crc(k_crc16_init), m_shift(&payload_shift(header.header.mode)) {
   m_piece.header = header;
   const ModeInfo& info = mode_info(header.header.mode);
   m_record = info.record;
@@ -16,8 +41,8 @@ PieceDecoder::PieceDecoder(const HeaderLine& header, std::size_t text_left) {
   m_lines_total = (m_size + 2 + m_payload - 1) / m_payload;
   // The text holds at least as many bytes as it carries: a bound for the
   // reservation that no header can inflate.
-  m_piece.data.reserve(
-      static_cast<std::size_t>(std::min<std::uint64_t>(m_lines_total * m_payload, text_left)));
+  m_piece.data.reserve(static_cast<std::size_t>(
+      std::min<std::uint64_t>({m_lines_total * m_payload, text_left, reserve_limit})));
   start_block();
 }
 
@@ -26,9 +51,10 @@ void PieceDecoder::start_block() {
   ++m_block_number;
   m_last_line = 0;
   m_rows_in = 0;
+  std::fill(std::begin(m_row_known), std::end(m_row_known), false);
 }
 
-bool PieceDecoder::take(const unsigned char* record) {
+bool PieceDecoder::take(const unsigned char* record, std::uint16_t payload_crc) {
   const std::size_t n = record[0];
   if (n == 0 || n == m_record - 1 || n > m_record) return false;
   const bool data_line = n < m_rows;
@@ -48,7 +74,11 @@ bool PieceDecoder::take(const unsigned char* record) {
     return close_block();
   }
   m_block->put_row(n, record);
-  if (data_line) ++m_rows_in;
+  if (data_line) {
+    ++m_rows_in;
+    m_row_crc[n] = payload_crc;
+    m_row_known[n] = true;
+  }
   // The last block needs no check lines once its data lines are all here.
   if (data_line && m_rows_in == m_block->expected() && last_block()) return close_block();
   return false;
@@ -63,13 +93,12 @@ bool PieceDecoder::close_block() {
     if (m_piece.first_bad_block == 0) m_piece.first_bad_block = m_block_number;
     m_piece.data.clear();
     m_piece.data.shrink_to_fit();
+    m_piece.file.reset();
   }
   if (m_piece.first_bad_block == 0) {
     m_piece.repaired_lines += repaired;
-    for (std::size_t n = 1; n <= m_block->expected(); ++n) {
-      const unsigned char* payload = m_block->row(n) + 1;
-      m_piece.data.insert(m_piece.data.end(), payload, payload + m_payload);
-    }
+    for (std::size_t n = 1; n <= m_block->expected(); ++n)
+      take_payload(m_block->row(n) + 1, m_row_known[n] ? &m_row_crc[n] : nullptr);
   }
   m_lines_done += m_block->expected();
   if (m_lines_done >= m_lines_total) {
@@ -80,16 +109,42 @@ bool PieceDecoder::close_block() {
   return false;
 }
 
+void PieceDecoder::take_payload(const unsigned char* payload, const std::uint16_t* crc) {
+  const std::uint64_t at = m_stream;
+  m_stream += m_payload;
+  const auto carried =
+      static_cast<std::size_t>(at >= m_size ? 0 : std::min<std::uint64_t>(m_payload, m_size - at));
+  if (carried > 0) {
+    const std::span<const unsigned char> bytes(payload, carried);
+    // A whole payload received joins its CRC from the line's decoding:
+    // the bytes of the file are then not read again for it.
+    m_crc = crc && carried == m_payload ? static_cast<std::uint16_t>((*m_shift)(m_crc) ^ *crc)
+                                        : crc16_update(m_crc, bytes);
+    if (m_piece.file) {
+      m_piece.file->append(bytes);
+    } else {
+      m_piece.data.insert(m_piece.data.end(), bytes.begin(), bytes.end());
+    }
+  }
+  for (std::size_t i = carried; i < m_payload && at + i < m_size + 2; ++i)
+    m_stored_crc[at + i - m_size] = payload[i];
+}
+
+void PieceDecoder::spill_to(std::unique_ptr<PendingFile> file) {
+  file->append(m_piece.data);
+  m_piece.data = {};  // gives the room back without a copy
+  m_piece.file = std::move(file);
+}
+
 void PieceDecoder::verify() {
   m_complete = true;
   if (m_piece.first_bad_block != 0) {
     m_piece.status = PieceStatus::unrepaired;
     return;
   }
-  const auto stream =
-      std::span<const unsigned char>(m_piece.data).first(static_cast<std::size_t>(m_size) + 2);
-  m_piece.status = crc16_record_intact(stream) ? PieceStatus::ok : PieceStatus::crc_failed;
-  m_piece.data.resize(static_cast<std::size_t>(m_size));
+  m_piece.data_crc16 = static_cast<std::uint16_t>(m_crc ^ 0xFFFF);
+  const bool intact = crc16_update(m_crc, m_stored_crc) == k_crc16_residue;
+  m_piece.status = intact ? PieceStatus::ok : PieceStatus::crc_failed;
 }
 
 DecodedPiece PieceDecoder::finish() {
@@ -100,7 +155,10 @@ DecodedPiece PieceDecoder::finish() {
     const bool bad_before_cut = m_piece.first_bad_block != 0 && m_piece.first_bad_block < cut_block;
     m_piece.status = bad_before_cut ? PieceStatus::unrepaired : PieceStatus::incomplete;
   }
-  m_piece.data.shrink_to_fit();  // the reservation may have been far more than arrived
+  if (m_piece.file) m_piece.file->pause_appending();  // a piece may wait long for its turn
+  // The reservation may have been far more than arrived (a piece cut off
+  // early): only then is the room given back, the one case worth a copy.
+  if (m_piece.data.capacity() / 2 > m_piece.data.size() + 4096) m_piece.data.shrink_to_fit();
   return std::move(m_piece);
 }
 

@@ -25,6 +25,8 @@ std::string piece_problem(const DecodedPiece& piece) {
   return {};
 }
 
+FilePart part_of(DecodedPiece& piece) { return {std::move(piece.data), std::move(piece.file)}; }
+
 RestoredFile single_file(DecodedPiece& piece) {
   RestoredFile file;
   file.header = piece.header.header;
@@ -32,7 +34,11 @@ RestoredFile single_file(DecodedPiece& piece) {
   file.repaired_lines = piece.repaired_lines;
   file.problem = piece_problem(piece);
   file.verified = file.problem.empty();
-  file.data = std::move(piece.data);
+  if (piece.file) {
+    file.parts.push_back(part_of(piece));
+  } else {
+    file.data = std::move(piece.data);
+  }
   return file;
 }
 
@@ -48,7 +54,7 @@ SetKey set_key(const FileHeader& h) {
 bool volume_intact(const DecodedPiece& piece) {
   if (piece.status != PieceStatus::ok) return false;
   const FileHeader& h = piece.header.header;
-  if (h.flag & k_flag_volume_crc16) return crc16_stored(piece.data) == h.volume_crc16;
+  if (h.flag & k_flag_volume_crc16) return piece.data_crc16 == h.volume_crc16;
   return true;
 }
 
@@ -103,17 +109,36 @@ RestoredFile join_volumes(std::vector<DecodedPiece*>& pieces) {
                     list_numbers(missing);
   }
   if (!file.problem.empty()) return file;
-  file.data.reserve(file.header.size);
+  const bool in_memory = std::none_of(
+      good.begin(), good.end(), [](const auto& entry) { return entry.second->file != nullptr; });
+  if (in_memory) file.data.reserve(file.header.size);
   for (auto& [v, piece] : good) {
     file.repaired_lines += piece->repaired_lines;
-    file.data.insert(file.data.end(), piece->data.begin(), piece->data.end());
+    if (in_memory) {
+      file.data.insert(file.data.end(), piece->data.begin(), piece->data.end());
+    } else {
+      file.parts.push_back(part_of(*piece));
+    }
   }
-  if ((file.header.flag & k_flag_whole_crc16) &&
-      crc16_stored(file.data) != file.header.whole_crc16) {
+  std::uint16_t crc16 = k_crc16_init;
+  std::uint32_t crc32 = k_crc32_init;
+  const auto add = [&crc16, &crc32](std::span<const unsigned char> bytes) {
+    crc16 = crc16_update(crc16, bytes);
+    crc32 = crc32_update(crc32, bytes);
+  };
+  if (in_memory) add(file.data);
+  for (const FilePart& part : file.parts) {
+    std::string error;
+    if (!part.read(add, error)) {
+      file.problem = "cannot be read back: " + error;
+      return file;
+    }
+  }
+  if ((file.header.flag & k_flag_whole_crc16) && (crc16 ^ 0xFFFF) != file.header.whole_crc16) {
     file.problem = "CRC error";
     return file;
   }
-  if ((file.header.flag & k_flag_whole_crc32) && crc32_of(file.data) != file.header.whole_crc32) {
+  if ((file.header.flag & k_flag_whole_crc32) && (crc32 ^ 0xFFFFFFFF) != file.header.whole_crc32) {
     // Some encoders store a wrong CRC-32; the CRC-16 checks decide.
     file.warning = "CRC-32 does not match";
   }
@@ -122,6 +147,13 @@ RestoredFile join_volumes(std::vector<DecodedPiece*>& pieces) {
 }
 
 }  // namespace
+
+bool FilePart::read(const std::function<void(std::span<const unsigned char>)>& use,
+                    std::string& error) const {
+  if (file) return file->read_back(use, error);
+  use(data);
+  return true;
+}
 
 std::vector<RestoredFile> restore_files(std::vector<DecodedPiece> pieces) {
   // Each output slot is a single file or the set of a multi-volume file,

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,24 @@
 
 namespace ish {
 
+// Bytes of a file in memory or, once they outgrew it, in a pending file.
+struct FilePart {
+  std::vector<unsigned char> data;
+  std::unique_ptr<PendingFile> file;  // when not null, the bytes are here and `data` is empty
+
+  // Hands the bytes to `use` in pieces; false with `error` set when the
+  // file cannot be read back.
+  bool read(const std::function<void(std::span<const unsigned char>)>& use,
+            std::string& error) const;
+};
+
 struct RestoredFile {
   FileHeader header;  // of the file (the first volume's, for a set)
   std::string name;   // header_file_name: bytes as stored
   std::vector<unsigned char> data;
+  // When some of the bytes went to pending files on the way: the file is
+  // these parts in order, and `data` is empty.
+  std::vector<FilePart> parts;
   bool verified = false;  // every check held: the data is the file
   std::string problem;    // why not, when not verified
   std::string warning;    // a check that failed without making the file bad

@@ -35,9 +35,14 @@ inline void store_le64(unsigned char* p, std::uint64_t v) {
 
 // Collects fields in a register and stores them 32 bits at a time;
 // copy_to hands out the first bytes. Bits past the record's end are simply
-// never copied out.
+// never copied out. The bytes are the caller's (a local array): were they
+// the writer's own, every store into them could be a store into its
+// register and count too, which would then live in memory, not registers.
 class BitWriter {
  public:
+  // Collects into `bytes`, k_bit_buffer bytes of room.
+  explicit BitWriter(unsigned char* bytes) : m_bytes(bytes) {}
+
   // `value` must fit in `width` bits, width <= 32; at most 8 * 80 bits in all.
   void put(std::uint32_t value, unsigned width) {
     m_acc |= static_cast<std::uint64_t>(value) << m_count;
@@ -65,12 +70,12 @@ class BitWriter {
   // The first `size` bytes collected (bits never put are 0).
   void copy_to(unsigned char* out, std::size_t size) {
     store_le64(m_bytes + m_pos, m_acc);
-    std::memset(m_bytes + m_pos + 8, 0, sizeof m_bytes - m_pos - 8);
+    std::memset(m_bytes + m_pos + 8, 0, k_bit_buffer - m_pos - 8);
     std::memcpy(out, m_bytes, size);
   }
 
  private:
-  unsigned char m_bytes[k_bit_buffer];
+  unsigned char* m_bytes;
   std::size_t m_pos = 0;
   std::uint64_t m_acc = 0;
   unsigned m_count = 0;

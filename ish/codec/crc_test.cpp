@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <vector>
 
 #include "ish/codec/crc16.h"
+#include "ish/codec/crc16_shift.h"
 #include "ish/codec/crc32.h"
 #include "ish/testing/test_data.h"
 
@@ -64,6 +66,28 @@ TEST(Crc32, SplitFeedsGiveTheSameValue) {
                            bytes_of(view.substr(cut))),
               whole)
         << "cut " << cut;
+  }
+}
+
+}  // namespace
+}  // namespace ish
+
+namespace ish {
+namespace {
+
+// Registers of two runs checked apart join into the register of the whole.
+TEST(Crc16Shift, JoinsRunsCheckedApart) {
+  std::vector<unsigned char> data(300);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 37 + 11);
+  const std::span<const unsigned char> all(data);
+  for (const std::size_t cut : {0, 1, 63, 64, 70, 150, 299, 300}) {
+    for (const std::uint16_t start :
+         {std::uint16_t{k_crc16_init}, std::uint16_t{0}, std::uint16_t{0x1234}}) {
+      const std::uint16_t first = crc16_update(start, all.first(cut));
+      const std::uint16_t rest = crc16_update(0, all.subspan(cut));
+      EXPECT_EQ(Crc16Shift(data.size() - cut)(first) ^ rest, crc16_update(start, all))
+          << "cut " << cut << " start " << start;
+    }
   }
 }
 

@@ -46,49 +46,66 @@ constexpr StepTable k_steps = make_steps();
 // A mask of all ones when `flag` is 1, of zeros when it is 0.
 constexpr unsigned mask_of(unsigned flag) { return 0u - flag; }
 
+// What each pair of bytes c1 c2 at the start of a decoding step stands
+// for: bits 0-13 the 14-bit value, bit 14 set when a 7-bit trail byte
+// follows (c1 a jis7 byte, c2 a lead byte), bit 15 set when the pair is
+// not valid. One look-up in place of the four alphabets' and the choice
+// between a jis7 + NK pair and a lead + trail pair.
+struct PairTable {
+  std::uint16_t entries[1 << 16];
+};
+
+PairTable make_pairs() {
+  PairTable t{};
+  for (unsigned c1 = 0; c1 < 256; ++c1) {
+    for (unsigned c2 = 0; c2 < 256; ++c2) {
+      const unsigned a = k_jis7_values[c1];
+      unsigned entry;
+      if (a != k_not_in_alphabet) {
+        const unsigned b = k_nk_values[c2];
+        const bool bad = b == k_not_in_alphabet;
+        const bool trail = !bad && b >= k_j7_size;
+        entry = bad ? 1u << 15 : (123 * a + b) | (trail ? 1u << 14 : 0);
+      } else {
+        const unsigned lead = k_lead_values[c1];
+        const unsigned t2 = k_sj2_values[c2];
+        const unsigned value = k_pair_values + k_trail_radix * lead + t2;
+        const bool bad = lead >= k_lead_pairs || t2 == k_not_in_alphabet || value > 0x3FFF;
+        entry = bad ? 1u << 15 : value;
+      }
+      t.entries[c1 << 8 | c2] = static_cast<std::uint16_t>(entry);
+    }
+  }
+  return t;
+}
+
 }  // namespace
 
 bool decode_nonkana(std::string_view line, NonKanaRecord& record) {
   if (line.size() < k_nonkana_line) return false;
+  static const PairTable k_pairs = make_pairs();
   unsigned char c[k_padded] = {};
   std::memcpy(c, line.data(), k_nonkana_line);
   NonKanaRecord out;
   out[0] = k_jis7_values[c[0]];
   unsigned bad = out[0] == k_not_in_alphabet;
-  BitWriter writer;
+  unsigned char collected[k_bit_buffer];
+  BitWriter writer(collected);
   // Each step reads two bytes, or three when a jis7 byte is followed by a
-  // lead byte. Where each step would end is worked out for every position
-  // first, so that only "pos += length" links the steps.
-  unsigned char length[k_padded];
-  for (std::size_t i = 1; i < k_nonkana_line; ++i) {
-    const unsigned b = k_nk_values[c[i + 1]];
-    length[i] = static_cast<unsigned char>(2 + ((k_jis7_values[c[i]] != k_not_in_alphabet) &
-                                                (b >= k_j7_size) & (b != k_not_in_alphabet)));
-  }
+  // lead byte. What a step would be is looked up for every position first
+  // (independent look-ups), so that only "pos += length" links the steps.
+  std::uint16_t pair[k_padded];
+  for (std::size_t i = 1; i < k_nonkana_line; ++i) pair[i] = k_pairs.entries[c[i] << 8 | c[i + 1]];
   int budget = k_budget;
   std::size_t pos = 1;
   while (budget >= 0) {
-    const unsigned c1 = c[pos];
-    const unsigned c2 = c[pos + 1];
-    const unsigned c3 = c[pos + 2];
-    const unsigned a = k_jis7_values[c1];
-    const unsigned b = k_nk_values[c2];
-    const unsigned t2 = k_sj2_values[c2];
-    const unsigned t3 = k_sj2_values[c3];
-    const unsigned lead = k_lead_values[c1];
-    const unsigned step = length[pos];
-    const unsigned trail = step - 2;
-    const unsigned is_pair = a != k_not_in_alphabet;
-    const unsigned pair_bad = (b == k_not_in_alphabet) | (trail & (t3 >= 128));
-    const unsigned lead_value = k_pair_values + k_trail_radix * lead + t2;
-    const unsigned lead_bad =
-        (lead >= k_lead_pairs) | (t2 == k_not_in_alphabet) | (lead_value > 0x3FFF);
-    const unsigned m = mask_of(is_pair);
-    const unsigned value = ((123 * a + b) & m) | (lead_value & ~m);
-    bad |= (pair_bad & m) | (lead_bad & ~m);
-    writer.put_varying((value & 0x3FFF) | ((t3 & 0x7F & mask_of(trail)) << 14), 14 + 7 * trail);
-    pos += step;
-    budget -= static_cast<int>(step);
+    const unsigned entry = pair[pos];
+    const unsigned trail = (entry >> 14) & 1;
+    const unsigned t3 = k_sj2_values[c[pos + 2]];
+    bad |= (entry >> 15) | (trail & (t3 >= 128));
+    writer.put_varying((entry & 0x3FFF) | ((t3 & 0x7F & mask_of(trail)) << 14), 14 + 7 * trail);
+    pos += 2 + trail;
+    budget -= static_cast<int>(2 + trail);
   }
   if (budget == -1) {
     const unsigned a = k_jis7_values[c[pos]];

@@ -51,7 +51,8 @@ constexpr StateTables k_state = make_tables();
 bool decode_sjis(std::string_view line, SjisRecord& record) {
   if (line.size() < k_sjis_line) return false;
   const auto* c = reinterpret_cast<const unsigned char*>(line.data());
-  BitWriter writer;
+  unsigned char collected[k_bit_buffer];
+  BitWriter writer(collected);
   const unsigned first = k_j8_values[c[0]];
   bool bad = first == k_not_in_alphabet;
   writer.put(first & 0x7F, 7);

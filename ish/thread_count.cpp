@@ -1,0 +1,18 @@
+#include "ish/thread_count.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace ish {
+
+unsigned thread_count_for(unsigned allowed, std::optional<std::string_view> setting) {
+  allowed = std::max(allowed, 1u);
+  if (!setting) return allowed;
+  unsigned asked = 0;
+  const char* end = setting->data() + setting->size();
+  const auto [at, error] = std::from_chars(setting->data(), end, asked);
+  if (error != std::errc() || at != end || asked == 0) return allowed;
+  return std::min(asked, allowed);
+}
+
+}  // namespace ish
