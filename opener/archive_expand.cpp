@@ -20,7 +20,7 @@ bool run_archiver(const FileEntry& archive, const std::optional<std::string>& wo
                   ProgramRunner& runner) {
   std::vector<std::string> argv{"lha", "e", join_work_path(archive.name, work_dir.value_or(""))};
   if (work_dir) argv.push_back(*work_dir);
-  return runner.run(RunMode::wait, argv) != 0;
+  return runner.run_own(argv) != 0;
 }
 
 namespace {

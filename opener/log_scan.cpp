@@ -69,7 +69,7 @@ bool run_ish_decoder(const std::string& log, const std::optional<std::string>& w
                      ProgramRunner& runner) {
   std::vector<std::string> argv{"ish", log, "/m"};
   if (work_dir) argv.insert(argv.end(), {*work_dir, "/?", *work_dir, "/*", *work_dir});
-  return runner.run(RunMode::wait, argv) != 0;
+  return runner.run_own(argv) != 0;
 }
 
 LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files) {

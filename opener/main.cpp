@@ -1,11 +1,13 @@
 // vexlo: opens the files carried in a communications log.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "opener/paths.h"
 #include "opener/platform/clock.h"
 #include "opener/platform/console.h"
 #include "opener/platform/files.h"
+#include "opener/platform/process.h"
 #include "opener/run_program.h"
 #include "opener/run_sequence.h"
 #include "opener/usage_text.h"
@@ -15,8 +17,9 @@ int main(int argc, char** argv) {
   // termination signal puts the terminal back before the process ends.
   auto console = vexlo::make_host_console();
   vexlo::SystemClock clock;
-  vexlo::HostProgramRunner runner(*console);
-  vexlo::Host host{*console, runner, clock, vexlo::own_program_path(argc > 0 ? argv[0] : nullptr)};
+  std::string program_path = vexlo::own_program_path(argc > 0 ? argv[0] : nullptr);
+  vexlo::HostProgramRunner runner(*console, vexlo::find_own_programs_dir(program_path));
+  vexlo::Host host{*console, runner, clock, std::move(program_path)};
   const std::vector<std::string> args(argv, argv + argc);
   // --help and --version answer before anything of a run happens.
   if (const auto text =

@@ -32,12 +32,10 @@ SearchOutcome try_candidates(std::string_view path, const StartProbe& probe) {
   return outcome;
 }
 
-// Where a PATH entry and a bare name meet. An empty entry stands for the
-// current directory, written "./" so the started path never reads as a
-// bare name.
+// Where a PATH entry (never empty) and a bare name meet.
 std::string join_search_entry(std::string_view entry, std::string_view name,
                               const PathRules& rules) {
-  std::string path(entry.empty() ? std::string_view(".") : entry);
+  std::string path(entry);
   if (rules.directory_ends.find(path.back()) == std::string_view::npos) {
     path += rules.directory_separator;
   }
@@ -46,7 +44,7 @@ std::string join_search_entry(std::string_view entry, std::string_view name,
 }
 
 // A drive and its root ("C:\", "C:/") or a network share ("\\server").
-bool is_absolute_entry(std::string_view entry) {
+bool is_drive_path(std::string_view entry) {
   const auto is_separator = [](char c) { return c == '\\' || c == '/'; };
   if (entry.size() >= 2 && is_separator(entry[0]) && is_separator(entry[1])) return true;
   const bool letter = entry.size() >= 3 && ((entry[0] >= 'A' && entry[0] <= 'Z') ||
@@ -54,17 +52,50 @@ bool is_absolute_entry(std::string_view entry) {
   return letter && entry[1] == ':' && is_separator(entry[2]);
 }
 
-// The arguments as the program receives them, or none when the run must not
-// start anything: no name, too long a tail, or a NUL byte, which cannot
-// reach a program (the name or an argument would be cut there and name
-// something else).
-std::optional<std::vector<std::string>> program_arguments(std::span<const std::string> argv) {
-  if (argv.empty() || argv[0].empty() || argv[0].find('\0') != std::string::npos) {
-    return std::nullopt;
+bool is_absolute_entry(std::string_view entry, const PathRules& rules) {
+  if (rules.drive_paths) return is_drive_path(entry);
+  return !entry.empty() && entry.front() == '/';
+}
+
+// The arguments after entry 0, each preceded by one blank, with trailing
+// line feeds removed, however long.
+std::string joined_tail(std::span<const std::string> argv) {
+  std::string tail;
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    tail += ' ';
+    tail += argv[i];
   }
-  const std::optional<std::string> tail = build_command_tail(argv);
-  if (!tail || tail->find('\0') != std::string::npos) return std::nullopt;
-  return child_arguments(argv);
+  while (!tail.empty() && tail.back() == '\n') tail.pop_back();
+  return tail;
+}
+
+// Why a run must not start anything, as a line for standard error, or
+// nothing when it may: no name, too long a tail, or a NUL byte, which cannot
+// reach a program (the name or an argument would be cut there and name
+// something else). An empty name has no line: no rule names none.
+std::optional<std::string> refusal(std::span<const std::string> argv) {
+  if (argv.empty() || argv[0].empty()) return std::string();
+  if (argv[0].find('\0') != std::string::npos) {
+    return "cannot start a program whose name holds a NUL byte";
+  }
+  const std::string tail = joined_tail(argv);
+  if (tail.size() > k_max_command_tail) {
+    return "not starting " + argv[0] + ": its arguments take " + std::to_string(tail.size()) +
+           " characters, more than " + std::to_string(k_max_command_tail) +
+           " (use a shorter work directory)";
+  }
+  if (tail.find('\0') != std::string::npos) {
+    return "not starting " + argv[0] + ": an argument holds a NUL byte";
+  }
+  return std::nullopt;
+}
+
+// The line for a program that the search did not find.
+std::string not_found_line(std::string_view name, std::string_view own_dir, bool bare) {
+  std::string line = "cannot find the program \"" + std::string(name) + "\"";
+  if (!bare) return line;
+  if (!own_dir.empty()) line += " in " + std::string(own_dir) + " nor";
+  return line + " in the directories of PATH (absolute entries only)";
 }
 
 std::optional<std::string_view> path_variable() {
@@ -75,12 +106,7 @@ std::optional<std::string_view> path_variable() {
 }  // namespace
 
 std::optional<std::string> build_command_tail(std::span<const std::string> argv) {
-  std::string tail;
-  for (std::size_t i = 1; i < argv.size(); ++i) {
-    tail += ' ';
-    tail += argv[i];
-  }
-  while (!tail.empty() && tail.back() == '\n') tail.pop_back();
+  std::string tail = joined_tail(argv);
   if (tail.size() > k_max_command_tail) return std::nullopt;
   return tail;
 }
@@ -124,7 +150,7 @@ SearchOutcome search_program(std::string_view name, std::optional<std::string_vi
   for (;;) {
     const std::size_t colon = rest.find(rules.list_separator);
     const std::string_view entry = rest.substr(0, colon);
-    if (!rules.absolute_entries_only || is_absolute_entry(entry)) {
+    if (is_absolute_entry(entry, rules)) {
       outcome = try_candidates(join_search_entry(entry, name, rules), probe);
     }
     if (outcome.outcome != StartOutcome::not_found || colon == std::string_view::npos) break;
@@ -133,26 +159,86 @@ SearchOutcome search_program(std::string_view name, std::optional<std::string_vi
   return outcome;
 }
 
+SearchOutcome search_own_program(std::string_view name, std::string_view own_dir,
+                                 std::optional<std::string_view> path_value,
+                                 const StartProbe& probe, const PathRules& rules) {
+  if (!own_dir.empty() && !name.empty() && !has_directory_part(name)) {
+    std::string path(own_dir);
+    path += name;
+    SearchOutcome outcome = try_candidates(path, probe);
+    if (outcome.outcome != StartOutcome::not_found) return outcome;
+  }
+  return search_program(name, path_value, probe, rules);
+}
+
+std::string own_programs_dir(std::string_view real_program_path, const PathRules& rules) {
+  const std::optional<std::size_t> last =
+      find_last_separator(real_program_path, rules.directory_ends);
+  if (!last) return {};
+  // The directory that holds the program, and the one above it.
+  const std::string_view dir = real_program_path.substr(0, *last);
+  const std::optional<std::size_t> up = find_last_separator(dir, rules.directory_ends);
+  const std::string_view dir_name = up ? dir.substr(*up + 1) : dir;
+  std::string own;
+  const bool root = dir_name.empty() || dir_name.back() == ':';
+  if (root || dir_name == "." || dir_name == "..") {
+    // A root has nothing above it; a path that is not written out goes up
+    // through "..".
+    own = std::string(dir);
+    own += rules.directory_separator;
+    if (!root) {
+      own += "..";
+      own += rules.directory_separator;
+    }
+  } else if (up) {
+    own = std::string(dir.substr(0, *up + 1));
+  }
+  own += "libexec";
+  own += rules.directory_separator;
+  own += "vexlo";
+  own += rules.directory_separator;
+  return own;
+}
+
 int HostProgramRunner::run(RunMode mode, std::span<const std::string> argv) {
+  return start(mode, argv, false);
+}
+
+int HostProgramRunner::run_own(std::span<const std::string> argv) {
+  return start(RunMode::wait, argv, true);
+}
+
+int HostProgramRunner::start(RunMode mode, std::span<const std::string> argv, bool own) {
   if (mode != RunMode::wait && mode != RunMode::replace) return k_not_started;
   // The terminal goes back to the user's mode once, before the first start
   // attempt, and is taken back after the wait.
   bool handed_over = false;
   std::optional<ChildProcess> child;
   SearchOutcome found;
+  int error = 0;
   try {
-    const std::optional<std::vector<std::string>> args = program_arguments(argv);
-    if (!args) return k_not_started;
+    if (const std::optional<std::string> refused = refusal(argv)) {
+      if (!refused->empty()) m_console.report(*refused);
+      return k_not_started;
+    }
+    const std::vector<std::string> args = child_arguments(argv);
     const StartProbe probe = [&](const std::string& path) {
       if (!handed_over) {
         m_console.before_child();
         handed_over = true;
       }
-      StartAttempt attempt = start_child(path, *args);
+      StartAttempt attempt = start_child(path, args);
       if (attempt.child) child = std::move(attempt.child);
+      error = attempt.error;
       return attempt.outcome;
     };
-    found = search_program(argv[0], path_variable(), probe, host_path_rules());
+    const std::string_view own_dir = own ? std::string_view(m_own_dir) : std::string_view();
+    found = search_own_program(argv[0], own_dir, path_variable(), probe, host_path_rules());
+    if (found.outcome == StartOutcome::not_found) {
+      m_console.report(not_found_line(argv[0], own_dir, !has_directory_part(argv[0])));
+    } else if (found.outcome == StartOutcome::failed) {
+      m_console.report("cannot start " + found.path + ": " + start_error_text(error));
+    }
   } catch (const std::bad_alloc&) {
     // Out of memory: nothing more is tried. A started program ends the
     // search, so in practice none is running here.

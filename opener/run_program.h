@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vexlo {
@@ -57,20 +58,36 @@ struct PathRules {
   char list_separator = ':';              // between the directories of the list
   char directory_separator = '/';         // put between a directory and a name
   std::string_view directory_ends = "/";  // an entry ending in one needs none
-  // Only absolute entries ("C:\dir", "\\server\dir") are searched: an
-  // empty or relative one would mean the current directory.
-  bool absolute_entries_only = false;
+  // How an absolute entry begins: "/" (false), or a drive and its root
+  // ("C:\dir") or a network share ("\\server\dir") (true). Only absolute
+  // entries are searched: an empty or relative one would mean the current
+  // directory.
+  bool drive_paths = false;
 };
 
 // Searches for `name` as a pure function of the PATH value and the probe:
 // a name with "/", "\" or ":" is tried only as given; a bare name only in
-// the PATH directories (split at ":", an empty entry meaning the current
-// directory, tried as "./name"), left to right, never in the current
-// directory otherwise. Stops at the first attempt that is not a not-found
-// failure. An empty name, or a bare name with PATH unset or empty, tries
-// nothing and ends as not found. `rules` give another host's PATH.
+// the absolute PATH directories (split at ":"), left to right, never in the
+// current directory: empty and relative entries are skipped. Stops at the
+// first attempt that is not a not-found failure. An empty name, or a bare
+// name with PATH unset or without an absolute entry, tries nothing more
+// and ends as not found. `rules` give another host's PATH.
 SearchOutcome search_program(std::string_view name, std::optional<std::string_view> path_value,
                              const StartProbe& probe, const PathRules& rules = {});
+
+// Searches for one of the programs installed with vexlo ("ish", "lha"):
+// first the candidates of `name` in `own_dir` (a directory ending in a
+// separator), then, only when none of them is there, as search_program
+// does. An empty `own_dir` goes straight to the PATH search.
+SearchOutcome search_own_program(std::string_view name, std::string_view own_dir,
+                                 std::optional<std::string_view> path_value,
+                                 const StartProbe& probe, const PathRules& rules = {});
+
+// The directory of the programs installed with vexlo, from the directory
+// that holds its real executable `real_program_path`: "../libexec/vexlo/"
+// from there, written out without the "..". Empty when the path has no
+// directory part.
+std::string own_programs_dir(std::string_view real_program_path, const PathRules& rules = {});
 
 // The seam through which the run starts programs; tests put a recording
 // fake in its place.
@@ -84,17 +101,28 @@ class ProgramRunner {
   // a name with a directory part that exists but cannot be started (255).
   // Running out of memory before the start gives k_not_started.
   virtual int run(RunMode mode, std::span<const std::string> argv) = 0;
+  // Runs one of the programs installed with vexlo ("ish", "lha") and waits
+  // for it: the same as run() in wait mode, except that the host looks for
+  // the program in vexlo's own directory first.
+  virtual int run_own(std::span<const std::string> argv) { return run(RunMode::wait, argv); }
 };
 
 // The host's runner: a real child process, no shell, the environment handed
-// over unchanged, the console's terminal state put back around it.
+// over unchanged, the console's terminal state put back around it. A
+// program that cannot be found or started, and a command tail that is too
+// long, each get one line through Console::report. `own_dir` is where
+// run_own() looks first (see own_programs_dir); empty: PATH only.
 class HostProgramRunner final : public ProgramRunner {
  public:
-  explicit HostProgramRunner(Console& console) : m_console(console) {}
+  explicit HostProgramRunner(Console& console, std::string own_dir = {})
+      : m_console(console), m_own_dir(std::move(own_dir)) {}
   int run(RunMode mode, std::span<const std::string> argv) override;
+  int run_own(std::span<const std::string> argv) override;
 
  private:
+  int start(RunMode mode, std::span<const std::string> argv, bool own);
   Console& m_console;
+  std::string m_own_dir;
 };
 
 }  // namespace vexlo

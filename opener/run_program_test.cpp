@@ -66,7 +66,9 @@ TEST(CommandTail, ProgramGetsEachArgumentWhole) {
       {"no entries at all", {}, {}},
       {"program only", {"prog"}, {}},
       {"plain words", {"prog", "a", "bc"}, {"a", "bc"}},
-      {"a blank inside a file name stays inside", {"prog", "w/Long Filename.txt"}, {"w/Long Filename.txt"}},
+      {"a blank inside a file name stays inside",
+       {"prog", "w/Long Filename.txt"},
+       {"w/Long Filename.txt"}},
       {"tabs and quotes are ordinary characters", {"prog", "\"a\tb\""}, {"\"a\tb\""}},
       {"empty arguments are left out", {"prog", "", "x", ""}, {"x"}},
       {"line feeds end the last argument", {"prog", "a", "x\n\n"}, {"a", "x"}},
@@ -196,43 +198,51 @@ TEST(SearchProgram, FollowsTheFixedOrder) {
        false},
       {"an entry ending in / gets no second one",
        "x.y",
-       "/a/:/:b//",
+       "/a/:/:/b//",
        {},
-       {"/a/x.y", "/x.y", "b//x.y"},
+       {"/a/x.y", "/x.y", "/b//x.y"},
        k_missing,
-       "b//x.y",
+       "/b//x.y",
        false},
-      {"a relative entry stays relative",
+      {"relative entries are skipped",
        "x.y",
-       "bin:../tools",
-       {},
-       {"bin/x.y", "../tools/x.y"},
+       "bin:../tools:.:/a",
+       {{"bin/x.y", k_runs}, {"./x.y", k_runs}},
+       {"/a/x.y"},
        k_missing,
-       "../tools/x.y",
+       "/a/x.y",
        false},
-      {"an empty entry in the middle is the current directory",
+      {"an empty entry in the middle is skipped",
        "x.y",
        "/a::/b",
-       {},
-       {"/a/x.y", "./x.y", "/b/x.y"},
+       {{"x.y", k_runs}, {"./x.y", k_runs}},
+       {"/a/x.y", "/b/x.y"},
        k_missing,
        "/b/x.y",
        false},
-      {"empty entries at both ends",
+      {"empty entries at both ends are skipped",
        "x.y",
        ":/a:",
        {},
-       {"./x.y", "/a/x.y", "./x.y"},
+       {"/a/x.y"},
        k_missing,
-       "./x.y",
+       "/a/x.y",
        false},
-      {"a PATH of one colon is two empty entries",
+      {"a PATH of one colon tries nothing",
        "x",
        ":",
-       {{"./x.exe", k_runs}},
-       {"./x", "./x.com", "./x.exe"},
-       k_runs,
-       "./x.exe",
+       {{"./x", k_runs}, {"x", k_runs}},
+       {},
+       k_missing,
+       "",
+       false},
+      {"a PATH of relative entries only tries nothing",
+       "x",
+       ".:bin:./",
+       {{"./x", k_runs}, {"bin/x", k_runs}, {".//x", k_runs}, {"./x", k_runs}},
+       {},
+       k_missing,
+       "",
        false},
       {"a failure ends the search: no .exe after a failed .com, no later directory",
        "ish",
@@ -328,6 +338,103 @@ TEST(SearchProgram, FollowsTheFixedOrder) {
     EXPECT_EQ(found.path, c.path) << c.what;
     EXPECT_EQ(found.on_first_attempt, c.on_first_attempt) << c.what;
   }
+}
+
+TEST(SearchOwnProgram, TriesTheOwnDirectoryFirstThenPath) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string own_dir;
+    std::map<std::string, StartOutcome> files;
+    Strings tried;
+    StartOutcome outcome;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"the own program wins over PATH",
+       "lha",
+       "/usr/libexec/vexlo/",
+       {{"/usr/libexec/vexlo/lha", k_runs}, {"/bin/lha", k_runs}},
+       {"/usr/libexec/vexlo/lha"},
+       k_runs,
+       "/usr/libexec/vexlo/lha"},
+      {"every candidate in the own directory before PATH",
+       "ish",
+       "/o/",
+       {{"/o/ish.exe", k_runs}, {"/bin/ish", k_runs}},
+       {"/o/ish", "/o/ish.com", "/o/ish.exe"},
+       k_runs,
+       "/o/ish.exe"},
+      {"PATH only when the own directory holds no such program",
+       "lha",
+       "/o/",
+       {{"/bin/lha", k_runs}},
+       {"/o/lha", "/o/lha.com", "/o/lha.exe", "/bin/lha"},
+       k_runs,
+       "/bin/lha"},
+      {"an own program that cannot start ends the search",
+       "lha",
+       "/o/",
+       {{"/o/lha", k_fails}, {"/bin/lha", k_runs}},
+       {"/o/lha"},
+       k_fails,
+       "/o/lha"},
+      {"no own directory: PATH alone",
+       "ish",
+       "",
+       {{"/bin/ish", k_runs}},
+       {"/bin/ish"},
+       k_runs,
+       "/bin/ish"},
+      {"a name with a directory part is tried only as given",
+       "./lha",
+       "/o/",
+       {{"/o/lha", k_runs}},
+       {"./lha", "./lha.com", "./lha.exe"},
+       k_missing,
+       "./lha.exe"},
+      {"found nowhere",
+       "lha",
+       "/o/",
+       {},
+       {"/o/lha", "/o/lha.com", "/o/lha.exe", "/bin/lha", "/bin/lha.com", "/bin/lha.exe"},
+       k_missing,
+       "/bin/lha.exe"},
+  };
+  for (const Case& c : cases) {
+    FakeFiles files{c.files, {}};
+    const SearchOutcome found = search_own_program(c.name, c.own_dir, "/bin", files.probe());
+    EXPECT_EQ(files.tried, c.tried) << c.what << ": tried " << describe(files.tried);
+    EXPECT_EQ(found.outcome, c.outcome) << c.what;
+    EXPECT_EQ(found.path, c.path) << c.what;
+  }
+}
+
+TEST(OwnProgramsDir, IsLibexecBesideTheProgramsDirectory) {
+  struct Case {
+    std::string program;
+    std::string own_dir;
+  };
+  const Case cases[] = {
+      {"/usr/bin/vexlo", "/usr/libexec/vexlo/"},
+      {"/home/u/src/build/bin/vexlo", "/home/u/src/build/libexec/vexlo/"},
+      {"/bin/vexlo", "/libexec/vexlo/"},
+      {"/vexlo", "/libexec/vexlo/"},
+      {"bin/vexlo", "libexec/vexlo/"},
+      {"./vexlo", "./../libexec/vexlo/"},
+      {"a/../vexlo", "a/../../libexec/vexlo/"},
+      {"vexlo", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(own_programs_dir(c.program), c.own_dir) << c.program;
+  }
+  PathRules windows;
+  windows.directory_separator = '\\';
+  windows.directory_ends = "\\/";
+  windows.drive_paths = true;
+  EXPECT_EQ(own_programs_dir("C:\\vexlo\\bin\\vexlo.exe", windows), "C:\\vexlo\\libexec\\vexlo\\");
+  EXPECT_EQ(own_programs_dir("C:\\vexlo.exe", windows), "C:\\libexec\\vexlo\\");
 }
 
 // Runs that end before anything could start. The program named is real, so

@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-// Split at ":", joined with "/".
+// Split at ":", joined with "/", entries beginning with "/" searched.
 PathRules host_path_rules() { return PathRules{}; }
 
 }  // namespace vexlo

@@ -17,7 +17,7 @@ PathRules windows_rules() {
   rules.list_separator = ';';
   rules.directory_separator = '\\';
   rules.directory_ends = "\\/";
-  rules.absolute_entries_only = true;
+  rules.drive_paths = true;
   return rules;
 }
 

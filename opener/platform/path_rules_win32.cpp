@@ -10,7 +10,7 @@ PathRules host_path_rules() {
   rules.list_separator = ';';
   rules.directory_separator = '\\';
   rules.directory_ends = "\\/";
-  rules.absolute_entries_only = true;
+  rules.drive_paths = true;
   return rules;
 }
 

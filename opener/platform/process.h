@@ -31,6 +31,14 @@ class ChildProcess {
 
  private:
   friend StartAttempt start_child(const std::string& path, std::span<const std::string> args);
+
+  // The system's reason for a start failure (StartAttempt::error), in words.
+  std::string start_error_text(int error);
+
+  // Where vexlo finds the programs installed with it (see own_programs_dir),
+  // from its own path as own_program_path gives it, symbolic links resolved.
+  // Empty when the path cannot be resolved.
+  std::string find_own_programs_dir(const std::string& program_path);
   explicit ChildProcess(long id) : m_id(id) {}
   long m_id = -1;
   std::optional<int> m_result;
@@ -51,5 +59,14 @@ struct StartAttempt {
 // executable, not a program, too long an argument list, no memory) is
 // `failed`. A file that is not a program is never handed to a shell.
 StartAttempt start_child(const std::string& path, std::span<const std::string> args);
+
+// The system's reason for a start failure (StartAttempt::error), in words.
+std::string start_error_text(int error);
+
+// Where vexlo finds the programs installed with it (see own_programs_dir),
+// from its own path as own_program_path gives it, symbolic links resolved.
+// Empty when the path cannot be resolved, or on a host that installs no
+// such directory (PATH alone is searched then).
+std::string find_own_programs_dir(const std::string& program_path);
 
 }  // namespace vexlo

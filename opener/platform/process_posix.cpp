@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "opener/platform/path_rules.h"
 #include "opener/platform/process.h"
 
 extern char** environ;
@@ -139,6 +143,16 @@ StartAttempt start_child(const std::string& path, std::span<const std::string> a
   attempt.outcome = StartOutcome::started;
   attempt.child = ChildProcess(static_cast<long>(id));
   return attempt;
+}
+
+std::string start_error_text(int error) { return std::strerror(error); }
+
+std::string find_own_programs_dir(const std::string& program_path) {
+  // The directory is found from where the program really is, so a link to
+  // vexlo elsewhere still starts the ish and lha installed with it.
+  char resolved[PATH_MAX];
+  if (program_path.empty() || ::realpath(program_path.c_str(), resolved) == nullptr) return {};
+  return own_programs_dir(resolved, host_path_rules());
 }
 
 }  // namespace vexlo

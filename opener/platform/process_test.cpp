@@ -17,8 +17,8 @@
 
 #include "opener/platform/console.h"
 #include "opener/run_program.h"
-#include "tests/support/failing_allocator.h"
 #include "opener/testing/fake_console.h"
+#include "tests/support/failing_allocator.h"
 
 extern char** environ;
 
@@ -265,9 +265,10 @@ TEST_F(ProcessTest, RunnerSearchesPathOnlyForBareNames) {
       {".com before .exe", first + ":" + second, "tool", first + "/tool.com"},
       {"earlier directory first", second + ":" + first, "tool", second + "/tool"},
       {"entry ending in /", first + "/", "tool", first + "/tool.com"},
-      {"the current directory only through an empty entry", "/nonexistent:" + second, "tool",
-       second + "/tool"},
-      {"empty entry", "/nonexistent::" + second, "tool", "./tool"},
+      {"never the current directory", "/nonexistent:" + second, "tool", second + "/tool"},
+      {"an empty entry is skipped", "/nonexistent::" + second, "tool", second + "/tool"},
+      {"relative entries are skipped", ".:../cwd:" + second, "tool", second + "/tool"},
+      {"nothing but empty and relative entries", ":.:../cwd", "tool", ""},
       {"a name with a directory part is never searched", first, "./tool", "./tool"},
       {"not found with a directory part", first, "../tool", ""},
       {"not found in PATH", "/nonexistent", "tool", ""},
@@ -290,6 +291,94 @@ TEST_F(ProcessTest, RunnerSearchesPathOnlyForBareNames) {
   unsetenv("PATH");
   testing::FakeConsole console;
   EXPECT_EQ(HostProgramRunner(console).run(RunMode::wait, Strings{"tool"}), k_not_started);
+}
+
+TEST_F(ProcessTest, RunnerLooksForItsOwnProgramsInItsOwnDirectoryFirst) {
+  program("own/lha");
+  program("path/lha");
+  program("path/ish");
+  setenv("PATH", (m_dir / "path").c_str(), 1);
+  testing::FakeConsole console;
+  HostProgramRunner runner(console, (m_dir / "own/").string());
+  const Strings lha = {"lha", "exit=4"};
+
+  EXPECT_EQ(runner.run_own(lha), 4);
+  EXPECT_EQ(child_argv(), (Strings{(m_dir / "own/lha").string(), "exit=4"}));
+  // The own directory holds no ish: PATH gives it.
+  forget_child();
+  EXPECT_EQ(runner.run_own(Strings{"ish", "exit=2"}), 2);
+  EXPECT_EQ(child_argv().front(), (m_dir / "path/ish").string());
+  // A configured command of the same name is found through PATH only.
+  forget_child();
+  EXPECT_EQ(runner.run(RunMode::wait, lha), 4);
+  EXPECT_EQ(child_argv().front(), (m_dir / "path/lha").string());
+  EXPECT_EQ(console.reports, Strings{});
+}
+
+TEST_F(ProcessTest, RunnerReportsWhyNothingStarted) {
+  file("bin/text", "plain text\n", 0644);
+  file("own/lha", "plain text\n", 0755);
+  const std::string bin = (m_dir / "bin").string();
+  const std::string own = (m_dir / "own/").string();
+  fs::current_path(m_dir);
+  struct Case {
+    const char* what;
+    Strings argv;
+    bool own_program;
+    std::string path_value;
+    Strings reports;
+  };
+  const std::string long_arg = "work/" + std::string(130, 'a');
+  const Case cases[] = {
+      {"a configured command not in PATH",
+       {"nosuchprogram", "x"},
+       false,
+       bin,
+       {"cannot find the program \"nosuchprogram\" in the directories of PATH (absolute "
+        "entries only)"}},
+      {"an own program in neither place",
+       {"ish", "log.txt", "/m"},
+       true,
+       bin,
+       {"cannot find the program \"ish\" in " + own +
+        " nor in the directories of PATH (absolute entries only)"}},
+      {"a name with a directory part",
+       {"./nosuch"},
+       false,
+       bin,
+       {"cannot find the program \"./nosuch\""}},
+      {"a file that is no program",
+       {"text"},
+       false,
+       bin,
+       {"cannot start " + bin + "/text: Permission denied"}},
+      {"an own program that cannot start",
+       {"lha", "e", "A.LZH"},
+       true,
+       bin,
+       {"cannot start " + own + "lha: Exec format error"}},
+      {"a command tail over 126 characters",
+       {"ish", long_arg},
+       true,
+       bin,
+       {"not starting ish: its arguments take 136 characters, more than 126 (use a shorter "
+        "work directory)"}},
+      {"a NUL byte in an argument",
+       {"cat", std::string("a\0b", 3)},
+       false,
+       bin,
+       {"not starting cat: an argument holds a NUL byte"}},
+      {"no name: nothing to say", {""}, false, bin, {}},
+  };
+  for (const Case& c : cases) {
+    setenv("PATH", c.path_value.c_str(), 1);
+    testing::FakeConsole console;
+    HostProgramRunner runner(console, own);
+    const int result = c.own_program ? runner.run_own(c.argv) : runner.run(RunMode::wait, c.argv);
+    EXPECT_EQ(result, k_not_started) << c.what;
+    EXPECT_EQ(console.reports, c.reports) << c.what;
+    EXPECT_EQ(console.output, "") << c.what;
+  }
 }
 
 // Records the console calls around a child and whether the child had run

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "opener/platform/code_page_win32.h"
@@ -122,5 +123,22 @@ StartAttempt start_child(const std::string& path, std::span<const std::string> a
   attempt.child = ChildProcess(id_from_handle(started.hProcess));
   return attempt;
 }
+
+std::string start_error_text(int error) {
+  char text[256];
+  const DWORD length =
+      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+  std::string words(text, length);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ')) {
+    words.pop_back();
+  }
+  return words.empty() ? "error " + std::to_string(error) : words;
+}
+
+// The Windows build is shipped as one folder with no libexec layout: ish
+// and lha are found through PATH as before, and no directory outside the
+// user's PATH (such as one a user could make in a drive's root) is searched.
+std::string find_own_programs_dir(const std::string&) { return {}; }
 
 }  // namespace vexlo

@@ -1,0 +1,89 @@
+// The configuration shipped with vexlo, read by vexlo's own reader: every
+// line is a comment or a rule that can match, no option field is bad, and
+// each kind of file gets the command and the deletion policy the file's
+// comments promise.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "opener/command_select.h"
+#include "opener/configuration.h"
+#include "opener/file_entry.h"
+#include "opener/testing/fake_console.h"
+
+namespace vexlo {
+namespace {
+
+struct Shipped {
+  RuleList first;
+  RuleList second;
+  RuleCounts counts;
+  RunStatus status = 0;
+  testing::FakeConsole console;
+};
+
+// read_configuration names the file after the program: config/vexlo reads
+// config/vexlo.cfg.
+void read_shipped(Shipped& shipped) {
+  shipped.counts = read_configuration(VEXLO_SOURCE_DIR "/config/vexlo", shipped.first,
+                                      shipped.second, shipped.status, shipped.console);
+}
+
+TEST(ShippedConfiguration, IsReadWholeWithoutABadLine) {
+  Shipped shipped;
+  read_shipped(shipped);
+  EXPECT_EQ(shipped.console.output, "");
+  EXPECT_EQ(shipped.status, 0);
+  EXPECT_GT(shipped.counts.first, 0u);
+  EXPECT_EQ(shipped.counts.second, 0u);
+  for (const CommandRule& rule : shipped.first) {
+    // A line feed in the pattern would be a blank or cut line: a rule that
+    // never matches.
+    EXPECT_EQ(rule.pattern.find('\n'), std::string::npos) << rule.pattern;
+    EXPECT_FALSE(rule.args.empty()) << rule.pattern << " names no program";
+    // Written out on every rule, never left to the default.
+    EXPECT_NE(rule.options, DEFAULT_OPTIONS) << rule.pattern;
+  }
+  // The catch-all comes last, so it hides no rule.
+  ASSERT_FALSE(shipped.first.empty());
+  EXPECT_EQ(shipped.first.back().pattern, "???");
+}
+
+TEST(ShippedConfiguration, ShowsTextsListsTheRestAndKeepsEverything) {
+  Shipped shipped;
+  read_shipped(shipped);
+  struct Case {
+    std::string name;
+    std::vector<std::string> command;
+  };
+  const std::vector<std::string> show = {"iconv", "-f", "CP932", "-t", "UTF-8"};
+  const auto shown = [&](const std::string& path) {
+    std::vector<std::string> command = show;
+    command.push_back(path);
+    return command;
+  };
+  const Case cases[] = {
+      {"README.TXT", shown("work/README.TXT")},
+      {"NOTES.DOC", shown("work/NOTES.DOC")},
+      {"READ.ME", shown("work/READ.ME")},
+      {"FIRST.1ST", shown("work/FIRST.1ST")},
+      {"NEWS.JIS", {"iconv", "-f", "ISO-2022-JP", "-t", "UTF-8", "work/NEWS.JIS"}},
+      {"DATA.BIN", {"ls", "-l", "work/DATA.BIN"}},
+      {"NOEXT", {"ls", "-l", "work/NOEXT"}},
+      {"GAME.LZH", {"ls", "-l", "work/GAME.LZH"}},
+  };
+  for (const Case& c : cases) {
+    FileEntry entry(c.name);
+    std::vector<std::string> command;
+    RunStatus status = 0;
+    EXPECT_TRUE(select_command(shipped.first, entry, std::string("work/"), command, status))
+        << c.name;
+    EXPECT_EQ(command, c.command) << c.name;
+    EXPECT_EQ(deletion_policy(entry.options), 0u) << c.name << " would be deleted";
+    EXPECT_TRUE(entry.options & OPT_WAIT) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vexlo
