@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "bench/lzh_generator.h"
-#include "opener/lzh_members.h"
-#include "opener/platform/random_access_file.h"
+#include "lzh/lzh_members.h"
+#include "platform/random_access_file.h"
 
 namespace {
 

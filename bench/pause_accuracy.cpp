@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "opener/pause_timer.h"
-#include "opener/platform/clock.h"
+#include "platform/clock.h"
 
 namespace {
 

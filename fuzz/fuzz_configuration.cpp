@@ -9,7 +9,7 @@
 
 #include "opener/command_select.h"
 #include "opener/configuration.h"
-#include "opener/paths.h"
+#include "names/paths.h"
 #include "opener/testing/fake_console.h"
 #include "opener/text_reader.h"
 

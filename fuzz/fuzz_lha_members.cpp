@@ -14,8 +14,8 @@
 #include "lha/macbinary.h"
 #include "lha/member_data.h"
 #include "lha/member_decoder.h"
-#include "opener/lzh_members.h"
-#include "opener/paths.h"
+#include "lzh/lzh_members.h"
+#include "names/paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Bounded work per input: a small packed stream may claim gigabytes.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "opener/lzh_members.h"
+#include "lzh/lzh_members.h"
 
 namespace {
 

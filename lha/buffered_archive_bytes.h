@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "opener/lzh_members.h"
-#include "opener/platform/random_access_file.h"
+#include "lzh/lzh_members.h"
+#include "platform/random_access_file.h"
 
 namespace vexlo::lha {
 

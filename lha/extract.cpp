@@ -11,10 +11,10 @@
 #include "lha/member_data.h"
 #include "lha/member_decoder.h"
 #include "lha/member_output.h"
-#include "opener/lzh_members.h"
-#include "opener/paths.h"
-#include "opener/platform/files.h"
-#include "opener/platform/random_access_file.h"
+#include "lzh/lzh_members.h"
+#include "names/paths.h"
+#include "platform/files.h"
+#include "platform/random_access_file.h"
 
 namespace vexlo::lha {
 namespace {

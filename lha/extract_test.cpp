@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "lha/member_data.h"
-#include "lha/testing/lzh_builder.h"
+#include "lzh/testing/lzh_builder.h"
 #include "lha/testing/macbinary_builder.h"
-#include "opener/lzh_members.h"
-#include "opener/paths.h"
+#include "lzh/lzh_members.h"
+#include "names/paths.h"
 
 namespace vexlo::lha {
 namespace {

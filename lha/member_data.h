@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "opener/lzh_members.h"
+#include "lzh/lzh_members.h"
 
 namespace vexlo::lha {
 

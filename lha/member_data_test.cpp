@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "lha/testing/lzh_builder.h"
+#include "lzh/testing/lzh_builder.h"
 
 namespace vexlo::lha {
 namespace {

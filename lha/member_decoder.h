@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "opener/lzh_members.h"
+#include "lzh/lzh_members.h"
 
 namespace vexlo::lha {
 

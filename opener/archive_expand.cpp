@@ -4,12 +4,12 @@
 #include <new>
 #include <vector>
 
-#include "opener/lzh_members.h"
+#include "lzh/lzh_members.h"
 #include "opener/messages.h"
-#include "opener/paths.h"
-#include "opener/platform/console.h"
-#include "opener/platform/files.h"
-#include "opener/platform/random_access_file.h"
+#include "names/paths.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/random_access_file.h"
 #include "opener/report_lines.h"
 #include "opener/run_program.h"
 #include "opener/work_guard.h"

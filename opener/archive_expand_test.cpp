@@ -9,8 +9,8 @@
 #include <map>
 #include <set>
 
-#include "lha/testing/lzh_builder.h"
-#include "opener/paths.h"
+#include "lzh/testing/lzh_builder.h"
+#include "names/paths.h"
 #include "opener/report_lines.h"
 #include "opener/testing/fake_console.h"
 #include "opener/testing/fake_runner.h"

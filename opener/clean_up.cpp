@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "opener/paths.h"
-#include "opener/platform/files.h"
+#include "names/paths.h"
+#include "platform/files.h"
 
 namespace vexlo {
 

@@ -3,8 +3,8 @@
 #include <new>
 #include <string_view>
 
-#include "opener/paths.h"
-#include "opener/sjis.h"
+#include "names/paths.h"
+#include "names/sjis.h"
 
 namespace vexlo {
 

@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "opener/messages.h"
-#include "opener/paths.h"
-#include "opener/platform/console.h"
-#include "opener/platform/files.h"
-#include "opener/sjis.h"
+#include "names/paths.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "names/sjis.h"
 
 namespace vexlo {
 

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "opener/paths.h"
-#include "opener/platform/files.h"
-#include "opener/sjis.h"
+#include "names/paths.h"
+#include "platform/files.h"
+#include "names/sjis.h"
 #include "opener/text_reader.h"
 
 namespace vexlo {

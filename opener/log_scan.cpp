@@ -5,9 +5,9 @@
 
 #include "opener/archive_expand.h"
 #include "opener/messages.h"
-#include "opener/paths.h"
-#include "opener/platform/console.h"
-#include "opener/platform/files.h"
+#include "names/paths.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "opener/report_lines.h"
 #include "opener/run_program.h"
 #include "opener/text_reader.h"

@@ -3,11 +3,11 @@
 #include <utility>
 #include <vector>
 
-#include "opener/paths.h"
-#include "opener/platform/clock.h"
-#include "opener/platform/console.h"
-#include "opener/platform/files.h"
-#include "opener/platform/process.h"
+#include "names/paths.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "opener/run_program.h"
 #include "opener/run_sequence.h"
 #include "opener/usage_text.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "opener/platform/console.h"
+#include "platform/console.h"
 
 namespace vexlo {
 

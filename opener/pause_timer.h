@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "opener/platform/clock.h"
+#include "platform/clock.h"
 
 namespace vexlo {
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <new>
 
-#include "opener/paths.h"
-#include "opener/platform/console.h"
-#include "opener/platform/path_rules.h"
-#include "opener/platform/process.h"
-#include "opener/sjis.h"
+#include "names/paths.h"
+#include "names/sjis.h"
+#include "platform/console.h"
+#include "platform/path_rules.h"
+#include "platform/process.h"
 
 namespace vexlo {
 
@@ -171,10 +171,17 @@ SearchOutcome search_own_program(std::string_view name, std::string_view own_dir
   return search_program(name, path_value, probe, rules);
 }
 
+std::string find_own_programs_dir(const std::string& program_path) {
+  const std::optional<std::string> real = real_program_path(program_path);
+  return real ? own_programs_dir(*real, host_path_rules()) : std::string();
+}
+
 std::string own_programs_dir(std::string_view real_program_path, const PathRules& rules) {
   const std::optional<std::size_t> last =
       find_last_separator(real_program_path, rules.directory_ends);
   if (!last) return {};
+  // Where programs sit beside each other, the directory itself.
+  if (rules.own_programs_beside) return std::string(real_program_path.substr(0, *last + 1));
   // The directory that holds the program, and the one above it.
   const std::string_view dir = real_program_path.substr(0, *last);
   const std::optional<std::size_t> up = find_last_separator(dir, rules.directory_ends);

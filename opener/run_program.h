@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/path_rules.h"
+#include "platform/start_outcome.h"
+
 namespace vexlo {
 
 class Console;
@@ -33,13 +36,6 @@ std::optional<std::string> build_command_tail(std::span<const std::string> argv)
 // carried name can never add arguments to a command.
 std::vector<std::string> child_arguments(std::span<const std::string> argv);
 
-// How one attempt to start a file ended.
-enum class StartOutcome {
-  started,    // the program ran
-  not_found,  // no such file or directory: the search goes on
-  failed,     // any other failure: the search ends
-};
-
 // Tries `path`; the probe of a real run starts the program there.
 using StartProbe = std::function<StartOutcome(const std::string& path)>;
 
@@ -52,18 +48,6 @@ struct SearchOutcome {
 // The candidates for a name, in order: as given when its last component
 // holds a "."; otherwise as given, with ".com", with ".exe".
 std::vector<std::string> name_candidates(std::string_view name);
-
-// How a host writes its PATH. The defaults are the POSIX ones.
-struct PathRules {
-  char list_separator = ':';              // between the directories of the list
-  char directory_separator = '/';         // put between a directory and a name
-  std::string_view directory_ends = "/";  // an entry ending in one needs none
-  // How an absolute entry begins: "/" (false), or a drive and its root
-  // ("C:\dir") or a network share ("\\server\dir") (true). Only absolute
-  // entries are searched: an empty or relative one would mean the current
-  // directory.
-  bool drive_paths = false;
-};
 
 // Searches for `name` as a pure function of the PATH value and the probe:
 // a name with "/", "\" or ":" is tried only as given; a bare name only in
@@ -88,6 +72,12 @@ SearchOutcome search_own_program(std::string_view name, std::string_view own_dir
 // from there, written out without the "..". Empty when the path has no
 // directory part.
 std::string own_programs_dir(std::string_view real_program_path, const PathRules& rules = {});
+
+// Where this host's vexlo finds the programs installed with it, from its
+// own path as own_program_path gives it: from where the program really is,
+// so a link to vexlo elsewhere still starts the ish and lha installed with
+// it. Empty when the path cannot be resolved (PATH alone is searched then).
+std::string find_own_programs_dir(const std::string& program_path);
 
 // The seam through which the run starts programs; tests put a recording
 // fake in its place.

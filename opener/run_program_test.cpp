@@ -435,6 +435,10 @@ TEST(OwnProgramsDir, IsLibexecBesideTheProgramsDirectory) {
   windows.drive_paths = true;
   EXPECT_EQ(own_programs_dir("C:\\vexlo\\bin\\vexlo.exe", windows), "C:\\vexlo\\libexec\\vexlo\\");
   EXPECT_EQ(own_programs_dir("C:\\vexlo.exe", windows), "C:\\libexec\\vexlo\\");
+  PathRules beside = windows;
+  beside.own_programs_beside = true;
+  EXPECT_EQ(own_programs_dir("C:\\vexlo\\vexlo.exe", beside), "C:\\vexlo\\");
+  EXPECT_EQ(own_programs_dir("vexlo.exe", beside), "");
 }
 
 // Runs that end before anything could start. The program named is real, so

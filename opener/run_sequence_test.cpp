@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "opener/messages.h"
-#include "opener/platform/clock.h"
+#include "platform/clock.h"
 #include "opener/report_lines.h"
 #include "opener/testing/fake_console.h"
 #include "opener/testing/fake_runner.h"

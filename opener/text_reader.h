@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "opener/platform/files.h"
+#include "platform/files.h"
 
 namespace vexlo {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "opener/paths.h"
+#include "names/paths.h"
 
 namespace vexlo {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "opener/file_entry.h"
-#include "opener/platform/work_snapshot.h"
+#include "platform/work_snapshot.h"
 
 namespace vexlo {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "opener/platform/console.h"
+#include "platform/console.h"
 
 namespace vexlo::testing {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "lha/testing/expected_members.h"
+#include "lzh/testing/expected_members.h"
 #include "opener/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
 

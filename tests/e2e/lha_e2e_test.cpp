@@ -14,8 +14,8 @@
 #include <set>
 #include <thread>
 
-#include "lha/testing/expected_members.h"
-#include "lha/testing/lzh_builder.h"
+#include "lzh/testing/expected_members.h"
+#include "lzh/testing/lzh_builder.h"
 #include "tests/e2e/harness.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "ish/codec/crc16.h"
 #include "ish/codec/jis7.h"
-#include "lha/testing/lzh_builder.h"
+#include "lzh/testing/lzh_builder.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e {

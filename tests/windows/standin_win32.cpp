@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "opener/platform/code_page_win32.h"
+#include "platform/code_page_win32.h"
 
 namespace {
 

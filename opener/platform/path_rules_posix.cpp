@@ -1,8 +1,0 @@
-#include "opener/platform/path_rules.h"
-
-namespace vexlo {
-
-// Split at ":", joined with "/", entries beginning with "/" searched.
-PathRules host_path_rules() { return PathRules{}; }
-
-}  // namespace vexlo

@@ -1,0 +1,45 @@
+#include "platform/command_line_win32.h"
+
+#include <string_view>
+
+namespace vexlo {
+
+namespace {
+
+// One argument on the command line: as it is, or, holding a blank, a tab
+// or a double quote, in double quotes with the quotes and the backslashes
+// before them escaped, so that it arrives whole.
+void append_argument(std::string& line, std::string_view arg) {
+  if (arg.find_first_of(" \t\"") == std::string_view::npos) {
+    line.append(arg);
+    return;
+  }
+  line += '"';
+  std::size_t backslashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') backslashes = backslashes * 2 + 1;
+    line.append(backslashes, '\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, '\\');
+  line += '"';
+}
+
+}  // namespace
+
+std::string windows_command_line(const std::string& path, std::span<const std::string> args) {
+  std::string line;
+  append_argument(line, path);
+  for (const std::string& arg : args) {
+    line += ' ';
+    append_argument(line, arg);
+  }
+  return line;
+}
+
+}  // namespace vexlo

@@ -1,0 +1,98 @@
+#include <io.h>
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/code_page_win32.h"
+#include "platform/files.h"
+#include "platform/regular_file_win32.h"
+
+namespace vexlo {
+
+std::optional<InputFile> InputFile::open(const std::string& path) {
+  std::uint64_t size = 0;
+  const int fd = win32::open_regular_file(path, size);
+  if (fd < 0) return std::nullopt;
+  return InputFile(fd);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    if (m_fd >= 0) ::_close(m_fd);
+    m_fd = std::exchange(other.m_fd, -1);
+  }
+  return *this;
+}
+
+InputFile::~InputFile() {
+  if (m_fd >= 0) ::_close(m_fd);
+}
+
+std::size_t InputFile::read(char* into, std::size_t size) {
+  const long long got = win32::read_handle(win32::handle_of(m_fd), into, size, nullptr);
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+bool InputFile::skip(std::size_t count) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = static_cast<LONGLONG>(count);
+  return ::SetFilePointerEx(win32::handle_of(m_fd), distance, nullptr, FILE_CURRENT) != 0;
+}
+
+std::optional<FileIdentity> identity_of(const std::string& path, bool follow_links) {
+  const std::optional<std::wstring> wide = win32::wide_from_sjis(path);
+  if (!wide || wide->empty()) return std::nullopt;
+  // No access asked for: the file's information only. Directories open
+  // with backup semantics; a link itself with the reparse-point flag.
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
+  if (!follow_links) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  HANDLE file =
+      ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+  ::CloseHandle(file);
+  if (!known) return std::nullopt;
+  return FileIdentity{
+      info.dwVolumeSerialNumber,
+      (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+bool is_directory(const std::string& path) {
+  const std::optional<std::wstring> wide = win32::wide_from_sjis(path);
+  if (!wide || wide->empty()) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool delete_file(const std::string& path) {
+  const std::optional<std::wstring> wide = win32::wide_from_sjis(path);
+  if (!wide || wide->empty()) return false;
+  // DeleteFileW removes a symbolic link itself, never its target, and
+  // refuses directories.
+  return ::DeleteFileW(wide->c_str()) != 0;
+}
+
+std::string own_program_path(const char* argv0) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = static_cast<DWORD>(buffer.size());
+    const DWORD len = ::GetModuleFileNameW(nullptr, buffer.data(), size);
+    if (len == 0) break;
+    if (len < size) {
+      buffer.resize(len);
+      // A directory whose name has no Shift-JIS form cannot be named in
+      // the run's bytes; argv[0] is then all there is.
+      if (std::optional<std::string> path = win32::sjis_from_wide(buffer)) return *path;
+      break;
+    }
+    if (buffer.size() >= 32768) break;
+    buffer.resize(buffer.size() * 2);
+  }
+  return argv0 ? std::string(argv0) : std::string();
+}
+
+}  // namespace vexlo

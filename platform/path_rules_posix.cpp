@@ -1,0 +1,8 @@
+#include "platform/path_rules.h"
+
+namespace vexlo {
+
+// Split at ":", joined with "/", entries beginning with "/" searched.
+PathRules host_path_rules() { return PathRules{}; }
+
+}  // namespace vexlo

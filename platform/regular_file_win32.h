@@ -1,0 +1,61 @@
+#pragma once
+// Opening a file that the run reads, on Windows: by its wide name, shared
+// with other readers and writers, and only when it is a regular file on a
+// disk (a directory, a device such as "CON" or a pipe is refused).
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/code_page_win32.h"
+
+namespace vexlo::win32 {
+
+// A C runtime descriptor over the open file (so the interfaces keep an
+// int), its size in `size`; -1 when there is no such regular file.
+inline int open_regular_file(const std::string& path, std::uint64_t& size) {
+  const std::optional<std::wstring> wide = wide_from_sjis(path);
+  if (!wide || wide->empty()) return -1;
+  HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ::CloseHandle(file);
+    return -1;
+  }
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(file);
+    return -1;
+  }
+  size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return fd;
+}
+
+// The handle under a descriptor from open_regular_file.
+inline HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+// Reads up to `size` bytes at the current position (or at `offset`);
+// the count read, -1 on an error.
+inline long long read_handle(HANDLE file, void* into, std::size_t size,
+                             const std::uint64_t* offset) {
+  const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+  OVERLAPPED at{};
+  if (offset) {
+    at.Offset = static_cast<DWORD>(*offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(*offset >> 32);
+  }
+  DWORD got = 0;
+  if (!::ReadFile(file, into, chunk, &got, offset ? &at : nullptr)) {
+    return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  }
+  return static_cast<long long>(got);
+}
+
+}  // namespace vexlo::win32

@@ -1,0 +1,51 @@
+#pragma once
+// What the run's safety checks see of the file system: the regular files of
+// one directory with a stamp that changes whenever a file is written or put
+// in place, and which file a path names.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace vexlo {
+
+// A regular file as it stands: which file it is, its size, and its
+// modification and change times to the nanosecond. A file that a program
+// writes or renames into place gets a different stamp.
+struct FileStamp {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+  std::int64_t changed_seconds = 0;
+  std::int64_t changed_nanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The regular files directly in one directory, by their name there.
+using DirectoryListing = std::map<std::string, FileStamp>;
+
+// The seam through which the run looks at the work directory and at the
+// files it protects; tests put a fake in its place.
+class WorkFiles {
+ public:
+  virtual ~WorkFiles() = default;
+  // The regular files of `directory` (the current directory when empty);
+  // symbolic links, directories and devices are left out. Empty when the
+  // directory cannot be read.
+  virtual DirectoryListing list_regular_files(const std::string& directory) = 0;
+  // Which file `path` names, symbolic links followed; none when nothing.
+  virtual std::optional<FileIdentity> identity(const std::string& path) = 0;
+  // What ends the directory part of a path besides "/", which every host
+  // takes for a separator ("\" and a drive's ":" on Windows).
+  virtual std::string_view directory_separators() const { return ""; }
+};
+
+// The host's file system; one instance serves the whole process.
+WorkFiles& host_work_files();
+
+}  // namespace vexlo

@@ -1,0 +1,56 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "platform/work_snapshot.h"
+
+namespace vexlo {
+
+namespace {
+
+FileStamp stamp_of(const struct stat& info) {
+  FileStamp stamp;
+  stamp.identity = {static_cast<unsigned long long>(info.st_dev),
+                    static_cast<unsigned long long>(info.st_ino)};
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.modified_seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  stamp.modified_nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+  stamp.changed_seconds = static_cast<std::int64_t>(info.st_ctim.tv_sec);
+  stamp.changed_nanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec);
+  return stamp;
+}
+
+class PosixWorkFiles final : public WorkFiles {
+ public:
+  DirectoryListing list_regular_files(const std::string& directory) override {
+    DirectoryListing listing;
+    // Closed on every way out, running out of memory while listing too.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(
+        ::opendir(directory.empty() ? "." : directory.c_str()), &::closedir);
+    if (!dir) return listing;
+    const int dir_fd = ::dirfd(dir.get());
+    while (const struct dirent* entry = ::readdir(dir.get())) {
+      struct stat info;
+      // The name itself: a link is never taken for the file it points at.
+      if (::fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISREG(info.st_mode)) listing.emplace(entry->d_name, stamp_of(info));
+    }
+    return listing;
+  }
+
+  std::optional<FileIdentity> identity(const std::string& path) override {
+    return identity_of(path, true);
+  }
+};
+
+}  // namespace
+
+WorkFiles& host_work_files() {
+  static PosixWorkFiles files;
+  return files;
+}
+
+}  // namespace vexlo

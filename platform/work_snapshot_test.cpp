@@ -1,0 +1,46 @@
+#include "platform/work_snapshot.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace vexlo {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WorkSnapshot, ListsRegularFilesOnlyAndSeesEveryRewrite) {
+  const fs::path dir = fs::temp_directory_path() / ("vexlo-snapshot-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "sub");
+  std::ofstream(dir / "plain.txt") << "abc";
+  std::ofstream(dir / "sub" / "deep.txt") << "abc";
+  fs::create_symlink(dir / "plain.txt", dir / "link.txt");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+  WorkFiles& files = host_work_files();
+  const DirectoryListing before = files.list_regular_files(dir.string() + "/");
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before.begin()->first, "plain.txt");
+  EXPECT_EQ(before.begin()->second.size, 3u);
+
+  // The same bytes renamed into place, as the decoder and the archiver write.
+  std::ofstream(dir / "plain.part") << "abc";
+  fs::rename(dir / "plain.part", dir / "plain.txt");
+  const DirectoryListing after = files.list_regular_files(dir.string());
+  ASSERT_EQ(after.count("plain.txt"), 1u);
+  EXPECT_FALSE(after.at("plain.txt") == before.at("plain.txt"));
+
+  EXPECT_TRUE(files.list_regular_files((dir / "missing").string()).empty());
+  EXPECT_EQ(files.identity((dir / "link.txt").string()),
+            files.identity((dir / "plain.txt").string()))
+      << "links are followed to the file they name";
+  EXPECT_FALSE(files.identity((dir / "missing").string()));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vexlo
