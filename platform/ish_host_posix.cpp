@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ish/background_writer.h"
+#include "ish/buffered_sink.h"
 #include "ish/host.h"
 #include "platform/ish_temporary_files_posix.h"
 
@@ -292,38 +293,18 @@ bool DirectoryPendingFile::commit(std::string_view name, std::optional<std::time
 
 // Standard output, buffered (large writes go straight through), and
 // standard error, written at once so that no message is lost to a signal.
-class FdSink : public ByteSink {
+class FdSink final : public BufferedSink {
  public:
-  FdSink(int fd, bool buffered) : m_fd(fd), m_buffered(buffered) {}
+  FdSink(int fd, bool buffered) : BufferedSink(buffered), m_fd(fd) {}
   ~FdSink() override { flush(); }
-  void write(std::string_view bytes) override {
-    if (m_buffer.size() + bytes.size() > k_buffer) flush();
-    if (!m_buffered || bytes.size() >= k_buffer) {
-      send(bytes);
-    } else {
-      m_buffer.append(bytes);
-    }
-  }
-  bool good() const override { return m_good; }
-  void flush() {
-    send(m_buffer);
-    m_buffer.clear();
-  }
 
  private:
-  static constexpr std::size_t k_buffer = 1 << 16;
-  void send(std::string_view bytes) {
+  bool send(std::string_view bytes) override {
     std::string error;
-    if (!bytes.empty() &&
-        !write_all(m_fd, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
-                   error)) {
-      m_good = false;
-    }
+    return write_all(m_fd, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+                     error);
   }
   int m_fd;
-  bool m_buffered;
-  std::string m_buffer;
-  bool m_good = true;
 };
 
 class SystemHost : public Host {

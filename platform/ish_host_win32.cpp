@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ish/buffered_sink.h"
 #include "ish/host.h"
 #include "platform/code_page_win32.h"
 
@@ -211,37 +212,19 @@ class DirectoryStore : public FileStore {
 };
 
 // Standard output and error, buffered; converted on a console.
-class StreamSink : public ByteSink {
+class StreamSink final : public BufferedSink {
  public:
-  explicit StreamSink(DWORD which) : m_stream(which) {}
+  StreamSink(DWORD which, bool buffered) : BufferedSink(buffered), m_stream(which) {}
   ~StreamSink() override { flush(); }
-  void write(std::string_view bytes) override {
-    if (m_buffer.size() + bytes.size() > k_buffer) flush();
-    if (bytes.size() >= k_buffer) {
-      send(bytes);
-    } else {
-      m_buffer.append(bytes);
-    }
-  }
-  bool good() const override { return m_good; }
-  void flush() {
-    send(m_buffer);
-    m_buffer.clear();
-  }
 
  private:
-  static constexpr std::size_t k_buffer = 1 << 16;
-  void send(std::string_view bytes) {
-    if (!bytes.empty() && !m_stream.write(bytes)) m_good = false;
-  }
+  bool send(std::string_view bytes) override { return m_stream.write(bytes); }
   win32::StandardStream m_stream;
-  std::string m_buffer;
-  bool m_good = true;
 };
 
 class SystemHost : public Host {
  public:
-  SystemHost() : m_out(STD_OUTPUT_HANDLE), m_err(STD_ERROR_HANDLE) {}
+  SystemHost() : m_out(STD_OUTPUT_HANDLE, true), m_err(STD_ERROR_HANDLE, false) {}
   ~SystemHost() override {
     m_out.flush();
     m_err.flush();
