@@ -4,7 +4,8 @@
 // For each length (50, 100 and 300 hundredths) it calibrates and pauses
 // RUNS times, and prints the requested time, the median, fastest and
 // slowest pause, the median's error and the spread (slowest - fastest) in
-// per cent of the requested time. The first lines show how steady the
+// per cent of the requested time. The pause looks at the keyboard (the
+// host console on standard input) as a run's does. The first lines show how steady the
 // clock readings themselves are on this machine, which bounds what any
 // calibrated pause can reach: the range of the calibration counts met, and
 // the rate of plain readings over 40 consecutive slices of about 75 ms.
@@ -13,10 +14,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "opener/pause_timer.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -45,6 +48,9 @@ std::vector<double> reading_rates(vexlo::Clock& clock, int slices, int per_slice
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   vexlo::SystemClock clock;
+  // The keyboard is looked at during the calibration and the pause, as in
+  // a run; the look costs what it costs on whatever standard input is.
+  const std::unique_ptr<vexlo::Console> console = vexlo::make_host_console();
   std::vector<std::uint32_t> counts;
   struct Line {
     unsigned n;
@@ -54,7 +60,7 @@ int main(int argc, char** argv) {
   for (const std::uint16_t n : {50, 100, 300}) {
     Line line{n, {}};
     for (int r = 0; r < runs; ++r) {
-      vexlo::PauseTimer timer(clock);
+      vexlo::PauseTimer timer(clock, console.get());
       if (timer.timed_pause(0) != 0) {
         std::fputs("pause_accuracy: the calendar clock cannot be read\n", stderr);
         return 1;
