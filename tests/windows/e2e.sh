@@ -2,9 +2,9 @@
 # End-to-end scenarios of the Windows programs under wine: usage, the
 # bundled sample log with the real ish.exe and a stand-in lha.exe, a missing
 # program, a command tail over 126 characters, replace mode, a Shift-JIS
-# file name, a Shift-JIS log name on the command line, vexlo's own ish.exe
-# beside it before PATH, qorvet on the ray fixtures and ish on the sample
-# vectors.
+# file name, a Shift-JIS log name on the command line and a Japanese PATH
+# directory, vexlo's own ish.exe beside it before PATH, qorvet on the ray
+# fixtures and ish on the sample vectors.
 #   tests/windows/e2e.sh BUILD_DIR   (wine, WINEPREFIX and a wineserver ready)
 set -u
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -29,6 +29,7 @@ winpath() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
 # the stand-ins' records, the sample log and an empty work\.
 setup() {
   dir=$root/$1
+  pathdir=$dir/bin
   mkdir -p "$dir/prog" "$dir/bin" "$dir/sd" "$dir/work"
   cp "$bin/vexlo.exe" "$dir/prog/"
   printf '%s' "$2" > "$dir/prog/vexlo.cfg"
@@ -42,11 +43,11 @@ setup() {
 run_vexlo() {
   local keys=$1
   shift
-  (cd "$dir" && printf "$keys" | STANDIN_DIR="$(winpath "$dir/sd")" WINEPATH="$(winpath "$dir/bin")" \
+  (cd "$dir" && printf "$keys" | STANDIN_DIR="$(winpath "$dir/sd")" WINEPATH="$(winpath "$pathdir")" \
     wine "$dir/prog/vexlo.exe" "$@" > "$dir/out" 2> "$dir/err")
   status=$?
   out=$(od -An -tx1 "$dir/out" | tr -d ' \n')
-  calls=$(sed "s#$(winpath "$dir/bin" | sed 's/\\/\\\\/g')\\\\##" "$dir/sd/calls.log" 2>/dev/null | tr -d '\r')
+  calls=$(sed "s#$(winpath "$pathdir" | sed 's/\\/\\\\/g')\\\\##" "$dir/sd/calls.log" 2>/dev/null | tr -d '\r')
 }
 hex() { printf "$1" | od -An -tx1 | tr -d ' \n'; }
 banner='vexlo 1.0 - opens the files carried in a communications log\r\n(c) the vexlo project\r\n'
@@ -116,6 +117,15 @@ mv "$dir/log.txt" "$dir/$log_utf8"
 run_vexlo '' "$log_utf8" 'work\'
 check_eq "sjis log: status" 0 "$((status))"
 check_eq "sjis log: output" "$(hex "$banner$opened")" "$out"
+
+# A PATH directory with a Japanese name ("道具"): ish.exe, lha.exe and the
+# commands are all found there.
+setup sjis-path "$(printf "$sample_cfg")"
+mv "$dir/bin" "$dir/$(printf '\xe9\x81\x93\xe5\x85\xb7')"
+pathdir=$dir/$(printf '\xe9\x81\x93\xe5\x85\xb7')
+run_vexlo '' log.txt 'work\'
+check_eq "sjis path: status" 0 "$((status))"
+check_eq "sjis path: output" "$(hex "$banner$opened")" "$out"
 
 # vexlo.exe's own ish.exe beside it, none on PATH: the sample still opens.
 setup own-ish "$(printf "$sample_cfg")"
