@@ -4,9 +4,11 @@
 
 #include "ish/host.h"
 #include "ish/ish_main.h"
+#include "platform/arguments.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = vexlo::program_arguments(argc, argv);
+  if (!args.empty()) args.erase(args.begin());
   const auto host = ish::make_system_host();
   return ish::run_ish(args, *host);
 }

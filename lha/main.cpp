@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "lha/extract.h"
 #include "lha/member_output.h"
 #include "lha/signal_cleanup.h"
+#include "platform/arguments.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ bool is_directory(const std::string& path) {
 
 int main(int argc, char** argv) {
   using vexlo::lha::CommandLine;
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> args = vexlo::program_arguments(argc, argv);
+  if (!args.empty()) args.erase(args.begin());
   const CommandLine command = vexlo::lha::parse_command_line(args, is_directory);
   switch (command.action) {
     case CommandLine::Action::help:
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
       break;
   }
   vexlo::lha::install_signal_cleanup();
-  if (const char* named = std::getenv("LHA_NAMED_TEMP"); named && *named) {
+  if (const auto named = vexlo::environment_value("LHA_NAMED_TEMP"); named && !named->empty()) {
     vexlo::lha::MemberOutput::allow_unnamed_files(false);
   }
   const vexlo::lha::ExtractReport report =

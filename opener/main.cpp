@@ -4,23 +4,24 @@
 #include <vector>
 
 #include "names/paths.h"
+#include "opener/run_program.h"
+#include "opener/run_sequence.h"
+#include "opener/usage_text.h"
+#include "platform/arguments.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "opener/run_program.h"
-#include "opener/run_sequence.h"
-#include "opener/usage_text.h"
 
 int main(int argc, char** argv) {
   // The console comes first: from here on a keyboard interrupt or a
   // termination signal puts the terminal back before the process ends.
   auto console = vexlo::make_host_console();
   vexlo::SystemClock clock;
-  std::string program_path = vexlo::own_program_path(argc > 0 ? argv[0] : nullptr);
+  const std::vector<std::string> args = vexlo::program_arguments(argc, argv);
+  std::string program_path = vexlo::own_program_path(args.empty() ? nullptr : args[0].c_str());
   vexlo::HostProgramRunner runner(*console, vexlo::find_own_programs_dir(program_path));
   vexlo::Host host{*console, runner, clock, std::move(program_path)};
-  const std::vector<std::string> args(argv, argv + argc);
   // --help and --version answer before anything of a run happens.
   if (const auto text =
           vexlo::info_text(args, vexlo::replace_extension(host.program_path, "cfg"))) {

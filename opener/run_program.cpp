@@ -1,10 +1,10 @@
 #include "opener/run_program.h"
 
-#include <cstdlib>
 #include <new>
 
 #include "names/paths.h"
 #include "names/sjis.h"
+#include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/path_rules.h"
 #include "platform/process.h"
@@ -96,11 +96,6 @@ std::string not_found_line(std::string_view name, std::string_view own_dir, bool
   if (!bare) return line;
   if (!own_dir.empty()) line += " in " + std::string(own_dir) + " nor";
   return line + " in the directories of PATH (absolute entries only)";
-}
-
-std::optional<std::string_view> path_variable() {
-  const char* value = std::getenv("PATH");
-  return value ? std::optional<std::string_view>(value) : std::nullopt;
 }
 
 }  // namespace
@@ -240,7 +235,8 @@ int HostProgramRunner::start(RunMode mode, std::span<const std::string> argv, bo
       return attempt.outcome;
     };
     const std::string_view own_dir = own ? std::string_view(m_own_dir) : std::string_view();
-    found = search_own_program(argv[0], own_dir, path_variable(), probe, host_path_rules());
+    const std::optional<std::string> path_value = environment_value("PATH");
+    found = search_own_program(argv[0], own_dir, path_value, probe, host_path_rules());
     if (found.outcome == StartOutcome::not_found) {
       m_console.report(not_found_line(argv[0], own_dir, !has_directory_part(argv[0])));
     } else if (found.outcome == StartOutcome::failed) {

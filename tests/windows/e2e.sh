@@ -2,7 +2,9 @@
 # End-to-end scenarios of the Windows programs under wine: usage, the
 # bundled sample log with the real ish.exe and a stand-in lha.exe, a missing
 # program, a command tail over 126 characters, replace mode, a Shift-JIS
-# file name, qorvet on the ray fixtures and ish on the sample vectors.
+# file name, a Shift-JIS log name on the command line and a Japanese PATH
+# directory, vexlo's own ish.exe beside it before PATH, qorvet on the ray
+# fixtures and ish on the sample vectors.
 #   tests/windows/e2e.sh BUILD_DIR   (wine, WINEPREFIX and a wineserver ready)
 set -u
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -27,6 +29,7 @@ winpath() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
 # the stand-ins' records, the sample log and an empty work\.
 setup() {
   dir=$root/$1
+  pathdir=$dir/bin
   mkdir -p "$dir/prog" "$dir/bin" "$dir/sd" "$dir/work"
   cp "$bin/vexlo.exe" "$dir/prog/"
   printf '%s' "$2" > "$dir/prog/vexlo.cfg"
@@ -40,11 +43,11 @@ setup() {
 run_vexlo() {
   local keys=$1
   shift
-  (cd "$dir" && printf "$keys" | STANDIN_DIR="$(winpath "$dir/sd")" WINEPATH="$(winpath "$dir/bin")" \
+  (cd "$dir" && printf "$keys" | STANDIN_DIR="$(winpath "$dir/sd")" WINEPATH="$(winpath "$pathdir")" \
     wine "$dir/prog/vexlo.exe" "$@" > "$dir/out" 2> "$dir/err")
   status=$?
   out=$(od -An -tx1 "$dir/out" | tr -d ' \n')
-  calls=$(sed "s#$(winpath "$dir/bin" | sed 's/\\/\\\\/g')\\\\##" "$dir/sd/calls.log" 2>/dev/null | tr -d '\r')
+  calls=$(sed "s#$(winpath "$pathdir" | sed 's/\\/\\\\/g')\\\\##" "$dir/sd/calls.log" 2>/dev/null | tr -d '\r')
 }
 hex() { printf "$1" | od -An -tx1 | tr -d ' \n'; }
 banner='vexlo 1.0 - opens the files carried in a communications log\r\n(c) the vexlo project\r\n'
@@ -97,6 +100,48 @@ run_vexlo '' log.txt 'work\'
 check_eq "sjis: status" 0 "$((status))"
 check_eq "sjis: command lines" "$(printf 'show.exe work\\%s' "$sjis")" "$calls"
 [ -z "$(ls "$dir/work")" ] || fail "sjis: files left: $(ls "$dir/work" | od -c | head -3)"
+
+# A log whose name is Shift-JIS ("ログ.txt"), typed in the host's UTF-8:
+# vexlo.exe takes it from the wide command line whatever the ANSI code
+# page, hands it to ish.exe in Shift-JIS and opens it under its own name.
+log_utf8=$(printf '\xe3\x83\xad\xe3\x82\xb0.txt')
+log_sjis=$(printf '\x83\x8d\x83\x4f.txt')
+setup sjis-log "$(printf "$sample_cfg")"
+cp "$standin" "$dir/bin/ish.exe"
+mv "$dir/log.txt" "$dir/$log_utf8"
+run_vexlo '' "$log_utf8" 'work\'
+check_eq "sjis log: ish's command line" "$(printf 'ish.exe %s /m work\\ /? work\\ /* work\\' "$log_sjis")" \
+  "$(printf '%s\n' "$calls" | grep -a '^ish\.exe' | head -1)"
+setup sjis-log-real "$(printf "$sample_cfg")"
+mv "$dir/log.txt" "$dir/$log_utf8"
+run_vexlo '' "$log_utf8" 'work\'
+check_eq "sjis log: status" 0 "$((status))"
+check_eq "sjis log: output" "$(hex "$banner$opened")" "$out"
+
+# A PATH directory with a Japanese name ("道具"): ish.exe, lha.exe and the
+# commands are all found there.
+setup sjis-path "$(printf "$sample_cfg")"
+mv "$dir/bin" "$dir/$(printf '\xe9\x81\x93\xe5\x85\xb7')"
+pathdir=$dir/$(printf '\xe9\x81\x93\xe5\x85\xb7')
+run_vexlo '' log.txt 'work\'
+check_eq "sjis path: status" 0 "$((status))"
+check_eq "sjis path: output" "$(hex "$banner$opened")" "$out"
+
+# vexlo.exe's own ish.exe beside it, none on PATH: the sample still opens.
+setup own-ish "$(printf "$sample_cfg")"
+mv "$dir/bin/ish.exe" "$dir/prog/"
+run_vexlo '' log.txt 'work\'
+check_eq "own ish: status" 0 "$((status))"
+check_eq "own ish: output" "$(hex "$banner$opened")" "$out"
+# And an ish.exe on PATH is never started while one lies beside vexlo.exe.
+setup hostile-ish "$(printf "$sample_cfg")"
+mv "$dir/bin/ish.exe" "$dir/prog/"
+cp "$standin" "$dir/bin/ish.exe"
+echo 99 > "$dir/sd/ish.exit"
+run_vexlo '' log.txt 'work\'
+check_eq "hostile ish: status" 0 "$((status))"
+check_eq "hostile ish: output" "$(hex "$banner$opened")" "$out"
+case "$calls" in *ish.exe*) fail "hostile ish: the ish.exe on PATH ran: $calls" ;; esac
 
 # qorvet.exe lists every ray fixture as qorvet does on Linux.
 for ray in "$src"/fuzz/corpus/ray/*.ray; do
