@@ -46,37 +46,90 @@ constexpr StateTables make_tables() {
 
 constexpr StateTables k_state = make_tables();
 
+// The value of each byte in each lead state, 16 bits wide so that a byte
+// outside the alphabet carries k_bad_value, a bit no valid value has.
+constexpr unsigned k_bad_value = 0x100;
+
+struct StateValues {
+  std::uint16_t values[2][256];
+};
+
+constexpr StateValues make_state_values() {
+  StateValues t{};
+  for (unsigned state = 0; state < 2; ++state) {
+    for (unsigned c = 0; c < 256; ++c) {
+      const unsigned v = k_state.values[state][c];
+      t.values[state][c] = static_cast<std::uint16_t>(v == k_not_in_alphabet ? k_bad_value : v);
+    }
+  }
+  return t;
+}
+
+constexpr StateValues k_state_values = make_state_values();
+
+// Eight 15-bit values fill exactly 15 bytes: two 64-bit words, the second
+// holding 56 bits.
+constexpr std::size_t k_group_values = 8;
+constexpr std::size_t k_group_bytes = 15;
+constexpr std::size_t k_full_groups = k_groups / k_group_values;                  // 4
+constexpr std::size_t k_tail_values = k_groups - k_full_groups * k_group_values;  // 6
+
 }  // namespace
 
 bool decode_sjis(std::string_view line, SjisRecord& record) {
   if (line.size() < k_sjis_line) return false;
   const auto* c = reinterpret_cast<const unsigned char*>(line.data());
-  unsigned char collected[k_bit_buffer];
-  BitWriter writer(collected);
   const unsigned first = k_j8_values[c[0]];
-  bool bad = first == k_not_in_alphabet;
-  writer.put(first & 0x7F, 7);
+  // Only the lead state links one byte to the next, and it costs two bit
+  // operations per byte (the look-ups depend on it, it on none of them);
+  // every check is gathered into two words and tested once at the end.
+  std::uint64_t v[k_full_groups * k_group_values + k_tail_values];
+  unsigned seen = 0;     // k_bad_value set for a byte outside its alphabet
+  unsigned too_big = 0;  // bit 15 set for a pair value above 0x7FFF
   unsigned state = 0;
-  std::size_t pos = 1;
-  for (std::size_t g = 0; g < k_groups; ++g, pos += 2) {
-    const unsigned ca = c[pos];
-    const unsigned a = k_state.values[state][ca];
+  for (std::size_t g = 0; g < k_groups; ++g) {
+    const unsigned ca = c[1 + 2 * g];
+    const unsigned a = k_state_values.values[state][ca];
     state = (state ^ 1) & k_state.opens[ca];
-    const unsigned cb = c[pos + 1];
-    const unsigned b = k_state.values[state][cb];
+    const unsigned cb = c[2 + 2 * g];
+    const unsigned b = k_state_values.values[state][cb];
     state = (state ^ 1) & k_state.opens[cb];
-    const unsigned v = k_radix * a + b;
-    bad |= (a == k_not_in_alphabet) | (b == k_not_in_alphabet) | (v > 0x7FFF);
-    writer.put(v & 0x7FFF, 15);
+    const unsigned value = k_radix * a + b;
+    seen |= a | b;
+    too_big |= value;
+    v[g] = value;
   }
-  unsigned last = c[pos];
+  unsigned last = c[1 + 2 * k_groups];
   // In the normal state a last byte 0xC9-0xDF stands for the lead byte 0x40 below it.
   if (state == 0 && last >= 0x89 + k_last_shift && last <= 0x9F + k_last_shift)
     last -= k_last_shift;
-  const unsigned v = k_state.values[state][last];
-  if (bad || v >= 128) return false;  // also the marker
-  writer.put(v, 7);
-  writer.copy_to(record.data(), k_sjis_record);
+  const unsigned last_value = k_state.values[state][last];
+  if (first == k_not_in_alphabet || (seen & k_bad_value) || (too_big & 0x8000) || last_value >= 128)
+    return false;  // also the marker
+  // The 38 values and the last 7 bits from stream bit 0, packed eight
+  // values to 15 bytes; the record is that stream moved up by the first
+  // symbol's 7 bits.
+  unsigned char stream[k_sjis_record + 16] = {};
+  for (std::size_t g = 0; g < k_full_groups; ++g) {
+    const std::uint64_t* w = v + g * k_group_values;
+    store_le64(stream + g * k_group_bytes,
+               w[0] | w[1] << 15 | w[2] << 30 | w[3] << 45 | w[4] << 60);
+    store_le64(stream + g * k_group_bytes + 8, w[4] >> 4 | w[5] << 11 | w[6] << 26 | w[7] << 41);
+  }
+  const std::uint64_t* w = v + k_full_groups * k_group_values;
+  unsigned char* tail = stream + k_full_groups * k_group_bytes;
+  store_le64(tail, w[0] | w[1] << 15 | w[2] << 30 | w[3] << 45 | w[4] << 60);
+  store_le64(tail + 8, w[4] >> 4 | w[5] << 11 | std::uint64_t{last_value} << 26);
+  // Moved up 7 bits a word at a time: each word takes the top bit of the
+  // byte below it (the first word the first symbol's 7 bits).
+  unsigned char bytes[k_sjis_record + 16];
+  unsigned below = first;
+  for (std::size_t i = 0; i < k_sjis_record; i += 8) {
+    const std::uint64_t word = load_le64(stream + i);
+    store_le64(bytes + i, word << 7 | below);
+    below = static_cast<unsigned>(word >> 57);
+  }
+  std::memcpy(record.data(), bytes, k_sjis_record);
   return true;
 }
 
