@@ -46,26 +46,33 @@ constexpr StateTables make_tables() {
 
 constexpr StateTables k_state = make_tables();
 
-// The value of each byte in each lead state, 16 bits wide so that a byte
-// outside the alphabet carries k_bad_value, a bit no valid value has.
-constexpr unsigned k_bad_value = 0x100;
+// The 15-bit value of every two bytes c1 c2 read from a lead state,
+// indexed state << 16 | c1 | c2 << 8 (the bytes loaded as one
+// little-endian word), k_bad_pair when a byte is outside its alphabet or
+// the value exceeds 15 bits: a pair is then one look-up, not two and a
+// multiply. Valid lines touch about half of the 256 KB.
+constexpr unsigned k_bad_pair = 0x8000;
 
-struct StateValues {
-  std::uint16_t values[2][256];
+struct PairValues {
+  std::uint16_t values[2 << 16];
 };
 
-constexpr StateValues make_state_values() {
-  StateValues t{};
+PairValues make_pair_values() {
+  PairValues t{};
   for (unsigned state = 0; state < 2; ++state) {
-    for (unsigned c = 0; c < 256; ++c) {
-      const unsigned v = k_state.values[state][c];
-      t.values[state][c] = static_cast<std::uint16_t>(v == k_not_in_alphabet ? k_bad_value : v);
+    for (unsigned c1 = 0; c1 < 256; ++c1) {
+      const unsigned a = k_state.values[state][c1];
+      const unsigned after = (state ^ 1) & k_state.opens[c1];
+      for (unsigned c2 = 0; c2 < 256; ++c2) {
+        const unsigned b = k_state.values[after][c2];
+        const unsigned v = k_radix * a + b;
+        const bool bad = a == k_not_in_alphabet || b == k_not_in_alphabet || v > 0x7FFF;
+        t.values[state << 16 | c1 | c2 << 8] = static_cast<std::uint16_t>(bad ? k_bad_pair : v);
+      }
     }
   }
   return t;
 }
-
-constexpr StateValues k_state_values = make_state_values();
 
 // Eight 15-bit values fill exactly 15 bytes: two 64-bit words, the second
 // holding 56 bits.
@@ -80,23 +87,19 @@ bool decode_sjis(std::string_view line, SjisRecord& record) {
   if (line.size() < k_sjis_line) return false;
   const auto* c = reinterpret_cast<const unsigned char*>(line.data());
   const unsigned first = k_j8_values[c[0]];
-  // Only the lead state links one byte to the next, and it costs two bit
-  // operations per byte (the look-ups depend on it, it on none of them);
-  // every check is gathered into two words and tested once at the end.
+  // Only the lead state links one pair to the next, and it costs four bit
+  // operations per pair (the look-up depends on it, it on none of them);
+  // every check is gathered into one word and tested once at the end.
+  static const PairValues k_pairs = make_pair_values();
   std::uint64_t v[k_full_groups * k_group_values + k_tail_values];
-  unsigned seen = 0;     // k_bad_value set for a byte outside its alphabet
-  unsigned too_big = 0;  // bit 15 set for a pair value above 0x7FFF
+  unsigned seen = 0;  // k_bad_pair set for a pair that does not decode
   unsigned state = 0;
   for (std::size_t g = 0; g < k_groups; ++g) {
-    const unsigned ca = c[1 + 2 * g];
-    const unsigned a = k_state_values.values[state][ca];
-    state = (state ^ 1) & k_state.opens[ca];
-    const unsigned cb = c[2 + 2 * g];
-    const unsigned b = k_state_values.values[state][cb];
-    state = (state ^ 1) & k_state.opens[cb];
-    const unsigned value = k_radix * a + b;
-    seen |= a | b;
-    too_big |= value;
+    const unsigned char* pair = c + 1 + 2 * g;
+    const unsigned value = k_pairs.values[state << 16 | load_le16(pair)];
+    state = (state ^ 1) & k_state.opens[pair[0]];
+    state = (state ^ 1) & k_state.opens[pair[1]];
+    seen |= value;
     v[g] = value;
   }
   unsigned last = c[1 + 2 * k_groups];
@@ -104,7 +107,7 @@ bool decode_sjis(std::string_view line, SjisRecord& record) {
   if (state == 0 && last >= 0x89 + k_last_shift && last <= 0x9F + k_last_shift)
     last -= k_last_shift;
   const unsigned last_value = k_state.values[state][last];
-  if (first == k_not_in_alphabet || (seen & k_bad_value) || (too_big & 0x8000) || last_value >= 128)
+  if (first == k_not_in_alphabet || (seen & k_bad_pair) || last_value >= 128)
     return false;  // also the marker
   // The 38 values and the last 7 bits from stream bit 0, packed eight
   // values to 15 bytes; the record is that stream moved up by the first
