@@ -86,7 +86,7 @@ bool decode_jis7(std::string_view line, Jis7Record& record) {
   const auto pair = [pairs, &bad_pairs](std::size_t k) -> std::uint64_t {
     const unsigned v = k_pair_values.values[load_le16(pairs + 2 * k)];
     bad_pairs |= v;
-    return v & 8191u;
+    return v;  // k_bad_pair spoils the packing, but the line is then dropped
   };
   unsigned char bytes[k_jis7_record + 16];
   store_le64(bytes, singles);
