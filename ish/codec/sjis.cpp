@@ -55,6 +55,9 @@ constexpr unsigned k_bad_pair = 0x8000;
 
 struct PairValues {
   std::uint16_t values[2 << 16];
+  // The lead state after the pair, indexed c1 | c2 << 8: bit s for a pair
+  // read from state s.
+  unsigned char next[1 << 16];
 };
 
 PairValues make_pair_values() {
@@ -68,6 +71,8 @@ PairValues make_pair_values() {
         const unsigned v = k_radix * a + b;
         const bool bad = a == k_not_in_alphabet || b == k_not_in_alphabet || v > 0x7FFF;
         t.values[state << 16 | c1 | c2 << 8] = static_cast<std::uint16_t>(bad ? k_bad_pair : v);
+        const unsigned next = (after ^ 1) & k_state.opens[c2];
+        t.next[c1 | c2 << 8] = static_cast<unsigned char>(t.next[c1 | c2 << 8] | next << state);
       }
     }
   }
@@ -87,8 +92,8 @@ bool decode_sjis(std::string_view line, SjisRecord& record) {
   if (line.size() < k_sjis_line) return false;
   const auto* c = reinterpret_cast<const unsigned char*>(line.data());
   const unsigned first = k_j8_values[c[0]];
-  // Only the lead state links one pair to the next, and it costs four bit
-  // operations per pair (the look-up depends on it, it on none of them);
+  // Only the lead state links one pair to the next, and it costs a
+  // look-up and two bit operations per pair (the look-up depends on it, it on none of them);
   // every check is gathered into one word and tested once at the end.
   static const PairValues k_pairs = make_pair_values();
   std::uint64_t v[k_full_groups * k_group_values + k_tail_values];
@@ -96,9 +101,9 @@ bool decode_sjis(std::string_view line, SjisRecord& record) {
   unsigned state = 0;
   for (std::size_t g = 0; g < k_groups; ++g) {
     const unsigned char* pair = c + 1 + 2 * g;
-    const unsigned value = k_pairs.values[state << 16 | load_le16(pair)];
-    state = (state ^ 1) & k_state.opens[pair[0]];
-    state = (state ^ 1) & k_state.opens[pair[1]];
+    const unsigned both = load_le16(pair);
+    const unsigned value = k_pairs.values[state << 16 | both];
+    state = (k_pairs.next[both] >> state) & 1;
     seen |= value;
     v[g] = value;
   }
