@@ -1,6 +1,7 @@
 #include "ish/piece_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "ish/codec/crc16.h"
@@ -20,13 +21,32 @@ const Crc16Shift& payload_shift(Mode mode) {
   return k_shifts[static_cast<std::size_t>(mode)];
 }
 
+// What the line number adds to a record's register over the payload: the
+// register after the number alone, shifted over the payload, for every
+// number in every mode (a look-up in place of a CRC run per line).
+using NumberTerms = std::array<std::array<std::uint16_t, 256>, 4>;
+
+NumberTerms make_number_terms() {
+  NumberTerms terms{};
+  for (const Mode mode : {Mode::jis7, Mode::jis8, Mode::sjis, Mode::nonkana}) {
+    for (unsigned n = 0; n < 256; ++n) {
+      const unsigned char number = static_cast<unsigned char>(n);
+      const auto after_number =
+          crc16_update(k_crc16_init, std::span<const unsigned char>(&number, 1));
+      terms[static_cast<std::size_t>(mode)][n] = payload_shift(mode)(after_number);
+    }
+  }
+  return terms;
+}
+
 }  // namespace
 
 std::uint16_t payload_crc_of(Mode mode, const unsigned char* record, std::uint16_t record_reg) {
   // The record's register is that after its line number, shifted over the
   // payload, joined with the payload's own.
-  const auto after_number = crc16_update(k_crc16_init, std::span<const unsigned char>(record, 1));
-  return static_cast<std::uint16_t>(record_reg ^ payload_shift(mode)(after_number));
+  static const NumberTerms k_terms = make_number_terms();
+  return static_cast<std::uint16_t>(record_reg ^
+                                    k_terms[static_cast<std::size_t>(mode)][record[0]]);
 }
 
 PieceDecoder::PieceDecoder(const HeaderLine& header, std::size_t text_left,

@@ -25,6 +25,10 @@ inline std::uint64_t load_le64(const unsigned char* p) {
   return v;
 }
 
+inline std::uint16_t load_le16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
 inline void store_le64(unsigned char* p, std::uint64_t v) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(p, &v, sizeof v);

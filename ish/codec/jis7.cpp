@@ -28,6 +28,33 @@ constexpr PairTable make_pairs(const std::array<char, 91>& alphabet) {
 
 constexpr PairTable k_pairs = make_pairs(k_jis7_alphabet);
 
+// The 13-bit value of every two bytes c1 c2 as a pair, indexed c1 | c2 << 8
+// (the two bytes loaded as one little-endian word),
+// and k_bad_pair when either is outside the alphabet: decoding a pair is
+// then one look-up in place of two and a multiply. Only the 91 x 91 entries
+// of alphabet pairs (48 KB of the 128 KB) are touched by valid lines.
+constexpr std::uint16_t k_bad_pair = 0x8000;
+
+struct PairValues {
+  std::uint16_t values[1 << 16];
+};
+
+PairValues make_pair_values() {
+  PairValues table{};
+  for (unsigned c1 = 0; c1 < 256; ++c1) {
+    for (unsigned c2 = 0; c2 < 256; ++c2) {
+      const unsigned a = k_jis7_values[c1];
+      const unsigned b = k_jis7_values[c2];
+      const bool bad = a == k_not_in_alphabet || b == k_not_in_alphabet;
+      table.values[c1 | c2 << 8] =
+          static_cast<std::uint16_t>(bad ? k_bad_pair : (91 * a + b) & 8191u);
+    }
+  }
+  return table;
+}
+
+const PairValues k_pair_values = make_pair_values();
+
 }  // namespace
 
 // The 37 pairs carry 13-bit values from stream bit 24 (byte 3) on. Eight
@@ -51,26 +78,32 @@ bool decode_jis7(std::string_view line, Jis7Record& record) {
     seen |= v;
     singles |= (v & 63u) << (6 * i);
   }
-  std::uint64_t values[k_pair_groups * k_group_values + k_tail_values];
-  for (std::size_t k = 0; k < std::size(values); ++k) {
-    const unsigned a = k_jis7_values[c[k_single_chars + 2 * k]];
-    const unsigned b = k_jis7_values[c[k_single_chars + 2 * k + 1]];
-    seen |= a | b;
-    values[k] = (91 * a + b) & 8191u;
-  }
-  if (seen & 0x80u) return false;
+  // One look-up per pair, straight into the packing: no array of values
+  // between them. The marker bit of a bad pair is gathered apart, so the
+  // packing needs no masking, and the test waits until the end.
+  const unsigned char* pairs = c + k_single_chars;
+  unsigned bad_pairs = 0;
+  const auto pair = [pairs, &bad_pairs](std::size_t k) -> std::uint64_t {
+    const unsigned v = k_pair_values.values[load_le16(pairs + 2 * k)];
+    bad_pairs |= v;
+    return v;  // k_bad_pair spoils the packing, but the line is then dropped
+  };
   unsigned char bytes[k_jis7_record + 16];
   store_le64(bytes, singles);
   for (std::size_t g = 0; g < k_pair_groups; ++g) {
-    const std::uint64_t* v = values + g * k_group_values;
-    const std::uint64_t low = v[0] | v[1] << 13 | v[2] << 26 | v[3] << 39 | v[4] << 52;
-    const std::uint64_t high = v[4] >> 12 | v[5] << 1 | v[6] << 14 | v[7] << 27;
+    const std::size_t k = g * k_group_values;
+    const std::uint64_t v4 = pair(k + 4);
+    const std::uint64_t low =
+        pair(k) | pair(k + 1) << 13 | pair(k + 2) << 26 | pair(k + 3) << 39 | v4 << 52;
+    const std::uint64_t high = v4 >> 12 | pair(k + 5) << 1 | pair(k + 6) << 14 | pair(k + 7) << 27;
     store_le64(bytes + 3 + g * k_group_bytes, low);
     store_le64(bytes + 3 + g * k_group_bytes + 8, high);
   }
-  const std::uint64_t* v = values + k_pair_groups * k_group_values;
-  store_le64(bytes + 3 + k_pair_groups * k_group_bytes,
-             v[0] | v[1] << 13 | v[2] << 26 | v[3] << 39 | v[4] << 52);
+  const std::size_t k = k_pair_groups * k_group_values;
+  store_le64(bytes + 3 + k_pair_groups * k_group_bytes, pair(k) | pair(k + 1) << 13 |
+                                                            pair(k + 2) << 26 | pair(k + 3) << 39 |
+                                                            pair(k + 4) << 52);
+  if ((seen & 0x80u) | (bad_pairs & k_bad_pair)) return false;
   std::memcpy(record.data(), bytes, k_jis7_record);
   return true;
 }

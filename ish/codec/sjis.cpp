@@ -46,37 +46,98 @@ constexpr StateTables make_tables() {
 
 constexpr StateTables k_state = make_tables();
 
+// The 15-bit value of every two bytes c1 c2 read from a lead state,
+// indexed state << 16 | c1 | c2 << 8 (the bytes loaded as one
+// little-endian word), k_bad_pair when a byte is outside its alphabet or
+// the value exceeds 15 bits: a pair is then one look-up, not two and a
+// multiply. Valid lines touch about half of the 256 KB.
+constexpr unsigned k_bad_pair = 0x8000;
+
+struct PairValues {
+  std::uint16_t values[2 << 16];
+  // The lead state after the pair, indexed c1 | c2 << 8: bit s for a pair
+  // read from state s.
+  unsigned char next[1 << 16];
+};
+
+PairValues make_pair_values() {
+  PairValues t{};
+  for (unsigned state = 0; state < 2; ++state) {
+    for (unsigned c1 = 0; c1 < 256; ++c1) {
+      const unsigned a = k_state.values[state][c1];
+      const unsigned after = (state ^ 1) & k_state.opens[c1];
+      for (unsigned c2 = 0; c2 < 256; ++c2) {
+        const unsigned b = k_state.values[after][c2];
+        const unsigned v = k_radix * a + b;
+        const bool bad = a == k_not_in_alphabet || b == k_not_in_alphabet || v > 0x7FFF;
+        t.values[state << 16 | c1 | c2 << 8] = static_cast<std::uint16_t>(bad ? k_bad_pair : v);
+        const unsigned next = (after ^ 1) & k_state.opens[c2];
+        t.next[c1 | c2 << 8] = static_cast<unsigned char>(t.next[c1 | c2 << 8] | next << state);
+      }
+    }
+  }
+  return t;
+}
+
+// Eight 15-bit values fill exactly 15 bytes: two 64-bit words, the second
+// holding 56 bits.
+constexpr std::size_t k_group_values = 8;
+constexpr std::size_t k_group_bytes = 15;
+constexpr std::size_t k_full_groups = k_groups / k_group_values;                  // 4
+constexpr std::size_t k_tail_values = k_groups - k_full_groups * k_group_values;  // 6
+
 }  // namespace
 
 bool decode_sjis(std::string_view line, SjisRecord& record) {
   if (line.size() < k_sjis_line) return false;
   const auto* c = reinterpret_cast<const unsigned char*>(line.data());
-  unsigned char collected[k_bit_buffer];
-  BitWriter writer(collected);
   const unsigned first = k_j8_values[c[0]];
-  bool bad = first == k_not_in_alphabet;
-  writer.put(first & 0x7F, 7);
+  // Only the lead state links one pair to the next, and it costs a
+  // look-up and two bit operations per pair (the look-up depends on it, it on none of them);
+  // every check is gathered into one word and tested once at the end.
+  static const PairValues k_pairs = make_pair_values();
+  std::uint64_t v[k_full_groups * k_group_values + k_tail_values];
+  unsigned seen = 0;  // k_bad_pair set for a pair that does not decode
   unsigned state = 0;
-  std::size_t pos = 1;
-  for (std::size_t g = 0; g < k_groups; ++g, pos += 2) {
-    const unsigned ca = c[pos];
-    const unsigned a = k_state.values[state][ca];
-    state = (state ^ 1) & k_state.opens[ca];
-    const unsigned cb = c[pos + 1];
-    const unsigned b = k_state.values[state][cb];
-    state = (state ^ 1) & k_state.opens[cb];
-    const unsigned v = k_radix * a + b;
-    bad |= (a == k_not_in_alphabet) | (b == k_not_in_alphabet) | (v > 0x7FFF);
-    writer.put(v & 0x7FFF, 15);
+  for (std::size_t g = 0; g < k_groups; ++g) {
+    const unsigned char* pair = c + 1 + 2 * g;
+    const unsigned both = load_le16(pair);
+    const unsigned value = k_pairs.values[state << 16 | both];
+    state = (k_pairs.next[both] >> state) & 1;
+    seen |= value;
+    v[g] = value;
   }
-  unsigned last = c[pos];
+  unsigned last = c[1 + 2 * k_groups];
   // In the normal state a last byte 0xC9-0xDF stands for the lead byte 0x40 below it.
   if (state == 0 && last >= 0x89 + k_last_shift && last <= 0x9F + k_last_shift)
     last -= k_last_shift;
-  const unsigned v = k_state.values[state][last];
-  if (bad || v >= 128) return false;  // also the marker
-  writer.put(v, 7);
-  writer.copy_to(record.data(), k_sjis_record);
+  const unsigned last_value = k_state.values[state][last];
+  if (first == k_not_in_alphabet || (seen & k_bad_pair) || last_value >= 128)
+    return false;  // also the marker
+  // The 38 values and the last 7 bits from stream bit 0, packed eight
+  // values to 15 bytes; the record is that stream moved up by the first
+  // symbol's 7 bits.
+  unsigned char stream[k_sjis_record + 16] = {};
+  for (std::size_t g = 0; g < k_full_groups; ++g) {
+    const std::uint64_t* w = v + g * k_group_values;
+    store_le64(stream + g * k_group_bytes,
+               w[0] | w[1] << 15 | w[2] << 30 | w[3] << 45 | w[4] << 60);
+    store_le64(stream + g * k_group_bytes + 8, w[4] >> 4 | w[5] << 11 | w[6] << 26 | w[7] << 41);
+  }
+  const std::uint64_t* w = v + k_full_groups * k_group_values;
+  unsigned char* tail = stream + k_full_groups * k_group_bytes;
+  store_le64(tail, w[0] | w[1] << 15 | w[2] << 30 | w[3] << 45 | w[4] << 60);
+  store_le64(tail + 8, w[4] >> 4 | w[5] << 11 | std::uint64_t{last_value} << 26);
+  // Moved up 7 bits a word at a time: each word takes the top bit of the
+  // byte below it (the first word the first symbol's 7 bits).
+  unsigned char bytes[k_sjis_record + 16];
+  unsigned below = first;
+  for (std::size_t i = 0; i < k_sjis_record; i += 8) {
+    const std::uint64_t word = load_le64(stream + i);
+    store_le64(bytes + i, word << 7 | below);
+    below = static_cast<unsigned>(word >> 57);
+  }
+  std::memcpy(record.data(), bytes, k_sjis_record);
   return true;
 }
 
