@@ -73,6 +73,12 @@ BlockRows::BlockRows(std::size_t record, std::size_t expected)
       m_present(m_rows + 1, false),
       m_diagonal(m_rows, 0) {}
 
+void BlockRows::reset(std::size_t expected) {
+  m_expected = expected;
+  std::fill(m_present.begin(), m_present.end(), false);
+  m_has_diagonal = false;
+}
+
 void BlockRows::put_row(std::size_t n, const unsigned char* record) {
   std::memcpy(row(n), record, m_rows);
   m_present[n] = true;

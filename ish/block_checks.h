@@ -47,6 +47,11 @@ class BlockRows {
   // hold `expected` data lines (1..P).
   BlockRows(std::size_t record, std::size_t expected);
 
+  // Empties the block for the next one, which should hold `expected` data
+  // lines. The cells keep their old bytes: a row is read only once it has
+  // arrived or been rebuilt, so a block costs no clearing of its cells.
+  void reset(std::size_t expected);
+
   std::size_t rows() const { return m_rows; }
   std::size_t expected() const { return m_expected; }
 

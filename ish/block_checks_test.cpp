@@ -78,7 +78,8 @@ TEST(BlockChecks, CheckLinesOfTheRealSample) {
   ASSERT_TRUE(decode_jis7(lines[4], data));
   ASSERT_TRUE(decode_jis7(lines[5], vertical));
   ASSERT_TRUE(decode_jis7(lines[6], diagonal));
-  for (const auto* record : {&data, &vertical, &diagonal}) EXPECT_TRUE(crc16_record_intact(*record));
+  for (const auto* record : {&data, &vertical, &diagonal})
+    EXPECT_TRUE(crc16_record_intact(*record));
   EXPECT_EQ(vertical[0], 61);
   EXPECT_EQ(vertical[1], 0x9F);
   EXPECT_EQ(diagonal[0], 63);
@@ -120,6 +121,33 @@ TEST(BlockChecks, AnyTwoLostRowsComeBack) {
             data_lost += n >= 1 && n < m;
           EXPECT_EQ(repaired, data_lost);
         }
+      }
+    }
+  }
+}
+
+// A block's room is reused for the next block without clearing: what the
+// block before left in its cells must not leak into a repair.
+TEST(BlockChecks, ReusedRoomRepairsTheNextBlock) {
+  for (const Mode mode : {Mode::jis7, Mode::sjis}) {
+    const std::size_t length = mode_info(mode).record;
+    const std::size_t m = length - 2;
+    const Block full = make_block(length, m - 1, 11);
+    BlockRows rows(length, m - 1);
+    std::size_t repaired = 0;
+    ASSERT_TRUE(repair_without(full, {3}, rows, repaired));
+    for (const auto& [expected, lost] :
+         {std::pair<std::size_t, std::vector<std::size_t>>{7, {2, 5}},
+          {7, {4, m}},
+          {1, {1}},
+          {m - 1, {1, m - 1}}}) {
+      const Block b = make_block(length, expected, static_cast<unsigned>(expected + 40));
+      rows.reset(expected);
+      EXPECT_FALSE(rows.present(lost[0]));
+      ASSERT_TRUE(repair_without(b, lost, rows, repaired)) << mode_info(mode).name;
+      for (std::size_t n = 1; n <= expected; ++n) {
+        ASSERT_EQ(std::vector<unsigned char>(rows.row(n), rows.row(n) + m), b.rows[n])
+            << mode_info(mode).name << " expected " << expected << " row " << n;
       }
     }
   }

@@ -67,7 +67,12 @@ PieceDecoder::PieceDecoder(const HeaderLine& header, std::size_t text_left,
 }
 
 void PieceDecoder::start_block() {
-  m_block = std::make_unique<BlockRows>(m_record, expected_in_block(m_lines_done));
+  // One block's room serves every block of the piece.
+  if (m_block) {
+    m_block->reset(expected_in_block(m_lines_done));
+  } else {
+    m_block = std::make_unique<BlockRows>(m_record, expected_in_block(m_lines_done));
+  }
   ++m_block_number;
   m_last_line = 0;
   m_rows_in = 0;
