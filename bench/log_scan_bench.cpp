@@ -1,7 +1,7 @@
 // The log scan of vexlo's extraction stage in process: 64 MB generated logs
 // (see log_generator.h), a chat log and the text of one big ISH file, read
-// by scan_log with a decoder run that returns at once, so only the reading
-// and the header decoding are timed. The whole-process comparison with
+// by read_header_names, the pass of the scan that reads the log, so only
+// the reading and the header decoding are timed. The whole-process comparison with
 // wc -l is in bench/run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -14,16 +14,10 @@
 #include "bench/log_generator.h"
 #include "opener/ish_header.h"
 #include "opener/log_scan.h"
-#include "opener/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class NoDecoder final : public vexlo::ProgramRunner {
- public:
-  int run(vexlo::RunMode, std::span<const std::string>) override { return 0; }
-};
 
 struct GeneratedLog {
   std::string path;
@@ -70,11 +64,10 @@ const GeneratedLog& generated_log() {
 
 void BM_ScanLog(benchmark::State& state) {
   const GeneratedLog& log = generated_log();
-  NoDecoder runner;
   for (auto _ : state) {
     vexlo::IshHeaderDecoder decoder;
-    vexlo::RunStatus status = 0;
-    const vexlo::FileList files = vexlo::scan_log(log.path, std::nullopt, runner, decoder, status);
+    vexlo::FileList files;
+    vexlo::read_header_names(log.path, decoder, files);
     if (files.size() != log.counts.headers)
       return state.SkipWithError("not every header line was listed");
   }
@@ -89,11 +82,10 @@ void BM_ScanIshText(benchmark::State& state) {
     bytes = bench::generate_ish_text(
         64u << 20, [&](const char* data, std::size_t size) { std::fwrite(data, 1, size, out); });
   });
-  NoDecoder runner;
   for (auto _ : state) {
     vexlo::IshHeaderDecoder decoder;
-    vexlo::RunStatus status = 0;
-    const vexlo::FileList files = vexlo::scan_log(path, std::nullopt, runner, decoder, status);
+    vexlo::FileList files;
+    vexlo::read_header_names(path, decoder, files);
     if (files.size() != 1) return state.SkipWithError("the header line was not listed once");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

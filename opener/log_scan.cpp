@@ -3,23 +3,21 @@
 #include <new>
 #include <vector>
 
+#include "names/paths.h"
 #include "opener/archive_expand.h"
 #include "opener/messages.h"
-#include "names/paths.h"
-#include "platform/console.h"
-#include "platform/files.h"
 #include "opener/report_lines.h"
 #include "opener/run_program.h"
 #include "opener/text_reader.h"
 #include "opener/work_guard.h"
+#include "platform/console.h"
+#include "platform/files.h"
 
 namespace vexlo {
 
-namespace {
-
-FileList scan_log_reporting(const std::string& log, const std::optional<std::string>& work_dir,
-                            ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status,
-                            WorkGuard& guard, Console* console) {
+FileList scan_log(const std::string& log, const std::optional<std::string>& work_dir,
+                  ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status,
+                  WorkGuard& guard, Console& console) {
   FileList files;
   const LogRead read = read_header_names(log, decoder, files);
   if (read == LogRead::no_memory) {
@@ -31,14 +29,14 @@ FileList scan_log_reporting(const std::string& log, const std::optional<std::str
   try {
     if (const auto name = guard.first_on_protected(files)) {
       set_status_bit(status, RS_TOOL_FAILED);
-      if (console) console->report(report::refused("ish", *name));
+      console.report(report::refused("ish", *name));
     } else if (run_ish_decoder(log, work_dir, runner)) {
       set_status_bit(status, RS_TOOL_FAILED);
     }
     if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
     if (read == LogRead::not_opened) {
       set_status_bit(status, RS_OPEN_FAILED);
-      if (console) console->report(report::log_not_opened(log));
+      console.report(report::log_not_opened(log));
     }
   } catch (const std::bad_alloc&) {
     set_status_bit(status, RS_NO_MEMORY);
@@ -46,6 +44,8 @@ FileList scan_log_reporting(const std::string& log, const std::optional<std::str
   }
   return files;
 }
+
+namespace {
 
 // After extraction: every entry learns whether its file was restored in
 // this run. Archive members were judged when their archiver ran.
@@ -89,19 +89,6 @@ LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, Fil
     return LogRead::no_memory;
   }
   return LogRead::read;
-}
-
-FileList scan_log(const std::string& log, const std::optional<std::string>& work_dir,
-                  ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status,
-                  WorkGuard& guard, Console& console) {
-  return scan_log_reporting(log, work_dir, runner, decoder, status, guard, &console);
-}
-
-FileList scan_log(const std::string& log, const std::optional<std::string>& work_dir,
-                  ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status) {
-  WorkGuard guard(host_work_files(), work_dir, {log});
-  guard.take_snapshot();
-  return scan_log_reporting(log, work_dir, runner, decoder, status, guard, nullptr);
 }
 
 std::size_t extract_files(const std::string& log, const std::optional<std::string>& work_dir,

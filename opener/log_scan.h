@@ -40,11 +40,6 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
                   ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status,
                   WorkGuard& guard, Console& console);
 
-// The same with the host's file system, the log as the only protected
-// file and nothing reported: the scan as a benchmark measures it.
-FileList scan_log(const std::string& log, const std::optional<std::string>& work_dir,
-                  ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status);
-
 // The whole stage: scan, expand the archives among the files, then mark
 // every entry restored or not. A file named by a header line or an archive
 // member that this run did not restore sets RS_TOOL_FAILED and is
