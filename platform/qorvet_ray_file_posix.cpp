@@ -44,8 +44,9 @@ class HostRayFiles final : public RayFiles {
     }
     // A directory opens on POSIX but is no file to list.
     struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-      why = S_ISDIR(info.st_mode) ? "it is a directory" : std::strerror(errno);
+    const bool known = ::fstat(fd, &info) == 0;
+    if (!known || S_ISDIR(info.st_mode)) {
+      why = known ? "it is a directory" : std::strerror(errno);
       ::close(fd);
       return nullptr;
     }

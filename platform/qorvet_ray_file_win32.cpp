@@ -31,9 +31,8 @@ class HandleRaySource final : public RaySource {
   HANDLE m_file;
 };
 
-// The system's words for the last error.
-std::string last_error_text() {
-  const DWORD error = ::GetLastError();
+// The system's words for `error`.
+std::string error_text(DWORD error) {
   char text[256];
   DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                   nullptr, error, 0, text, sizeof text, nullptr);
@@ -64,8 +63,7 @@ class HostRayFiles final : public RayFiles {
       } else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
         why = "No such file or directory";
       } else {
-        ::SetLastError(error);
-        why = last_error_text();
+        why = error_text(error);
       }
       return nullptr;
     }
