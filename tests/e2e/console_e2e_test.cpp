@@ -15,8 +15,6 @@ namespace {
 
 using vexlo::testing::ish_header_line;
 
-const std::string k_banner =
-    "vexlo 1.0 - opens the files carried in a communications log\r\n(c) the vexlo project\r\n";
 // "ファイルがありません(;_;)"
 const std::string k_no_file =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1(;_;)\r\n";

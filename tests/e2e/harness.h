@@ -12,6 +12,13 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
+// vexlo's two banner lines, the start of all its output.
+inline const std::string k_banner =
+    "vexlo 1.0 - opens the files carried in a communications log\r\n(c) the vexlo project\r\n";
+
+// The lines of `text`, without their line feeds.
+std::vector<std::string> lines_of(const std::string& text);
+
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
 class TempDir {

@@ -17,19 +17,6 @@ namespace {
 using vexlo::testing::ish_header_line;
 
 const fs::path k_sample = VEXLO_SAMPLE_DIR;
-const std::string k_banner =
-    "vexlo 1.0 - opens the files carried in a communications log\r\n(c) the vexlo project\r\n";
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end == std::string::npos ? text.size() : end + 1;
-  }
-  return lines;
-}
 
 struct RunWithErrors {
   ProcessResult result;

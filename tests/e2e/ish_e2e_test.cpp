@@ -26,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::lines_of;
 using e2e::TempDir;
 
 const std::string k_samples = std::string(VEXLO_TEST_DATA) + "/ish";
@@ -65,17 +66,6 @@ std::set<std::string> listing(const fs::path& dir) {
     names.insert(name);
   }
   return names;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    start = end == std::string::npos ? text.size() : end + 1;
-  }
-  return lines;
 }
 
 std::string joined(const std::vector<std::string>& lines) {

@@ -348,9 +348,6 @@ class Terminal : public ::testing::Test {
   std::string m_seen;
 };
 
-const std::string k_banner =
-    "vexlo 1.0 - opens the files carried in a communications log\r\n(c) the vexlo project\r\n";
-
 // At A's "Hit Any Key" two Ctrl-C are typed at once: the key wait takes
 // the first as its key, and B's key poll finds the second and ends the run
 // without clean-up.

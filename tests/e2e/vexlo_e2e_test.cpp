@@ -14,8 +14,6 @@ namespace {
 
 using vexlo::testing::ish_header_line;
 
-const std::string k_banner =
-    "vexlo 1.0 - opens the files carried in a communications log\r\n(c) the vexlo project\r\n";
 // "( ･･)/使い方 vexlo.exe <ログファイル名> <作業ディレクトリ>"
 const std::string k_usage =
     "( \xA5\xA5)/\x8E\x67\x82\xA2\x95\xFB vexlo.exe <\x83\x8D\x83\x4F\x83\x74\x83\x40\x83\x43"
