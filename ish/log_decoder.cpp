@@ -141,6 +141,8 @@ void scan(std::span<const unsigned char> text, std::size_t begin, std::size_t en
 // stays in the caches between its scanning and its reading, and that the
 // text held in memory at a time stays small.
 constexpr std::size_t k_chunk = 128 << 10;
+// Room for the lines of a chunk of ISH text (about 78 bytes a line).
+constexpr std::size_t k_chunk_lines = k_chunk / 64;
 // Text read at a time without threads, between telling the target.
 constexpr std::size_t k_slice = 4 << 20;
 
@@ -173,6 +175,11 @@ void start_scan(WorkerPool& pool, std::span<const unsigned char> text, std::size
     window.bounds.push_back(next_line_start(text, window.bounds.back() + k_chunk));
   }
   window.results.resize(window.chunks());
+  // The room for a chunk's lines is taken here, once: a worker that took
+  // it itself would start a memory pool of its own, and giving such room
+  // back stops every thread of ours while the processors drop their
+  // address translations. Only a chunk of unusually short lines grows it.
+  for (auto& lines : window.results) lines.reserve(k_chunk_lines);
   window.failed.assign(window.chunks(), 0);
   pool.start(window.chunks(), [text, &window](std::size_t c) {
     try {
