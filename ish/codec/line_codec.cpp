@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
+#include <tuple>
 
 #include "ish/codec/jis7.h"
 #include "ish/codec/jis8.h"
@@ -19,12 +21,12 @@ constexpr std::array<ModeInfo, 4> k_modes = {{
     {Mode::nonkana, 14, 16, k_nonkana_record, k_nonkana_line, "nonkana", "non-kana"},
 }};
 
+// The codecs fill a record of their own type: it is made in the caller's
+// bytes, so the decoded record is not copied once more.
 template <typename Record, typename Decoder>
 bool decode_into(std::string_view line, unsigned char* out, Decoder decoder) {
-  Record record;
-  if (!decoder(line, record)) return false;
-  std::copy(record.begin(), record.end(), out);
-  return true;
+  static_assert(sizeof(Record) == std::tuple_size_v<Record> && alignof(Record) == 1);
+  return decoder(line, *new (out) Record);
 }
 
 template <typename Record, typename Encoder>
