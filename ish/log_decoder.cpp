@@ -111,6 +111,37 @@ struct ScannedLine {
   unsigned char bytes[LogLines::k_kept_bytes];
 };
 
+// The slots a scan fills were read by the reading thread on another
+// processor a window earlier. A store that has to wait for such a cache
+// line holds up every store after it, the decoders' own included, so the
+// lines of a slot some lines ahead are asked for, for writing, in time.
+constexpr std::size_t k_slots_ahead = 8;
+
+inline void prefetch_for_writing(const void* p) {
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+  // Every x86-64 processor takes the instruction (older ones as a no-op);
+  // the compilers emit it for the builtin only when told the processor has it.
+  asm volatile("prefetchw %0" ::"m"(*static_cast<const char*>(p)));
+#elif defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p, 1);
+#else
+  (void)p;
+#endif
+}
+
+void prefetch_slot(const ScannedLine& slot, bool for_writing) {
+  const char* bytes = reinterpret_cast<const char*>(&slot);
+  for (std::size_t at = 0; at < sizeof slot; at += 64) {
+    if (for_writing) {
+      prefetch_for_writing(bytes + at);
+    } else {
+#if defined(__GNUC__) || defined(__clang__)
+      __builtin_prefetch(bytes + at);
+#endif
+    }
+  }
+}
+
 // Fills `out` (whose room is kept from window to window).
 void scan(std::span<const unsigned char> text, std::size_t begin, std::size_t end, Mode mode,
           std::vector<ScannedLine>& out) {
@@ -122,6 +153,7 @@ void scan(std::span<const unsigned char> text, std::size_t begin, std::size_t en
   std::string_view line;
   while (lines.next(line)) {
     if (kept == out.size()) out.resize(2 * out.size());
+    if (kept + k_slots_ahead < out.size()) prefetch_slot(out[kept + k_slots_ahead], true);
     ScannedLine& entry = out[kept];
     entry.end = lines.position();
     if (starts_header(line)) {
@@ -205,7 +237,11 @@ void finish_scan(WorkerPool& pool, const Window& window) {
 // in the new one, so the result is that of a plain reading.
 void consume(LogReader& reader, std::span<const unsigned char> text, const Window& window) {
   for (std::size_t c = 0; c < window.chunks(); ++c) {
-    for (const ScannedLine& entry : window.results[c]) {
+    const std::vector<ScannedLine>& lines = window.results[c];
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      // Written on another processor: asked for ahead, as in scan().
+      if (i + k_slots_ahead < lines.size()) prefetch_slot(lines[i + k_slots_ahead], false);
+      const ScannedLine& entry = lines[i];
       if (entry.header) {
         reader.header_line(
             std::string_view(reinterpret_cast<const char*>(entry.bytes), entry.length), entry.end);
