@@ -63,6 +63,9 @@ std::uint16_t crc16_update_table(std::uint16_t reg, std::span<const unsigned cha
   return reg;
 }
 
+// The carry-less form where the processor has it, asked once: on a line's
+// record it takes half the time of the tables; below one block the tables
+// are as fast.
 std::uint16_t crc16_update(std::uint16_t reg, std::span<const unsigned char> data) {
   static const bool clmul = crc16_clmul_usable();
   if (clmul && data.size() >= k_crc16_clmul_min) return crc16_update_clmul(reg, data);

@@ -92,6 +92,7 @@ __attribute__((target("pclmul,ssse3"))) inline __m128i block_at(const unsigned c
   return _mm_shuffle_epi8(_mm_xor_si128(load(p), meet), shuffle);
 }
 
+// v times the power of x that `k` holds, in fewer than 80 bits.
 __attribute__((target("pclmul,ssse3"))) inline __m128i fold(__m128i v, const FoldConstants& k) {
   const __m128i c = load(k.data());
   return _mm_xor_si128(_mm_clmulepi64_si128(v, c, 0x00), _mm_clmulepi64_si128(v, c, 0x11));
