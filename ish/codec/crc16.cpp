@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "ish/codec/crc16_forms.h"
+
 namespace ish {
 
 namespace {
@@ -34,7 +36,7 @@ constexpr Tables k_tables = make_tables();
 
 }  // namespace
 
-std::uint16_t crc16_update(std::uint16_t reg, std::span<const unsigned char> data) {
+std::uint16_t crc16_update_table(std::uint16_t reg, std::span<const unsigned char> data) {
   const unsigned char* p = data.data();
   std::size_t n = data.size();
   const auto& t = k_tables;
@@ -59,6 +61,15 @@ std::uint16_t crc16_update(std::uint16_t reg, std::span<const unsigned char> dat
     reg = static_cast<std::uint16_t>((reg << 8) ^ k_tables[0][((reg >> 8) ^ *p) & 0xFF]);
   }
   return reg;
+}
+
+// The carry-less form where the processor has it, asked once: on a line's
+// record it takes half the time of the tables; below one block the tables
+// are as fast.
+std::uint16_t crc16_update(std::uint16_t reg, std::span<const unsigned char> data) {
+  static const bool clmul = crc16_clmul_usable();
+  if (clmul && data.size() >= k_crc16_clmul_min) return crc16_update_clmul(reg, data);
+  return crc16_update_table(reg, data);
 }
 
 }  // namespace ish
