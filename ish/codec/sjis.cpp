@@ -4,6 +4,7 @@
 
 #include "ish/codec/alphabets.h"
 #include "ish/codec/bit_stream.h"
+#include "ish/codec/sjis_wide.h"
 
 namespace ish {
 
@@ -90,7 +91,12 @@ constexpr std::size_t k_tail_values = k_groups - k_full_groups * k_group_values;
 
 bool decode_sjis(std::string_view line, SjisRecord& record) {
   if (line.size() < k_sjis_line) return false;
+  static const bool wide = sjis_wide_available();
   const auto* c = reinterpret_cast<const unsigned char*>(line.data());
+  return wide ? decode_sjis_wide(c, record) : decode_sjis_plain(c, record);
+}
+
+bool decode_sjis_plain(const unsigned char* c, SjisRecord& record) {
   const unsigned first = k_j8_values[c[0]];
   // Only the lead state links one pair to the next, and it costs a
   // look-up and two bit operations per pair (the look-up depends on it, it on none of them);
