@@ -38,6 +38,14 @@ constexpr NibbleTable k_offsets = {0,    0,    0xE9, 0x8A, 0x40, 0x40, 0x41, 0x4
 constexpr unsigned char k_odd_one = 0x30;
 constexpr unsigned char k_odd_one_below = 80;
 
+constexpr bool cells_below_top_bit() {
+  for (const unsigned char cell : k_low_cells) {
+    if (cell >= 0x80) return false;
+  }
+  return true;
+}
+static_assert(cells_below_top_bit());
+
 constexpr bool marked(const NibbleTable& high, unsigned c) {
   return (high[c >> 4] & k_low_cells[c & 15]) != 0;
 }
@@ -75,15 +83,35 @@ struct WindowChecks {
   std::uint32_t over;        // in a pair whose value exceeds 15 bits
 };
 
-__attribute__((target("avx2"))) inline __m256i table(const NibbleTable& t) {
-  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+// A nibble table twice over, for the two 16-byte halves a 32-byte shuffle
+// works in: one load, where a 16-byte table takes a load and an insert.
+struct alignas(32) WideTable {
+  unsigned char bytes[32];
+};
+
+constexpr WideTable twice(const NibbleTable& t) {
+  WideTable wide{};
+  for (std::size_t i = 0; i < 32; ++i) wide.bytes[i] = t[i % 16];
+  return wide;
 }
 
-__attribute__((target("avx2"))) inline std::uint32_t where(const NibbleTable& t, __m256i high,
+constexpr WideTable k_wide_low_cells = twice(k_low_cells);
+constexpr WideTable k_wide_lead = twice(k_lead);
+constexpr WideTable k_wide_normal_bad = twice(k_normal_bad);
+constexpr WideTable k_wide_trail_bad = twice(k_trail_bad);
+constexpr WideTable k_wide_offsets = twice(k_offsets);
+
+__attribute__((target("avx2"))) inline __m256i table(const WideTable& t) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(t.bytes));
+}
+
+__attribute__((target("avx2"))) inline std::uint32_t where(const WideTable& t, __m256i high,
                                                            __m256i cells) {
   const __m256i shared = _mm256_and_si256(_mm256_shuffle_epi8(table(t), high), cells);
-  return ~static_cast<std::uint32_t>(
-      _mm256_movemask_epi8(_mm256_cmpeq_epi8(shared, _mm256_setzero_si256())));
+  // The cell bits are all below the top one: adding 0x7F sets it just where
+  // a bit is shared.
+  const __m256i seen = _mm256_adds_epu8(shared, _mm256_set1_epi8(0x7F));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(seen));
 }
 
 // The 16 pair values of the 32 bytes at `p`, each 182 * first + second in
@@ -95,11 +123,12 @@ __attribute__((target("avx2"))) inline __m256i decode_window(const unsigned char
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
-  const __m256i cells = _mm256_shuffle_epi8(table(k_low_cells), _mm256_and_si256(bytes, nibble));
-  checks.leads = where(k_lead, high, cells);
-  checks.normal_bad = where(k_normal_bad, high, cells);
-  checks.trail_bad = where(k_trail_bad, high, cells);
-  __m256i digits = _mm256_sub_epi8(bytes, _mm256_shuffle_epi8(table(k_offsets), high));
+  const __m256i cells =
+      _mm256_shuffle_epi8(table(k_wide_low_cells), _mm256_and_si256(bytes, nibble));
+  checks.leads = where(k_wide_lead, high, cells);
+  checks.normal_bad = where(k_wide_normal_bad, high, cells);
+  checks.trail_bad = where(k_wide_trail_bad, high, cells);
+  __m256i digits = _mm256_sub_epi8(bytes, _mm256_shuffle_epi8(table(k_wide_offsets), high));
   const __m256i odd_one = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(k_odd_one));
   digits = _mm256_sub_epi8(digits, _mm256_and_si256(odd_one, _mm256_set1_epi8(k_odd_one_below)));
   // Digits below 256 give sums below 2^16: a value above 0x7FFF has its sign bit set.
