@@ -1,7 +1,5 @@
 #include "ish/codec/sjis_wide.h"
 
-#include <cstring>
-
 #include "ish/codec/alphabets.h"
 #include "ish/codec/bit_stream.h"
 
@@ -197,27 +195,7 @@ __attribute__((target("avx2"))) bool decode_sjis_wide(const unsigned char* c, Sj
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(words), pack_quads(v1));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + 4), pack_quads(v2));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + 8), pack_quads(tail));
-  // Two 60-bit words are eight values, 15 bytes; the record is the stream
-  // moved up by the first symbol's 7 bits, so each group's 120 bits and
-  // the 7 below them fill 127 bits of two stores. The stores go straight to
-  // the record, never to a buffer read back: a wide load of several narrow
-  // stores would wait for them all to reach the cache.
-  unsigned char* out = record.data();
-  std::uint64_t below = first;
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-  for (std::size_t g = 0; g < 5; ++g) {
-    const std::uint64_t group_low = words[2 * g] | words[2 * g + 1] << 60;
-    const std::uint64_t group_high = words[2 * g + 1] >> 4;
-    low = group_low << 7 | below;
-    high = group_high << 7 | group_low >> 57;
-    below = group_high >> 49;
-    store_le64(out + 15 * g, low);
-    if (g < 4) store_le64(out + 15 * g + 8, high);
-  }
-  // The last group is 104 bits, bytes 60-72: its second store is moved
-  // down to end at the record's end.
-  store_le64(out + k_sjis_record - 8, low >> 40 | high << 24);
+  put_sjis_record(first, words, record);
   return true;
 }
 
