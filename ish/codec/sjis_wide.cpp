@@ -14,8 +14,10 @@ namespace {
 
 // A byte's digit and its checks, each a look-up by one nibble, so that 32
 // bytes take one shuffle per table. The low nibble falls in one of seven
-// cells (0, 1-6, 7, 8, 9, A-E, F); a table by the high nibble gives the
-// cells that fail a check, so a check holds where the two share a bit.
+// cells (0, 1-6, 7, 8, 9, A-E, F), a bit each; a table by the high nibble
+// gives the cells its row's bytes are marked in (not in the alphabet, a
+// lead byte), so a byte is marked where the two share a bit. tables_match
+// holds them to the alphabets at compile time.
 using NibbleTable = unsigned char[16];
 
 constexpr NibbleTable k_low_cells = {0x01, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x04,
