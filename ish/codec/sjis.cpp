@@ -1,6 +1,5 @@
 #include "ish/codec/sjis.h"
 
-
 #include "ish/codec/alphabets.h"
 #include "ish/codec/bit_stream.h"
 #include "ish/codec/sjis_wide.h"
