@@ -1,9 +1,8 @@
 #include "ish/codec/sjis.h"
 
-#include <cstring>
-
 #include "ish/codec/alphabets.h"
 #include "ish/codec/bit_stream.h"
+#include "ish/codec/sjis_wide.h"
 
 namespace ish {
 
@@ -79,24 +78,22 @@ PairValues make_pair_values() {
   return t;
 }
 
-// Eight 15-bit values fill exactly 15 bytes: two 64-bit words, the second
-// holding 56 bits.
-constexpr std::size_t k_group_values = 8;
-constexpr std::size_t k_group_bytes = 15;
-constexpr std::size_t k_full_groups = k_groups / k_group_values;                  // 4
-constexpr std::size_t k_tail_values = k_groups - k_full_groups * k_group_values;  // 6
-
 }  // namespace
 
 bool decode_sjis(std::string_view line, SjisRecord& record) {
   if (line.size() < k_sjis_line) return false;
+  static const bool wide = sjis_wide_available();
   const auto* c = reinterpret_cast<const unsigned char*>(line.data());
+  return wide ? decode_sjis_wide(c, record) : decode_sjis_plain(c, record);
+}
+
+bool decode_sjis_plain(const unsigned char* c, SjisRecord& record) {
   const unsigned first = k_j8_values[c[0]];
   // Only the lead state links one pair to the next, and it costs a
   // look-up and two bit operations per pair (the look-up depends on it, it on none of them);
   // every check is gathered into one word and tested once at the end.
   static const PairValues k_pairs = make_pair_values();
-  std::uint64_t v[k_full_groups * k_group_values + k_tail_values];
+  std::uint64_t v[k_groups];
   unsigned seen = 0;  // k_bad_pair set for a pair that does not decode
   unsigned state = 0;
   for (std::size_t g = 0; g < k_groups; ++g) {
@@ -114,30 +111,12 @@ bool decode_sjis(std::string_view line, SjisRecord& record) {
   const unsigned last_value = k_state.values[state][last];
   if (first == k_not_in_alphabet || (seen & k_bad_pair) || last_value >= 128)
     return false;  // also the marker
-  // The 38 values and the last 7 bits from stream bit 0, packed eight
-  // values to 15 bytes; the record is that stream moved up by the first
-  // symbol's 7 bits.
-  unsigned char stream[k_sjis_record + 16] = {};
-  for (std::size_t g = 0; g < k_full_groups; ++g) {
-    const std::uint64_t* w = v + g * k_group_values;
-    store_le64(stream + g * k_group_bytes,
-               w[0] | w[1] << 15 | w[2] << 30 | w[3] << 45 | w[4] << 60);
-    store_le64(stream + g * k_group_bytes + 8, w[4] >> 4 | w[5] << 11 | w[6] << 26 | w[7] << 41);
-  }
-  const std::uint64_t* w = v + k_full_groups * k_group_values;
-  unsigned char* tail = stream + k_full_groups * k_group_bytes;
-  store_le64(tail, w[0] | w[1] << 15 | w[2] << 30 | w[3] << 45 | w[4] << 60);
-  store_le64(tail + 8, w[4] >> 4 | w[5] << 11 | std::uint64_t{last_value} << 26);
-  // Moved up 7 bits a word at a time: each word takes the top bit of the
-  // byte below it (the first word the first symbol's 7 bits).
-  unsigned char bytes[k_sjis_record + 16];
-  unsigned below = first;
-  for (std::size_t i = 0; i < k_sjis_record; i += 8) {
-    const std::uint64_t word = load_le64(stream + i);
-    store_le64(bytes + i, word << 7 | below);
-    below = static_cast<unsigned>(word >> 57);
-  }
-  std::memcpy(record.data(), bytes, k_sjis_record);
+  // Four values to a word, the last 7 bits after the final two.
+  std::uint64_t quads[10];
+  for (std::size_t q = 0; q < 9; ++q)
+    quads[q] = v[4 * q] | v[4 * q + 1] << 15 | v[4 * q + 2] << 30 | v[4 * q + 3] << 45;
+  quads[9] = v[36] | v[37] << 15 | std::uint64_t{last_value} << 30;
+  put_sjis_record(first, quads, record);
   return true;
 }
 
