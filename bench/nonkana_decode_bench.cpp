@@ -42,7 +42,6 @@ void decode_lines(benchmark::State& state) {
 }
 
 void BM_NonKanaWalk(benchmark::State& state) { decode_lines<ish::decode_nonkana_walk>(state); }
-void BM_NonKanaMasks(benchmark::State& state) { decode_lines<ish::decode_nonkana_masks>(state); }
 void BM_NonKanaWide(benchmark::State& state) {
   if (!ish::nonkana_wide_available()) {
     state.SkipWithError("no AVX2 on this processor");
@@ -52,7 +51,6 @@ void BM_NonKanaWide(benchmark::State& state) {
 }
 
 BENCHMARK(BM_NonKanaWalk);
-BENCHMARK(BM_NonKanaMasks);
 BENCHMARK(BM_NonKanaWide);
 
 }  // namespace

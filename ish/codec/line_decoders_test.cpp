@@ -169,7 +169,6 @@ struct NonKanaForm {
 
 const NonKanaForm k_nonkana_forms[] = {
     {"walk", decode_nonkana_walk, true},
-    {"masks", decode_nonkana_masks, true},
     {"wide", decode_nonkana_wide, nonkana_wide_available()},
 };
 

@@ -40,39 +40,76 @@ constexpr StepTable make_steps() {
 
 constexpr StepTable k_steps = make_steps();
 
+PairTable make_pairs() {
+  PairTable t{};
+  for (unsigned c1 = 0; c1 < 256; ++c1) {
+    for (unsigned c2 = 0; c2 < 256; ++c2) {
+      const unsigned a = k_jis7_values[c1];
+      bool bad;
+      unsigned value = 0;
+      if (a != k_not_in_alphabet) {
+        const unsigned b = k_nk_values[c2];
+        bad = b == k_not_in_alphabet;
+        value = 123 * a + b;
+      } else {
+        const unsigned lead = k_lead_values[c1];
+        const unsigned t2 = k_sj2_values[c2];
+        value = k_pair_values + k_trail_radix * lead + t2;
+        bad = lead >= k_lead_pairs || t2 == k_not_in_alphabet || value > 0x3FFF;
+      }
+      const unsigned digits =
+          bad ? (k_bad_digit | k_bad_digit << 8) : ((value & 0x7F) | (value >> 7) << 8);
+      t.digits[c1 | c2 << 8] = static_cast<std::uint16_t>(digits);
+    }
+  }
+  return t;
+}
+
 using Decoder = bool (*)(std::string_view, NonKanaRecord&);
 
 Decoder fastest_decoder() {
-  return nonkana_wide_available() ? decode_nonkana_wide : decode_nonkana_masks;
+  return nonkana_wide_available() ? decode_nonkana_wide : decode_nonkana_walk;
 }
 
 }  // namespace
+
+const PairTable& nonkana_detail::pair_table() {
+  static const PairTable k_pairs = make_pairs();
+  return k_pairs;
+}
 
 bool decode_nonkana(std::string_view line, NonKanaRecord& record) {
   static const Decoder k_decoder = fastest_decoder();
   return k_decoder(line, record);
 }
 
-// The first form, kept as the reference the others are tested against.
+// Step by step: the form for every processor without the wide one, and
+// the reference the wide one is tested against.
 bool decode_nonkana_walk(std::string_view line, NonKanaRecord& record) {
   if (line.size() < k_nonkana_line) return false;
+  const PairTable& pairs = pair_table();
   unsigned char c[k_padded];
   std::memcpy(c, line.data(), k_nonkana_line);
   std::memset(c + k_nonkana_line, 0, k_padded - k_nonkana_line);
   // The length of a step that would start at byte i, looked up for every
   // byte first (independent look-ups), so only "pos += length[pos]" links
   // the steps.
+  unsigned char jis7[k_padded];
+  unsigned char lead[k_padded];
+  for (std::size_t i = 0; i < k_padded; ++i) {
+    jis7[i] = is_jis7(c[i]);
+    lead[i] = is_lead(c[i]);
+  }
   unsigned char length[k_padded];
   for (std::size_t i = 0; i < k_padded - 1; ++i)
-    length[i] = static_cast<unsigned char>(2 + (is_jis7(c[i]) & is_lead(c[i + 1])));
+    length[i] = static_cast<unsigned char>(2 + (jis7[i] & lead[i + 1]));
   unsigned char digits[k_padded] = {};
-  std::uint32_t values = 0;
   std::size_t pos = 1;
   while (pos <= k_last_step) {
-    values |= put_step(c, digits, pos);
+    put_step(pairs, c, digits, pos);
     pos += length[pos];
   }
-  return finish_line(c, digits, pos, values, record);
+  return finish_line(c, digits, pos, record);
 }
 
 std::array<char, k_nonkana_line> encode_nonkana(const NonKanaRecord& record) {

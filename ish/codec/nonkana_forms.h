@@ -1,9 +1,8 @@
 #pragma once
 // The forms of the non-kana line decoder, each with the contract of
-// decode_nonkana: the walk (step by step, every processor), the mask form
-// (every step start found at once, every processor) and the wide mask form
-// (the same with AVX2 vector compares, only where the processor has them).
-// decode_nonkana picks the fastest the processor runs.
+// decode_nonkana: the walk (step by step, every processor) and the wide
+// form (every step start found at once, with AVX2 and BMI2, only where the
+// processor has them). decode_nonkana picks the fastest the processor runs.
 
 #include <string_view>
 
@@ -12,11 +11,10 @@
 namespace ish {
 
 bool decode_nonkana_walk(std::string_view line, NonKanaRecord& record);
-bool decode_nonkana_masks(std::string_view line, NonKanaRecord& record);
 
 // True where decode_nonkana_wide may be called.
 bool nonkana_wide_available();
-// Only where nonkana_wide_available(); elsewhere it decodes as the mask form.
+// Only where nonkana_wide_available(); elsewhere it decodes as the walk.
 bool decode_nonkana_wide(std::string_view line, NonKanaRecord& record);
 
 }  // namespace ish

@@ -5,7 +5,6 @@
 // non-kana codec.
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,43 +31,6 @@ inline constexpr std::size_t k_padded = 96;  // room for reads and writes past t
 inline constexpr std::size_t k_last_step = k_budget + 1;  // a step may start at bytes 1-76
 inline constexpr unsigned k_bad_digit = 0x80;             // set in a digit that does not decode
 
-// A step's 14-bit value is a part from its first byte plus a part from
-// its second, taken from one of two alphabets as the first byte says:
-// 123 * a + NK value after a jis7 symbol a, 91 * 123 + 182 * lead + SJ2
-// value after a lead byte. The tables give each part, k_bad_part for a
-// byte outside its alphabet; a sum of 0x4000 or more is not a value, so
-// one test of the sums of a whole line says whether every step decodes.
-// Small tables (1.5 KB, kept in the first-level cache beside the text
-// being read) in place of one pair table indexed by both bytes, whose
-// 128 KB missed that cache on nearly every step.
-inline constexpr std::uint32_t k_bad_part = 0x8000;
-inline constexpr std::uint32_t k_largest_value = 0x3FFF;
-inline constexpr unsigned k_second_shift = 16;  // bits 16+: where its second byte's part is
-
-struct StepParts {
-  std::uint32_t first[256];   // the first byte's part, and where the second's is looked up
-  std::uint16_t second[512];  // 0-255 after a jis7 byte, 256-511 after a lead byte
-};
-
-constexpr StepParts make_step_parts() {
-  StepParts t{};
-  for (unsigned c = 0; c < 256; ++c) {
-    const unsigned a = k_jis7_values[c];
-    const unsigned lead = k_lead_values[c];
-    if (a != k_not_in_alphabet)
-      t.first[c] = 123 * a;
-    else if (lead < k_lead_pairs)
-      t.first[c] = (k_pair_values + k_trail_radix * lead) | 256u << k_second_shift;
-    else
-      t.first[c] = k_bad_part;
-    t.second[c] = k_nk_values[c] == k_not_in_alphabet ? k_bad_part : k_nk_values[c];
-    t.second[256 + c] = k_sj2_values[c] == k_not_in_alphabet ? k_bad_part : k_sj2_values[c];
-  }
-  return t;
-}
-
-inline constexpr StepParts k_step_parts = make_step_parts();
-
 // The digit of a trail byte after a lead byte: its SJ2 value, which must
 // be below 128.
 constexpr std::array<unsigned char, 256> make_trail_digits() {
@@ -91,17 +53,39 @@ constexpr bool is_lead(unsigned char c) {
   return (c >= 0x89 && c <= 0x97) || (c >= 0x99 && c <= 0x9F) || (c >= 0xE0 && c <= 0xE9);
 }
 
+// The two digits of each pair of bytes c1 c2 at the start of a step,
+// indexed c1 | c2 << 8 (one little-endian load): the 14-bit value's low 7
+// bits in the low byte, its high 7 in the high byte, k_bad_digit set in
+// both when the pair is not valid. One look-up in place of the four
+// alphabets' and the choice between a jis7 + NK pair and a lead + trail
+// pair.
+struct PairTable {
+  std::uint16_t digits[1 << 16];
+};
+
+// Built on first use (too large to build at compile time): fetched once a
+// line.
+const PairTable& pair_table();
+
 // The step at `pos`: its two digits, and the trail digit after them (which
-// the next step, or the tail, overwrites when the step has no trail). The
-// value is returned, for the caller to test every step's at once.
-inline std::uint32_t put_step(const unsigned char* c, unsigned char* digits, std::size_t pos) {
-  const std::uint32_t first = k_step_parts.first[c[pos]];
-  const std::uint32_t value =
-      (first & 0xFFFF) + k_step_parts.second[(first >> k_second_shift) + c[pos + 1]];
-  const std::uint32_t two = (value & 0x7F) | (value << 1 & 0x7F00);
-  std::memcpy(digits + pos, &two, 2);
+// the next step, or the tail, overwrites when the step has no trail).
+inline void put_step(const PairTable& pairs, const unsigned char* c, unsigned char* digits,
+                     std::size_t pos) {
+  const std::uint16_t pair = pairs.digits[load_le16(c + pos)];
+  std::memcpy(digits + pos, &pair, 2);
   digits[pos + 2] = k_trail_digits[c[pos + 2]];
-  return value;
+}
+
+// The same in two parts, for forms that know which steps have a trail:
+// the two digits of the step at `pos`, and the trail of the three-byte
+// step at `pos`.
+inline void put_pair(const PairTable& pairs, const unsigned char* c, unsigned char* digits,
+                     std::size_t pos) {
+  const std::uint16_t pair = pairs.digits[load_le16(c + pos)];
+  std::memcpy(digits + pos, &pair, 2);
+}
+inline void put_trail(const unsigned char* c, unsigned char* digits, std::size_t pos) {
+  digits[pos + 2] = k_trail_digits[c[pos + 2]];
 }
 
 // Eight 7-bit digits, one in each byte of `x` (byte 0 first), as one
@@ -113,38 +97,35 @@ constexpr std::uint64_t join_digits(std::uint64_t x) {
   return (x & 0x000000000FFFFFFF) | ((x & 0x0FFFFFFF00000000) >> 4);
 }
 
-// The tail of a line whose steps end at `end` (77, 78 or 79): a jis7 pair
-// of 13 bits when two bytes are left, one jis7 symbol when one is, nothing
-// after a three-byte step that ends the line. Its digits for bytes 77 and
-// 78 (low and high byte; those before `end` are the steps' and come out 0
-// here); `bad` set when the tail does not decode.
-inline std::uint32_t tail_digits(const unsigned char* c, std::size_t end, unsigned& bad) {
+// Puts the tail of a line whose steps end at `end` (77, 78 or 79): a jis7
+// pair of 13 bits when two bytes are left, one jis7 symbol when one is,
+// nothing after a three-byte step that ends the line. `bad` set when it
+// does not decode.
+inline void put_tail(const unsigned char* c, unsigned char* digits, std::size_t end,
+                     unsigned& bad) {
   if (end == k_nonkana_line - 2) {
     const unsigned a = k_jis7_values[c[end]];
     const unsigned b = k_jis7_values[c[end + 1]];
     const unsigned v = 91 * a + b;
     bad |= (a == k_not_in_alphabet) | (b == k_not_in_alphabet) | (v > 0x1FFF);
-    return (v & 0x7F) | (v & 0x1F80) << 1;
-  }
-  if (end == k_nonkana_line - 1) {
+    digits[end] = static_cast<unsigned char>(v & 0x7F);
+    digits[end + 1] = static_cast<unsigned char>((v >> 7) & 0x3F);
+  } else if (end == k_nonkana_line - 1) {
     const unsigned a = k_jis7_values[c[end]];
     bad |= a == k_not_in_alphabet;
-    return (a & 0x7F) << 8;
+    digits[end] = static_cast<unsigned char>(a & 0x7F);
   }
-  return 0;
 }
 
 // Closes a line whose steps have put their digits and end at `pos`: puts
 // the tail's, then packs digits 1-80 (79 and 80 are 0) into the record,
-// whose byte 0 is the line number `c[0]`. `values` is the OR of the steps'
-// values. False, and `record` untouched, when a byte does not decode.
+// whose byte 0 is the line number `c[0]`. False, and `record` untouched,
+// when a byte does not decode.
 inline bool finish_line(const unsigned char* c, unsigned char* digits, std::size_t pos,
-                        std::uint32_t values, NonKanaRecord& record) {
+                        NonKanaRecord& record) {
   const unsigned first = k_jis7_values[c[0]];
-  unsigned bad = (first == k_not_in_alphabet) | (values > k_largest_value);
-  const std::uint32_t tail = tail_digits(c, pos, bad);
-  if (pos == k_nonkana_line - 2) digits[pos] = static_cast<unsigned char>(tail);
-  if (pos <= k_nonkana_line - 1) digits[k_nonkana_line - 1] = static_cast<unsigned char>(tail >> 8);
+  unsigned bad = first == k_not_in_alphabet;
+  put_tail(c, digits, pos, bad);
   constexpr std::size_t k_groups = 10;
   unsigned char bytes[k_groups * 7 + 8];
   std::uint64_t seen = 0;
@@ -157,61 +138,6 @@ inline bool finish_line(const unsigned char* c, unsigned char* digits, std::size
   record[0] = static_cast<unsigned char>(first);
   std::memcpy(record.data() + 1, bytes, k_stream_bytes);
   return true;
-}
-
-// One bit per byte of a line: byte i at bit i of lo (i < 64) or bit i - 64
-// of hi.
-struct LineBits {
-  std::uint64_t lo;
-  std::uint64_t hi;
-};
-
-inline constexpr std::uint64_t k_odd = 0xAAAAAAAAAAAAAAAA;
-inline constexpr std::uint64_t k_hi_steps = (std::uint64_t{1} << (k_last_step + 1 - 64)) - 1;
-
-// Where the steps start, from the jis7 and lead bytes of the line. A step
-// at p is three bytes long when it opens a jis7 byte followed by a lead
-// byte (a "three" at p), else two. So the steps keep to one parity of
-// position until a three at a start moves them to the other: they begin on
-// the odd bytes, up to the first three there (x1); go on over the even
-// bytes from x1 + 3 up to the first even three after x1 (x2); back to the
-// odd bytes from x2 + 3, and so on. The byte after a three is a lead byte,
-// never a jis7 one, so it is never a three itself.
-//
-// The switches come out of one addition: adding the odd threes to the
-// complement of the even ones starts a carry at x1 that runs through every
-// bit (odd threes included, which do not count there) up to x2, where the
-// complement has its 0; the next odd three starts the next carry. The bits
-// that take a carry in, moved up one, are x1 + 2 to x2 + 1: there the
-// starts are the even bytes, elsewhere the odd ones. No loop over the bytes,
-// so nothing serial is left but the carry chain of one addition.
-//
-// The steps are the starts at bytes 1-76 (lo, hi); `end` is the first
-// start after them, 77, 78 or 79, where the tail begins.
-struct Starts {
-  std::uint64_t lo;
-  std::uint64_t hi;
-  std::size_t end;
-};
-
-inline Starts find_starts(LineBits jis7, LineBits lead) {
-  std::uint64_t three_lo = jis7.lo & ((lead.lo >> 1) | (lead.hi << 63));
-  std::uint64_t three_hi = jis7.hi & (lead.hi >> 1);
-  three_lo &= ~std::uint64_t{1};  // byte 0 is the line number
-  three_hi &= k_hi_steps;
-  const std::uint64_t not_even_lo = ~(three_lo & ~k_odd);
-  const std::uint64_t not_even_hi = ~(three_hi & ~k_odd);
-  const std::uint64_t odd_lo = three_lo & k_odd;
-  const std::uint64_t odd_hi = three_hi & k_odd;
-  const std::uint64_t sum_lo = not_even_lo + odd_lo;
-  const std::uint64_t sum_hi = not_even_hi + odd_hi + (sum_lo < not_even_lo ? 1 : 0);
-  const std::uint64_t carry_lo = sum_lo ^ not_even_lo ^ odd_lo;
-  const std::uint64_t carry_hi = sum_hi ^ not_even_hi ^ odd_hi;
-  const std::uint64_t starts_lo = k_odd ^ (carry_lo << 1);
-  const std::uint64_t starts_hi = k_odd ^ ((carry_hi << 1) | (carry_lo >> 63));
-  const std::uint64_t after = starts_hi >> (k_last_step + 1 - 64);
-  return {starts_lo & ~std::uint64_t{1}, starts_hi & k_hi_steps,
-          k_last_step + 1 + static_cast<std::size_t>(std::countr_zero(after))};
 }
 
 }  // namespace ish::nonkana_detail
