@@ -117,14 +117,23 @@ inline void put_tail(const unsigned char* c, unsigned char* digits, std::size_t 
   }
 }
 
+// The record from the line number `c[0]` and the packed stream `bytes`,
+// unless `bad` is set or a digit in `seen` (the OR of them all) is bad.
+inline bool put_record(unsigned bad, std::uint64_t seen, const unsigned char* c,
+                       const unsigned char* bytes, NonKanaRecord& record) {
+  if (bad | ((seen & 0x8080808080808080) != 0)) return false;
+  record[0] = k_jis7_values[c[0]];
+  std::memcpy(record.data() + 1, bytes, k_stream_bytes);
+  return true;
+}
+
 // Closes a line whose steps have put their digits and end at `pos`: puts
 // the tail's, then packs digits 1-80 (79 and 80 are 0) into the record,
 // whose byte 0 is the line number `c[0]`. False, and `record` untouched,
 // when a byte does not decode.
 inline bool finish_line(const unsigned char* c, unsigned char* digits, std::size_t pos,
                         NonKanaRecord& record) {
-  const unsigned first = k_jis7_values[c[0]];
-  unsigned bad = first == k_not_in_alphabet;
+  unsigned bad = k_jis7_values[c[0]] == k_not_in_alphabet;
   put_tail(c, digits, pos, bad);
   constexpr std::size_t k_groups = 10;
   unsigned char bytes[k_groups * 7 + 8];
@@ -134,10 +143,7 @@ inline bool finish_line(const unsigned char* c, unsigned char* digits, std::size
     seen |= eight;
     store_le64(bytes + 7 * g, join_digits(eight));
   }
-  if (bad | ((seen & 0x8080808080808080) != 0)) return false;
-  record[0] = static_cast<unsigned char>(first);
-  std::memcpy(record.data() + 1, bytes, k_stream_bytes);
-  return true;
+  return put_record(bad, seen, c, bytes, record);
 }
 
 }  // namespace ish::nonkana_detail

@@ -154,10 +154,7 @@ __attribute__((target("avx2,bmi,bmi2"))) bool decode_nonkana_wide(std::string_vi
     seen |= eight;
     store_le64(bytes + 7 * g, _pext_u64(eight, 0x7F7F7F7F7F7F7F7F));
   }
-  if (bad | ((seen & 0x8080808080808080) != 0)) return false;
-  record[0] = k_jis7_values[c[0]];
-  std::memcpy(record.data() + 1, bytes, k_stream_bytes);
-  return true;
+  return put_record(bad, seen, c, bytes, record);
 }
 
 #else
