@@ -78,6 +78,7 @@ const PairTable& nonkana_detail::pair_table() {
   return k_pairs;
 }
 
+// The form is chosen once, at the first line.
 bool decode_nonkana(std::string_view line, NonKanaRecord& record) {
   static const Decoder k_decoder = fastest_decoder();
   return k_decoder(line, record);

@@ -129,7 +129,10 @@ __attribute__((target("avx2,bmi,bmi2"))) bool decode_nonkana_wide(std::string_vi
   const LineBits jis7{b0.jis7 | std::uint64_t{b1.jis7} << 32, b2.jis7 >> (64 - k_last_load)};
   const LineBits lead{b0.lead | std::uint64_t{b1.lead} << 32, b2.lead >> (64 - k_last_load)};
   const Starts starts = find_starts(jis7, lead);
-  // Each step's two digits, then the trails of the three-byte steps (a
+  // With the starts known the steps are independent: each start comes out
+  // of the mask by a count of trailing zeros, and no step's look-up waits
+  // on the step before, as in the walk's "pos += length[pos]". Each
+  // step's two digits first, then the trails of the three-byte steps (a
   // fifth of them or so) on their own, rather than a trail written and
   // overwritten at every step.
   const PairTable& pairs = pair_table();
