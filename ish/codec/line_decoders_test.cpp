@@ -15,6 +15,7 @@
 #include "ish/codec/jis7.h"
 #include "ish/codec/line_codec.h"
 #include "ish/codec/nonkana.h"
+#include "ish/codec/nonkana_forms.h"
 #include "ish/codec/sjis.h"
 
 namespace ish {
@@ -158,6 +159,33 @@ unsigned char some_byte(std::mt19937& gen) {
   return static_cast<unsigned char>(gen());
 }
 
+// The forms of the non-kana decoder that this processor runs: each finds
+// the step starts its own way, so each is held to the plain decoder.
+struct NonKanaForm {
+  const char* name;
+  bool (*decode)(std::string_view, NonKanaRecord&);
+  bool runs;
+};
+
+const NonKanaForm k_nonkana_forms[] = {
+    {"walk", decode_nonkana_walk, true},
+    {"wide", decode_nonkana_wide, nonkana_wide_available()},
+};
+
+void expect_same_forms(const std::optional<Bytes>& plain, const std::string& line, const char* what,
+                       int i) {
+  for (const NonKanaForm& form : k_nonkana_forms) {
+    if (!form.runs) continue;
+    NonKanaRecord record;
+    record.fill(0xA5);
+    const bool ok = form.decode(line, record);
+    ASSERT_EQ(ok, plain.has_value()) << form.name << " " << what << " " << i;
+    const Bytes got(record.begin(), record.end());
+    ASSERT_EQ(got, ok ? *plain : Bytes(record.size(), 0xA5))
+        << form.name << " " << what << " " << i;
+  }
+}
+
 void expect_same(const Case& c, const std::string& line, const char* what, int i) {
   const ModeInfo& info = mode_info(c.mode);
   const auto plain = c.plain(line);
@@ -167,6 +195,7 @@ void expect_same(const Case& c, const std::string& line, const char* what, int i
   if (ok) {
     ASSERT_EQ(record, *plain) << info.name << " " << what << " " << i;
   }
+  if (c.mode == Mode::nonkana) expect_same_forms(plain, line, what, i);
 }
 
 TEST(LineDecoders, AgreeWithPlainDecodersOnValidAndDamagedLines) {
@@ -229,6 +258,52 @@ TEST(LineDecoders, AgreeWithPlainDecodersOnLinesOfAlphabetBytes) {
       }
       expect_same(c, line, "alphabet line", i);
     }
+  }
+}
+
+// Non-kana lines built to reach every way the steps can run: jis7 symbols
+// and lead bytes in runs of every length (so three-byte steps start on odd
+// and on even bytes, in a row and far apart, up to the last step), the
+// tails of two, one and no bytes, and bytes at the alphabets' edges
+// dropped in. Lines longer than 79 bytes decode their first 79; shorter
+// ones never decode.
+TEST(LineDecoders, NonKanaFormsAgreeOnEveryKindOfStepRun) {
+  std::mt19937 gen(37);
+  const auto pick = [&gen](const auto& symbols) {
+    return static_cast<char>(symbols[gen() % symbols.size()]);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const unsigned lead_share = gen() % 8;  // in eighths
+    std::string line(1, pick(k_jis7_alphabet));
+    while (line.size() < k_nonkana_line) {
+      if (gen() % 8 < lead_share)
+        line += pick(k_lead_symbols);
+      else if (gen() % 4 == 0)
+        line += pick(k_sj2_symbols);
+      else
+        line += pick(k_jis7_alphabet);
+    }
+    if (i % 4 == 1) line[gen() % line.size()] = static_cast<char>(some_byte(gen));
+    if (i % 8 == 3) line += static_cast<char>(some_byte(gen));
+    expect_same(k_cases[2], line, "step run line", i);
+    expect_same(k_cases[2], line.substr(0, k_nonkana_line - 1), "short line", i);
+  }
+}
+
+// The vector form against the walk on lines of any bytes at all, most of
+// them rejected at some step: where the verdict comes from must not matter.
+TEST(LineDecoders, WideNonKanaFormAgreesWithTheWalkOnAnyBytes) {
+  if (!nonkana_wide_available()) GTEST_SKIP() << "this processor lacks AVX2";
+  std::mt19937 gen(41);
+  for (int i = 0; i < 50000; ++i) {
+    std::string line(k_nonkana_line, ' ');
+    for (auto& ch : line) ch = static_cast<char>(i % 2 ? some_byte(gen) : gen());
+    NonKanaRecord walked;
+    NonKanaRecord wide;
+    walked.fill(0x5A);
+    wide.fill(0x5A);
+    ASSERT_EQ(decode_nonkana_wide(line, wide), decode_nonkana_walk(line, walked)) << i;
+    ASSERT_EQ(wide, walked) << i;
   }
 }
 
