@@ -1,7 +1,10 @@
 // Runs programs several times and prints, for each, the median wall time and
 // the peak resident memory of the child, for the whole-process benchmarks:
 //   bench_time [-n RUNS] [-w WARMUPS] COMMAND [:: COMMAND]...
-//   COMMAND = [-i STDIN] [-o STDOUT] [-C DIR] [-e NAME=VALUE]... -- PROGRAM ARGS...
+//   COMMAND = [-i STDIN] [-o STDOUT] [-C DIR] [-e NAME=VALUE]... [-r FILE]... -- PROGRAM ARGS...
+// -r FILE removes FILE before every run, untimed: a program that writes a
+// file then writes a new one each time, and no run pays for discarding what
+// the run before it wrote.
 // Several commands are run in turns (A B A B ...), so that a figure and the
 // reference it is compared with meet the same load on the machine.
 // Output, one line per command:
@@ -33,6 +36,7 @@ struct Command {
   std::string output = "/dev/null";
   std::string dir;
   std::vector<std::string> env_entries;
+  std::vector<std::string> removed;
   std::vector<char*> argv;
   std::vector<char*> env;
   std::vector<double> wall;
@@ -44,7 +48,7 @@ struct Command {
 int usage() {
   std::fputs(
       "usage: bench_time [-n RUNS] [-w WARMUPS] COMMAND [:: COMMAND]...\n"
-      "  COMMAND = [-i IN] [-o OUT] [-C DIR] [-e NAME=VALUE]... -- PROGRAM ARGS...\n",
+      "  COMMAND = [-i IN] [-o OUT] [-C DIR] [-e NAME=VALUE]... [-r FILE]... -- PROGRAM ARGS...\n",
       stderr);
   return 2;
 }
@@ -81,6 +85,8 @@ bool parse_command(int argc, char** argv, int& i, Command& command) {
       command.dir = value;
     else if (flag == "-e")
       command.env_entries.emplace_back(value);
+    else if (flag == "-r")
+      command.removed.emplace_back(value);
     else
       return false;
   }
@@ -95,6 +101,7 @@ bool parse_command(int argc, char** argv, int& i, Command& command) {
 double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
 bool run_once(Command& command, bool counted) {
+  for (const auto& file : command.removed) ::unlink(file.c_str());
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, command.input.c_str(), O_RDONLY, 0);

@@ -23,12 +23,17 @@ class BackgroundWriter {
   // Takes the bytes of `buffer` to write, waiting while one buffer already
   // waits; `buffer` comes back empty, with room kept from an earlier one.
   void write(std::vector<unsigned char>& buffer);
+  // The same for bytes whose room is not worth keeping (a large buffer
+  // handed over once): it is given back once they are written, and
+  // `bytes` comes back empty, without room.
+  void write_once(std::vector<unsigned char>& bytes);
   // Returns once everything handed over is written; false with `error`
   // set (the first write's that failed) when not all of it could be.
   bool wait(std::string& error);
 
  private:
   void run();
+  void queue(std::vector<unsigned char>& buffer, bool keep_room);
 
   int m_fd;
   std::mutex m_mutex;
@@ -36,6 +41,7 @@ class BackgroundWriter {
   std::vector<unsigned char> m_queued;
   std::vector<unsigned char> m_spare;
   bool m_has_queued = false;
+  bool m_keep_queued = true;  // the queued buffer's room becomes the spare
   bool m_busy = false;
   bool m_stop = false;
   std::string m_error;

@@ -21,6 +21,13 @@ class PendingFile {
   // Adds bytes at the end. A write that fails is remembered: commit() and
   // read_back() then fail with its error.
   virtual void append(std::span<const unsigned char> bytes) = 0;
+  // The same for bytes whose room the file may keep: `bytes` comes back
+  // empty. A file that writes in the background takes them as they are,
+  // so the caller does not wait for them to be written.
+  virtual void append_taking(std::vector<unsigned char>& bytes) {
+    append(bytes);
+    bytes = {};
+  }
   // Nothing more is appended for a while: what is held for writing goes
   // out, and what writing needs meanwhile (a thread) is given back.
   virtual void pause_appending() {}

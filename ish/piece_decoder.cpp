@@ -156,8 +156,8 @@ void PieceDecoder::take_payload(const unsigned char* payload, const std::uint16_
 }
 
 void PieceDecoder::spill_to(std::unique_ptr<PendingFile> file) {
-  file->append(m_piece.data);
-  m_piece.data = {};  // gives the room back without a copy
+  file->append_taking(m_piece.data);
+  m_piece.data = {};  // gives what room is left back without a copy
   m_piece.file = std::move(file);
 }
 

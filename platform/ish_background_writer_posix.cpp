@@ -19,12 +19,17 @@ BackgroundWriter::~BackgroundWriter() {
   m_thread.join();
 }
 
-void BackgroundWriter::write(std::vector<unsigned char>& buffer) {
+void BackgroundWriter::write(std::vector<unsigned char>& buffer) { queue(buffer, true); }
+
+void BackgroundWriter::write_once(std::vector<unsigned char>& bytes) { queue(bytes, false); }
+
+void BackgroundWriter::queue(std::vector<unsigned char>& buffer, bool keep_room) {
   std::unique_lock lock(m_mutex);
   m_changed.wait(lock, [this] { return !m_has_queued; });
   std::swap(m_queued, buffer);
   m_has_queued = true;
-  std::swap(buffer, m_spare);
+  m_keep_queued = keep_room;
+  if (keep_room) std::swap(buffer, m_spare);  // else the spare waits for the next buffer
   buffer.clear();
   lock.unlock();
   m_changed.notify_all();
@@ -43,6 +48,7 @@ void BackgroundWriter::run() {
     m_changed.wait(lock, [this] { return m_stop || m_has_queued; });
     if (!m_has_queued) return;  // stopped with nothing left
     std::vector<unsigned char> bytes = std::move(m_queued);
+    const bool keep_room = m_keep_queued;
     m_queued = {};
     m_has_queued = false;
     m_busy = true;
@@ -63,7 +69,7 @@ void BackgroundWriter::run() {
     lock.lock();
     if (m_error.empty()) m_error = error;
     m_busy = false;
-    if (m_spare.capacity() < bytes.capacity()) m_spare = std::move(bytes);
+    if (keep_room && m_spare.capacity() < bytes.capacity()) m_spare = std::move(bytes);
     m_changed.notify_all();
   }
 }

@@ -135,6 +135,20 @@ class DirectoryPendingFile : public PendingFile {
     }
   }
 
+  void append_taking(std::vector<unsigned char>& bytes) override {
+    if (bytes.size() < k_buffer) {
+      append(bytes);
+      bytes = {};
+      return;
+    }
+    // What is buffered goes first; then the bytes themselves go to the
+    // writer, their room given back once they are written.
+    flush();
+    if (!m_error.empty()) return;
+    if (!m_writer) m_writer = std::make_unique<BackgroundWriter>(m_fd.get());
+    m_writer->write_once(bytes);
+  }
+
   bool read_back(const std::function<void(std::span<const unsigned char>)>& use,
                  std::string& error) override {
     if (!flush_ok(error)) return false;
