@@ -148,7 +148,9 @@ __attribute__((target("avx2,bmi,bmi2"))) bool decode_nonkana_wide(std::string_vi
     put_trail(c, digits, 64 + static_cast<std::size_t>(std::countr_zero(m)));
   unsigned bad = k_jis7_values[c[0]] == k_not_in_alphabet;
   put_tail(c, digits, starts.end, bad);
-  // Eight digits to 56 bits by one bit extraction.
+  // Eight digits to 56 bits by one bit extraction: finish_line's loop with
+  // another join, written out here because the instruction may only be
+  // inlined into a function compiled for it.
   constexpr std::size_t k_groups = 10;
   unsigned char bytes[k_groups * 7 + 8];
   std::uint64_t seen = 0;
