@@ -52,14 +52,20 @@ namespace {
 void mark_restored(FileList& files, WorkGuard& guard, Console& console, RunStatus& status) {
   if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
   for (FileEntry& entry : files) entry.restored = guard.restored(entry.name);
+  std::vector<std::string> lines;
   for (const FileEntry& entry : files) {
     if (entry.restored || !names_a_file(entry.name) || entry.origin != EntryOrigin::log) continue;
     set_status_bit(status, RS_TOOL_FAILED);
     try {
-      console.report(report::not_restored(entry.name));
+      lines.push_back(report::not_restored(entry.name));
     } catch (const std::bad_alloc&) {
       set_status_bit(status, RS_NO_MEMORY);
     }
+  }
+  try {
+    console.report_lines(lines);
+  } catch (const std::bad_alloc&) {
+    set_status_bit(status, RS_NO_MEMORY);
   }
 }
 

@@ -25,7 +25,9 @@ WorkPlace work_place(const std::optional<std::string>& work_dir, std::string_vie
 
 WorkGuard::WorkGuard(WorkFiles& files, const std::optional<std::string>& work_dir,
                      const std::vector<std::string>& protected_paths)
-    : m_files(files), m_work_dir(work_dir), m_place(work_place(work_dir, files.directory_separators())) {
+    : m_files(files),
+      m_work_dir(work_dir),
+      m_place(work_place(work_dir, files.directory_separators())) {
   for (const std::string& path : protected_paths) {
     if (auto identity = m_files.identity(path)) m_protected.push_back(*identity);
   }
@@ -76,8 +78,14 @@ bool WorkGuard::is_protected(const std::string& path) {
 }
 
 std::optional<std::string> WorkGuard::first_on_protected(const FileList& names) {
+  // Most work directories hold none of the protected files: one reading of
+  // the directory then answers for every plain name, in place of a look at
+  // each file a log names (ten thousand of them, in a long log).
+  const bool look_at_each = m_files.may_name_any(m_place.directory, m_protected);
+  const std::string separators = "/" + std::string(m_files.directory_separators());
   for (const FileEntry& entry : names) {
     if (!names_a_file(entry.name)) continue;
+    if (!look_at_each && entry.name.find_first_of(separators) == std::string::npos) continue;
     if (is_protected(join_work_path(entry.name, m_work_dir.value_or(std::string())))) {
       return entry.name;
     }

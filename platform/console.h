@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace vexlo {
@@ -25,6 +27,11 @@ class Console {
   // never changes for it. In UTF-8 when standard error is a terminal that
   // shows UTF-8.
   virtual void report(std::string_view line) = 0;
+  // Several such lines in order, written at once where the host can (a
+  // log may name thousands of files that were not restored).
+  virtual void report_lines(std::span<const std::string> lines) {
+    for (const std::string& line : lines) report(line);
+  }
 
   // From the start of the command stage on: keys arrive without echo and
   // without line buffering, and Ctrl-C typed at the terminal arrives as the

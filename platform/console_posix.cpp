@@ -169,6 +169,7 @@ class HostConsole final : public Console {
   void write(std::string_view bytes) override;
   void flush() override;
   void report(std::string_view line) override;
+  void report_lines(std::span<const std::string> lines) override;
   void enter_key_mode() override;
   std::optional<unsigned char> poll_key() override;
   bool interrupt_typed() override;
@@ -271,12 +272,20 @@ void HostConsole::end_text() {
 }
 
 void HostConsole::report(std::string_view line) {
+  const std::string one(line);
+  report_lines(std::span<const std::string>(&one, 1));
+}
+
+void HostConsole::report_lines(std::span<const std::string> lines) {
   // Standard output first, so that a reader of both streams sees the
   // report after the lines it follows.
   flush();
-  std::string text = "vexlo: ";
-  text.append(m_stderr_utf8 ? console_text::sjis_to_utf8(line) : std::string(line));
-  text.push_back('\n');
+  std::string text;
+  for (const std::string& line : lines) {
+    text += "vexlo: ";
+    text.append(m_stderr_utf8 ? console_text::sjis_to_utf8(line) : line);
+    text.push_back('\n');
+  }
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t wrote = ::write(STDERR_FILENO, text.data() + done, text.size() - done);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -40,6 +41,16 @@ class WorkFiles {
   virtual DirectoryListing list_regular_files(const std::string& directory) = 0;
   // Which file `path` names, symbolic links followed; none when nothing.
   virtual std::optional<FileIdentity> identity(const std::string& path) = 0;
+  // Whether a name in `directory` may name one of `files`: false only when
+  // no entry there is one of them or a symbolic link (or of a kind that
+  // cannot be told without a look at it), true otherwise and when the
+  // directory cannot be read. Names with a directory part are not covered.
+  // A host that cannot tell from the directory alone answers true.
+  virtual bool may_name_any(const std::string& directory, const std::vector<FileIdentity>& files) {
+    (void)directory;
+    (void)files;
+    return true;
+  }
   // What ends the directory part of a path besides "/", which every host
   // takes for a separator ("\" and a drive's ":" on Windows).
   virtual std::string_view directory_separators() const { return ""; }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/work_snapshot.h"
 
@@ -39,6 +40,22 @@ class PosixWorkFiles final : public WorkFiles {
       if (S_ISREG(info.st_mode)) listing.emplace(entry->d_name, stamp_of(info));
     }
     return listing;
+  }
+
+  // The directory's entries give their file numbers and kinds without a
+  // look at each file: a name can reach one of `files` only as a link to
+  // it or as another name of it (a hard link, same number).
+  bool may_name_any(const std::string& directory, const std::vector<FileIdentity>& files) override {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(
+        ::opendir(directory.empty() ? "." : directory.c_str()), &::closedir);
+    if (!dir) return true;
+    while (const struct dirent* entry = ::readdir(dir.get())) {
+      if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) return true;
+      for (const FileIdentity& file : files) {
+        if (file.inode == static_cast<unsigned long long>(entry->d_ino)) return true;
+      }
+    }
+    return false;
   }
 
   std::optional<FileIdentity> identity(const std::string& path) override {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace vexlo {
 namespace {
@@ -39,6 +40,29 @@ TEST(WorkSnapshot, ListsRegularFilesOnlyAndSeesEveryRewrite) {
             files.identity((dir / "plain.txt").string()))
       << "links are followed to the file they name";
   EXPECT_FALSE(files.identity((dir / "missing").string()));
+  fs::remove_all(dir);
+}
+
+// One reading of a directory tells whether any name in it can reach a
+// protected file: another name of it or a link can, other files cannot.
+TEST(WorkSnapshot, TellsWhetherADirectoryMayNameAProtectedFile) {
+  const fs::path dir = fs::temp_directory_path() / ("vexlo-may-name-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "work");
+  std::ofstream(dir / "log.txt") << "log";
+  std::ofstream(dir / "work" / "other.txt") << "other";
+  fs::create_directories(dir / "work" / "sub");
+  WorkFiles& files = host_work_files();
+  const std::vector<FileIdentity> protected_files = {*files.identity((dir / "log.txt").string())};
+  const std::string work = (dir / "work").string() + "/";
+  EXPECT_FALSE(files.may_name_any(work, protected_files));
+  EXPECT_FALSE(files.may_name_any(work, {}));
+  fs::create_hard_link(dir / "log.txt", dir / "work" / "LOG2.TXT");
+  EXPECT_TRUE(files.may_name_any(work, protected_files));
+  fs::remove(dir / "work" / "LOG2.TXT");
+  fs::create_symlink(dir / "nowhere", dir / "work" / "LINK.TXT");
+  EXPECT_TRUE(files.may_name_any(work, protected_files)) << "a link is always looked at";
+  EXPECT_TRUE(files.may_name_any((dir / "missing").string(), protected_files));
   fs::remove_all(dir);
 }
 

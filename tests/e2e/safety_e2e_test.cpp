@@ -98,6 +98,9 @@ TEST_F(Safety, NothingLandsOnTheLogTheConfigurationOrTheProgram) {
     fs::path cwd;
     std::vector<std::string> args;
     fs::path at_risk;
+    // When set, a link of that path (from `cwd`) to `at_risk` is made first.
+    std::string link = {};
+    bool symbolic = false;
   } cases[] = {
       {"a member named like the log, no work directory",
        {"OK.TXT", "log.txt"},
@@ -123,6 +126,23 @@ TEST_F(Safety, NothingLandsOnTheLogTheConfigurationOrTheProgram) {
        prog,
        {"../log.txt", "./"},
        prog / "vexlo.cfg"},
+      // In a work directory of their own: its other files cannot give the
+      // link away.
+      {"a carried file named like another name of the log",
+       {},
+       "OTHER.TXT",
+       root.path(),
+       {"log.txt", "out/"},
+       root.path() / "log.txt",
+       "out/OTHER.TXT"},
+      {"a carried file named like a symbolic link to the configuration",
+       {},
+       "CFGLINK.TXT",
+       root.path(),
+       {"log.txt", "out/"},
+       prog / "vexlo.cfg",
+       "out/CFGLINK.TXT",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -130,7 +150,19 @@ TEST_F(Safety, NothingLandsOnTheLogTheConfigurationOrTheProgram) {
     root.write("log.txt", "chat\r\n" + carry({c.carried}) + "bye\r\n");
     const std::string before = read_file(c.at_risk);
     const std::string log_before = read_file(root.path() / "log.txt");
+    if (!c.link.empty()) {
+      fs::create_directories((c.cwd / c.link).parent_path());
+      if (c.symbolic) {
+        fs::create_symlink(c.at_risk, c.cwd / c.link);
+      } else {
+        fs::create_hard_link(c.at_risk, c.cwd / c.link);
+      }
+    }
     const ProcessResult r = vexlo(c.args, c.cwd);
+    if (!c.link.empty()) {
+      EXPECT_TRUE(fs::is_symlink(c.cwd / c.link) == c.symbolic) << "the link is left as it was";
+      fs::remove(c.cwd / c.link);
+    }
     EXPECT_EQ(r.status & 0x10, 0x10);
     EXPECT_EQ(read_file(c.at_risk), before);
     EXPECT_EQ(read_file(root.path() / "log.txt"), log_before);
