@@ -34,6 +34,13 @@ std::string lower_cased(std::string_view text) {
 }
 
 std::optional<std::size_t> find_last_of(std::string_view text, std::string_view chars) {
+  // Most names hold no lead byte: every byte is then a character of its
+  // own, and the plain search gives the same answer without the walk.
+  if (std::none_of(text.begin(), text.end(),
+                   [](char c) { return is_lead_byte(static_cast<unsigned char>(c)); })) {
+    const std::size_t at = text.find_last_of(chars);
+    return at == std::string_view::npos ? std::nullopt : std::optional<std::size_t>(at);
+  }
   std::optional<std::size_t> found;
   std::size_t pos = 0;
   while (pos < text.size()) {
