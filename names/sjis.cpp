@@ -38,8 +38,13 @@ std::optional<std::size_t> find_last_of(std::string_view text, std::string_view 
   // own, and the plain search gives the same answer without the walk.
   if (std::none_of(text.begin(), text.end(),
                    [](char c) { return is_lead_byte(static_cast<unsigned char>(c)); })) {
-    const std::size_t at = text.find_last_of(chars);
-    return at == std::string_view::npos ? std::nullopt : std::optional<std::size_t>(at);
+    // By hand: the library's search looks each byte up in `chars` by a call.
+    for (std::size_t at = text.size(); at-- > 0;) {
+      for (const char c : chars) {
+        if (text[at] == c) return at;
+      }
+    }
+    return std::nullopt;
   }
   std::optional<std::size_t> found;
   std::size_t pos = 0;
