@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +117,15 @@ int ChildProcess::wait() {
 StartAttempt start_child(const std::string& path, std::span<const std::string> args) {
   StartAttempt attempt;
   attempt.outcome = StartOutcome::failed;
+  // A path that names nothing is told without a process: a search tries
+  // three names in every PATH directory. Anything else is left to the
+  // start itself, which gives its own error.
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 && is_not_found(errno)) {
+    attempt.error = errno;
+    attempt.outcome = StartOutcome::not_found;
+    return attempt;
+  }
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   // posix_spawn takes non-const pointers but does not write through them.
