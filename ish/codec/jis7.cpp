@@ -39,7 +39,7 @@ struct PairValues {
   std::uint16_t values[1 << 16];
 };
 
-PairValues make_pair_values() {
+constexpr PairValues make_pair_values() {
   PairValues table{};
   for (unsigned c1 = 0; c1 < 256; ++c1) {
     for (unsigned c2 = 0; c2 < 256; ++c2) {
@@ -53,7 +53,7 @@ PairValues make_pair_values() {
   return table;
 }
 
-const PairValues k_pair_values = make_pair_values();
+constexpr PairValues k_pair_values = make_pair_values();
 
 }  // namespace
 
