@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace vexlo {
@@ -13,9 +14,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(WorkSnapshot, ListsRegularFilesOnlyAndSeesEveryRewrite) {
-  const fs::path dir = fs::temp_directory_path() / ("vexlo-snapshot-" + std::to_string(::getpid()));
+// An empty directory of this test's own under the temporary directory.
+fs::path fresh_directory(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
   fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+TEST(WorkSnapshot, ListsRegularFilesOnlyAndSeesEveryRewrite) {
+  const fs::path dir = fresh_directory("vexlo-snapshot");
   fs::create_directories(dir / "sub");
   std::ofstream(dir / "plain.txt") << "abc";
   std::ofstream(dir / "sub" / "deep.txt") << "abc";
@@ -46,8 +54,7 @@ TEST(WorkSnapshot, ListsRegularFilesOnlyAndSeesEveryRewrite) {
 // One reading of a directory tells whether any name in it can reach a
 // protected file: another name of it or a link can, other files cannot.
 TEST(WorkSnapshot, TellsWhetherADirectoryMayNameAProtectedFile) {
-  const fs::path dir = fs::temp_directory_path() / ("vexlo-may-name-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const fs::path dir = fresh_directory("vexlo-may-name");
   fs::create_directories(dir / "work");
   std::ofstream(dir / "log.txt") << "log";
   std::ofstream(dir / "work" / "other.txt") << "other";
