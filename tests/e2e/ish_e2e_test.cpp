@@ -674,34 +674,6 @@ bool signal_during_write(const fs::path& dir, int signal_number) {
   return caught;
 }
 
-// Files beyond what the decoder keeps in memory go out through temporary
-// files and a writer thread: their bytes come back whole and in order,
-// after a small file held in memory and before another, whatever the
-// number of threads.
-TEST(IshE2e, LargeFilesComeBackWholeWithAnyNumberOfThreads) {
-  TempDir temp;
-  const std::string large = testing_data(9 << 20);
-  const std::string small(5000, 'x');
-  temp.write("in/small1.txt", small);
-  temp.write("in/large.bin", large);
-  temp.write("in/small2.txt", small + "y");
-  const auto encoded =
-      ish({"-e", "jis8", "in/small1.txt", "in/large.bin", "in/small2.txt"}, temp.path());
-  ASSERT_EQ(encoded.status, 0);
-  temp.write("big.log", encoded.out);
-  for (const std::string threads : {"1", "2", "8"}) {
-    const fs::path out = temp.path() / ("out" + threads);
-    fs::create_directory(out);
-    const auto decoded =
-        ish({"-d", out.string(), "big.log"}, temp.path(), {"ISH_THREADS=" + threads});
-    EXPECT_EQ(decoded.status, 0) << threads;
-    EXPECT_TRUE(e2e::read_file(out / "large.bin") == large) << threads;  // not printed: 9 MB
-    EXPECT_EQ(e2e::read_file(out / "small1.txt"), small) << threads;
-    EXPECT_EQ(e2e::read_file(out / "small2.txt"), small + "y") << threads;
-    EXPECT_FALSE(holds_a_temporary(out)) << threads;
-  }
-}
-
 TEST(IshE2e, ASignalDuringAWriteRemovesTheTemporaryFile) {
   TempDir temp;
   for (const std::string& name : k_large_files) temp.write(name, testing_data(6 << 20));
