@@ -118,7 +118,7 @@ struct ScannedLine {
 constexpr std::size_t k_slots_ahead = 8;
 
 inline void prefetch_for_writing(const void* p) {
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   // Every x86-64 processor takes the instruction (older ones as a no-op);
   // the compilers emit it for the builtin only when told the processor has it.
   asm volatile("prefetchw %0" ::"m"(*static_cast<const char*>(p)));

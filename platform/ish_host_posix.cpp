@@ -144,7 +144,10 @@ class DirectoryPendingFile : public PendingFile {
     // What is buffered goes first; then the bytes themselves go to the
     // writer, their room given back once they are written.
     flush();
-    if (!m_error.empty()) return;
+    if (!m_error.empty()) {
+      bytes = {};
+      return;
+    }
     if (!m_writer) m_writer = std::make_unique<BackgroundWriter>(m_fd.get());
     m_writer->write_once(bytes);
   }
