@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 namespace ish {
 
@@ -13,6 +14,12 @@ unsigned thread_count_for(unsigned allowed, std::optional<std::string_view> sett
   const auto [at, error] = std::from_chars(setting->data(), end, asked);
   if (error != std::errc() || at != end || asked == 0) return allowed;
   return std::min(asked, allowed);
+}
+
+unsigned thread_count() {
+  const char* setting = std::getenv("ISH_THREADS");
+  return thread_count_for(allowed_processors(),
+                          setting ? std::optional<std::string_view>(setting) : std::nullopt);
 }
 
 }  // namespace ish

@@ -12,7 +12,11 @@ namespace ish {
 // `allowed`; anything else is ignored.
 unsigned thread_count_for(unsigned allowed, std::optional<std::string_view> setting);
 
-// The count for this process (thread_count_posix.cpp).
+// The processors this process may run on, as the host tells (0 when it
+// cannot).
+unsigned allowed_processors();
+
+// The count for this process.
 unsigned thread_count();
 
 }  // namespace ish

@@ -82,10 +82,9 @@ std::optional<std::string> WorkGuard::first_on_protected(const FileList& names) 
   // the directory then answers for every plain name, in place of a look at
   // each file a log names (ten thousand of them, in a long log).
   const bool look_at_each = m_files.may_name_any(m_place.directory, m_protected);
-  const std::string separators = "/" + std::string(m_files.directory_separators());
   for (const FileEntry& entry : names) {
     if (!names_a_file(entry.name)) continue;
-    if (!look_at_each && entry.name.find_first_of(separators) == std::string::npos) continue;
+    if (!look_at_each && !find_last_separator(entry.name, m_files.directory_separators())) continue;
     if (is_protected(join_work_path(entry.name, m_work_dir.value_or(std::string())))) {
       return entry.name;
     }

@@ -136,11 +136,7 @@ class DirectoryPendingFile : public PendingFile {
   }
 
   void append_taking(std::vector<unsigned char>& bytes) override {
-    if (bytes.size() < k_buffer) {
-      append(bytes);
-      bytes = {};
-      return;
-    }
+    if (bytes.size() < k_buffer) return PendingFile::append_taking(bytes);
     // What is buffered goes first; then the bytes themselves go to the
     // writer, their room given back once they are written.
     flush();

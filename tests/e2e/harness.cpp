@@ -146,6 +146,13 @@ ProcessResult run(const std::vector<std::string>& argv, const RunOptions& option
 
 std::string bin(const std::string& name) { return std::string(VEXLO_BIN_DIR) + "/" + name; }
 
+ProcessResult run_built(const std::string& name, const std::vector<std::string>& args,
+                        const RunOptions& options) {
+  std::vector<std::string> argv{bin(name)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run(argv, options);
+}
+
 Standins::Standins(const fs::path& dir) : m_dir(dir) { fs::create_directories(dir); }
 
 void Standins::install(const std::string& name) const {

@@ -56,6 +56,10 @@ ProcessResult run(const std::vector<std::string>& argv, const RunOptions& option
 // Path of a program built into build/bin.
 std::string bin(const std::string& name);
 
+// Runs the built program `name` with `args` and waits for it.
+ProcessResult run_built(const std::string& name, const std::vector<std::string>& args,
+                        const RunOptions& options = {});
+
 // A directory of stand-in programs for PATH, recording into itself.
 class Standins {
  public:

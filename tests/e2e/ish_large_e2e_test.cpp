@@ -15,9 +15,8 @@ using e2e::TempDir;
 
 e2e::ProcessResult ish(const std::vector<std::string>& args, const fs::path& cwd,
                        std::vector<std::string> env = {}) {
-  std::vector<std::string> argv{e2e::bin("ish")};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return e2e::run(argv, {.cwd = cwd, .input = {}, .env = std::move(env), .close_stdin = false});
+  return e2e::run_built("ish", args,
+                        {.cwd = cwd, .input = {}, .env = std::move(env), .close_stdin = false});
 }
 
 std::set<std::string> listing(const fs::path& dir) {
