@@ -1,0 +1,51 @@
+#pragma once
+// Which bytes can appear in an encoded line of each kind, and the line
+// number its first character gives: what tells a search which places in a
+// line are worth decoding at all.
+
+#include <array>
+#include <cstddef>
+
+#include "ish/codec/line_codec.h"
+
+namespace ish::lines {
+
+// The three kinds of encoded line a log is searched for.
+enum class RecordKind : unsigned char {
+  jis7_header,  // "!" and 77 jis7 characters
+  jis8_header,  // "#" and 78 jis8 characters
+  data,         // a data or check line of the open file's mode
+};
+
+inline constexpr std::size_t k_jis7_header_line = 78;
+inline constexpr std::size_t k_jis8_header_line = 79;
+
+using ByteSet = std::array<bool, 256>;
+
+// The bytes that can stand anywhere in a jis7 line (and a "!" header).
+const ByteSet& jis7_bytes();
+// The same for a jis8 line (and a "#" header).
+const ByteSet& jis8_bytes();
+// The same for a data line of `mode`: every byte its codec writes in any
+// position.
+const ByteSet& mode_bytes(Mode mode);
+
+// The line number that the first character `c` of a data line of `mode`
+// carries, or -1 when no data or check line can start with it.
+int line_number_of(Mode mode, unsigned char c);
+
+// Whether `text` has at least `length` characters from `at` on, all in
+// `set`; asked with rising `at`, each byte of the text is looked at once.
+class RunCheck {
+ public:
+  RunCheck(const ByteSet& set, std::string_view text) : m_set(set), m_text(text) {}
+  bool run_at(std::size_t at, std::size_t length);
+
+ private:
+  const ByteSet& m_set;
+  std::string_view m_text;
+  std::size_t m_from = 0;  // the run checked last began here...
+  std::size_t m_end = 0;   // ...and ends here (the first byte outside the set, or the end)
+};
+
+}  // namespace ish::lines

@@ -1,0 +1,428 @@
+#include "ish/lines/line_recovery.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "ish/lines/screen_text.h"
+
+namespace ish::lines {
+
+namespace {
+
+constexpr char k_cr = '\r';
+constexpr char k_lf = '\n';
+// A piece is read in windows of this many raw bytes, each overlapping the
+// one before by k_overlap bytes, so that a very long line costs no more
+// memory than a window; a record in the overlap is taken from the later one.
+constexpr std::size_t k_window = 16 << 10;
+constexpr std::size_t k_overlap = 512;
+// Empty pieces passed over when looking for the piece a short one joins.
+constexpr int k_join_skips = 3;
+
+// The records found in one line, put in text order before they are handed
+// on: a record found by two readings of the same bytes is handed on once.
+class Collector {
+ public:
+  explicit Collector(RecordTarget& target) : m_target(target) {}
+
+  RecordTarget& target() { return m_target; }
+
+  // Checks `text` as `kind`; true when it is one (it is then kept).
+  bool offer(RecordKind kind, std::string_view text, const Match& match) {
+    Entry entry;
+    entry.match = match;
+    entry.match.kind = kind;
+    if (!m_target.check(kind, text, entry.store.data())) return false;
+    m_entries.push_back(entry);
+    return true;
+  }
+
+  void deliver() {
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.match.at < b.match.at; });
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+      const Match& match = m_entries[i].match;
+      if (i > 0 && m_entries[i - 1].match.at == match.at &&
+          m_entries[i - 1].match.kind == match.kind)
+        continue;
+      m_target.take(match, m_entries[i].store.data());
+    }
+    m_entries.clear();
+  }
+
+ private:
+  struct Entry {
+    Match match;
+    std::array<unsigned char, k_store_size> store;
+  };
+  RecordTarget& m_target;
+  std::vector<Entry> m_entries;
+};
+
+// The kinds a search looks for.
+struct Kinds {
+  bool jis7_header = true;
+  bool jis8_header = false;
+  std::optional<Mode> data;
+};
+
+Kinds kinds_of(const RecordTarget& target) {
+  return {true, target.wants_jis8_headers(), target.data_mode()};
+}
+
+bool wants_recoding(const Kinds& kinds) {
+  return kinds.jis8_header || (kinds.data && *kinds.data != Mode::jis7);
+}
+
+// What a search of one text is told.
+struct SearchPlace {
+  std::size_t skip_below = 0;             // text indices below this were tried already
+  std::size_t accept_before = SIZE_MAX;   // raw offsets from here on are left to the next window
+  Found at_start = Found::screen;         // how a record at index 0 was found
+  Recoding recoding = Recoding::none;
+  std::size_t after = 0;                  // Match::after for what is found
+};
+
+// The record of one of `kinds` that starts at index `p` of `text`, if any:
+// its kind and length (0 when none).
+std::size_t record_at(const Kinds& kinds, std::string_view text, std::size_t p, RunCheck& j7,
+                      RunCheck& j8, RunCheck* data, RecordKind& kind) {
+  const char c = text[p];
+  if (c == '!') {
+    if (!kinds.jis7_header || !j7.run_at(p, k_jis7_header_line)) return 0;
+    kind = RecordKind::jis7_header;
+    return k_jis7_header_line;
+  }
+  if (c == '#') {
+    if (!kinds.jis8_header || !j8.run_at(p, k_jis8_header_line)) return 0;
+    kind = RecordKind::jis8_header;
+    return k_jis8_header_line;
+  }
+  if (!data) return 0;
+  const std::size_t length = mode_info(*kinds.data).line;
+  if (line_number_of(*kinds.data, static_cast<unsigned char>(c)) < 0) return 0;
+  if (!data->run_at(p, length)) return 0;
+  kind = RecordKind::data;
+  return length;
+}
+
+// Searches `line` for records of `kinds` at every index from
+// place.skip_below on; true when one was found.
+bool search_text(const ScreenLine& line, const Kinds& kinds, const SearchPlace& place,
+                 Collector& out) {
+  const std::string_view text = line.text();
+  RunCheck j7(jis7_bytes(), text);
+  RunCheck j8(jis8_bytes(), text);
+  std::optional<RunCheck> data;
+  if (kinds.data) data.emplace(mode_bytes(*kinds.data), text);
+  bool found = false;
+  for (std::size_t p = place.skip_below; p < text.size();) {
+    if (line.from(p) >= place.accept_before) break;
+    RecordKind kind;
+    const std::size_t length = record_at(kinds, text, p, j7, j8, data ? &*data : nullptr, kind);
+    Match match;
+    match.found = p == 0 ? place.at_start : Found::inside;
+    match.recoding = place.recoding;
+    match.at = line.from(p);
+    match.after = place.after;
+    if (length != 0 && out.offer(kind, text.substr(p, length), match)) {
+      found = true;
+      p += length;
+    } else {
+      ++p;
+    }
+  }
+  return found;
+}
+
+// Where the piece that begins at `at` of `line` ends: its next CR, or the
+// line's end.
+std::size_t piece_end(const LogText& text, const LineSpan& line, std::size_t at) {
+  if (text.cr_only) return line.end;
+  const void* cr = std::memchr(text.bytes.data() + at, k_cr, line.end - at);
+  return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.bytes.data())
+            : line.end;
+}
+
+bool has_byte_from_0x80(std::string_view raw, std::size_t begin, std::size_t end) {
+  return std::any_of(raw.begin() + static_cast<std::ptrdiff_t>(begin),
+                     raw.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// Whether raw[begin, end) switches an ISO-2022-JP character set (ESC "$",
+// ESC "(" "I", or SO).
+bool has_iso_2022_switch(std::string_view raw, std::size_t begin, std::size_t end) {
+  for (std::size_t i = begin; i < end; ++i) {
+    if (raw[i] == 0x0E) return true;
+    if (raw[i] == static_cast<char>(k_esc) && i + 1 < end &&
+        (raw[i + 1] == '$' || (raw[i + 1] == '(' && i + 2 < end && raw[i + 2] == 'I')))
+      return true;
+  }
+  return false;
+}
+
+// The text of raw[begin, end) in `recoding`, appended to `out`. With
+// `only_if_changed`, false (and nothing appended) when that recoding would
+// read it no differently from the screen text.
+bool recoded_text(std::string_view raw, std::size_t begin, std::size_t end, Recoding recoding,
+                  bool only_if_changed, ScreenLine& out) {
+  switch (recoding) {
+    case Recoding::none:
+      screen_text(raw, begin, end, out);
+      return true;
+    case Recoding::euc_jp:
+      if (only_if_changed && !has_byte_from_0x80(raw, begin, end)) return false;
+      euc_jp_text(raw, begin, end, out);
+      return true;
+    case Recoding::iso_2022_jp:
+      if (only_if_changed && !has_iso_2022_switch(raw, begin, end)) return false;
+      iso_2022_jp_text(raw, begin, end, out);
+      return true;
+  }
+  return false;
+}
+
+// The length a piece must reach for the longest record `kinds` holds.
+std::size_t longest_line(const Kinds& kinds) {
+  std::size_t length = k_jis7_header_line;
+  if (kinds.jis8_header) length = std::max(length, k_jis8_header_line);
+  if (kinds.data) length = std::max(length, mode_info(*kinds.data).line);
+  return length;
+}
+
+// The piece after the one that ends at `end` on `line` that is not empty
+// in `recoding`, appended to `out`; false when there is none (within a few
+// pieces, and within the text). `after` becomes Match::after for it.
+bool next_piece(const LogText& text, const LineSpan& line, std::size_t end, Recoding recoding,
+                ScreenLine& out, std::size_t& after) {
+  LineSpan current = line;
+  std::size_t at = end;
+  for (int tries = 0; tries <= k_join_skips; ++tries) {
+    if (at < current.end) {
+      ++at;  // past the CR that ended the piece
+    } else {
+      if (current.next >= text.bytes.size()) return false;
+      current = line_at(text, current.next);
+      at = current.begin;
+    }
+    const std::size_t stop = std::min(piece_end(text, current, at), at + k_window);
+    ScreenLine piece;
+    recoded_text(text.bytes, at, stop, recoding, false, piece);
+    if (piece.size() > 0) {
+      out.append(piece);
+      after = current.next;
+      return true;
+    }
+    at = stop;
+  }
+  return false;
+}
+
+// A piece shorter than a record, joined with the next one: the records that
+// begin in it and end in the next; true when one was found.
+bool search_joined(const LogText& text, const LineSpan& line, std::size_t end,
+                   const ScreenLine& piece, const Kinds& kinds, Recoding recoding,
+                   Collector& out) {
+  const std::size_t first = piece.size();
+  if (first == 0 || first >= longest_line(kinds)) return false;
+  ScreenLine joined = piece;
+  std::size_t after = line.next;
+  if (!next_piece(text, line, end, recoding, joined, after)) return false;
+  // Only the kinds this piece is too short for, and only runs that reach
+  // into the next piece: the rest was searched in the piece alone.
+  Kinds shorter;
+  shorter.jis7_header = kinds.jis7_header && first < k_jis7_header_line;
+  shorter.jis8_header = kinds.jis8_header && first < k_jis8_header_line;
+  if (kinds.data && first < mode_info(*kinds.data).line) shorter.data = kinds.data;
+  const std::string_view text_view = joined.text();
+  RunCheck j7(jis7_bytes(), text_view);
+  RunCheck j8(jis8_bytes(), text_view);
+  std::optional<RunCheck> data;
+  if (shorter.data) data.emplace(mode_bytes(*shorter.data), text_view);
+  bool found = false;
+  for (std::size_t p = 0; p < first;) {
+    RecordKind kind;
+    const std::size_t length =
+        record_at(shorter, text_view, p, j7, j8, data ? &*data : nullptr, kind);
+    Match match;
+    match.found = Found::joined;
+    match.recoding = recoding;
+    match.at = joined.from(p);
+    match.after = after;
+    if (length != 0 && p + length > first && out.offer(kind, text_view.substr(p, length), match)) {
+      found = true;
+      p += length;
+    } else {
+      ++p;
+    }
+  }
+  return found;
+}
+
+// One piece [begin, end) of `line` in one recoding, window by window; true
+// when something was found. `start_tried`: its screen text is the line as
+// it stands, whose start was tried already.
+bool search_piece_as(const LogText& text, const LineSpan& line, std::size_t begin, std::size_t end,
+                     Recoding recoding, bool start_tried, const Kinds& kinds, Collector& out) {
+  bool found = false;
+  for (std::size_t from = begin;;) {
+    const std::size_t to = end - from > k_window ? from + k_window : end;
+    const bool last = to == end;
+    ScreenLine piece;
+    if (!recoded_text(text.bytes, from, to, recoding, true, piece)) return found;
+    SearchPlace place;
+    place.skip_below = start_tried && recoding == Recoding::none && from == begin ? 1 : 0;
+    place.accept_before = last ? SIZE_MAX : to - k_overlap;
+    place.at_start = from == begin ? Found::screen : Found::inside;
+    place.recoding = recoding;
+    place.after = line.next;
+    found = search_text(piece, kinds, place, out) || found;
+    if (last) {
+      if (!found) found = search_joined(text, line, end, piece, kinds, recoding, out);
+      return found;
+    }
+    from = to - k_overlap;
+  }
+}
+
+void search_piece(const LogText& text, const LineSpan& line, std::size_t begin, std::size_t end,
+                  bool start_tried, const Kinds& kinds, Collector& out) {
+  if (search_piece_as(text, line, begin, end, Recoding::none, start_tried, kinds, out)) return;
+  if (!wants_recoding(kinds)) return;
+  if (search_piece_as(text, line, begin, end, Recoding::euc_jp, start_tried, kinds, out)) return;
+  search_piece_as(text, line, begin, end, Recoding::iso_2022_jp, start_tried, kinds, out);
+}
+
+// The line as a plain reading sees it (control bytes dropped, carriage
+// returns included), searched for headers from plain index `skip_below` on.
+void search_plain(const LogText& text, const LineSpan& line, std::size_t skip_below,
+                  const Kinds& kinds, Collector& out) {
+  Kinds headers = kinds;
+  headers.data.reset();
+  for (std::size_t from = line.begin;;) {
+    const std::size_t to = line.end - from > k_window ? from + k_window : line.end;
+    const bool last = to == line.end;
+    ScreenLine plain;
+    plain_text(text.bytes, from, to, plain);
+    SearchPlace place;
+    place.skip_below = from == line.begin ? skip_below : 0;
+    place.accept_before = last ? SIZE_MAX : to - k_overlap;
+    place.at_start = from == line.begin ? Found::plain : Found::inside;
+    place.after = line.next;
+    search_text(plain, headers, place, out);
+    if (last) return;
+    from = to - k_overlap;
+  }
+}
+
+// Whether the line holds a carriage return other than one that ends it.
+bool has_inner_cr(const LogText& text, const LineSpan& line) {
+  if (text.cr_only || line.end == line.begin) return false;
+  const std::size_t last = line.end - 1;
+  const void* cr = std::memchr(text.bytes.data() + line.begin, k_cr, last - line.begin);
+  return cr != nullptr;
+}
+
+}  // namespace
+
+bool is_cr_only(std::string_view start) {
+  const std::string_view probe = start.substr(0, k_line_end_probe);
+  return probe.find(k_lf) == std::string_view::npos && probe.find(k_cr) != std::string_view::npos;
+}
+
+LineSpan line_at(const LogText& text, std::size_t at) {
+  const char* begin = text.bytes.data() + at;
+  const std::size_t left = text.bytes.size() - at;
+  const void* stop = std::memchr(begin, k_lf, left);
+  if (text.cr_only) {
+    const void* cr = std::memchr(begin, k_cr, stop ? static_cast<const char*>(stop) - begin : left);
+    if (cr) stop = cr;
+  }
+  LineSpan line;
+  line.begin = at;
+  line.end = stop ? static_cast<std::size_t>(static_cast<const char*>(stop) - text.bytes.data())
+                  : text.bytes.size();
+  line.next = stop ? line.end + 1 : line.end;
+  return line;
+}
+
+std::size_t line_length(RecordKind kind, const RecordTarget& target) {
+  switch (kind) {
+    case RecordKind::jis7_header:
+      return k_jis7_header_line;
+    case RecordKind::jis8_header:
+      return k_jis8_header_line;
+    case RecordKind::data:
+      return target.data_mode() ? mode_info(*target.data_mode()).line : 0;
+  }
+  return 0;
+}
+
+void read_line(const LogText& text, const LineSpan& line, RecordTarget& target) {
+  // The start of the line as it stands: its first characters once the
+  // control bytes are dropped.
+  ScreenLine plain;
+  plain_text(text.bytes, line.begin, std::min(line.end, line.begin + k_window), plain);
+  const std::string_view start = plain.text();
+  if (!start.empty()) {
+    // Data lines never start with "!" or "#": such a line is a header or
+    // nothing.
+    RecordKind kind = RecordKind::data;
+    std::size_t length = 0;
+    if (start[0] == '!') {
+      kind = RecordKind::jis7_header;
+      length = k_jis7_header_line;
+    } else if (start[0] == '#') {
+      kind = RecordKind::jis8_header;
+      length = target.wants_jis8_headers() ? k_jis8_header_line : 0;
+    } else if (target.data_mode()) {
+      length = mode_info(*target.data_mode()).line;
+    }
+    std::array<unsigned char, k_store_size> store;
+    if (length != 0 && start.size() >= length &&
+        target.check(kind, start.substr(0, length), store.data())) {
+      Match match;
+      match.kind = kind;
+      match.at = plain.from(0);
+      match.after = line.next;
+      target.take(match, store.data());
+      if (kind != RecordKind::data) search_past_start(text, line, length, target);
+      return;
+    }
+  }
+  recover_line(text, line, target);
+}
+
+void recover_line(const LogText& text, const LineSpan& line, RecordTarget& target) {
+  const Kinds kinds = kinds_of(target);
+  Collector out(target);
+  const bool inner_cr = has_inner_cr(text, line);
+  const bool controls = has_screen_controls(text.bytes, line.begin, line.end);
+  // Across its carriage returns, as the format reads a line; the start was
+  // tried already.
+  if (inner_cr || controls) search_plain(text, line, 1, kinds, out);
+  // Without carriage returns inside and control sequences, the one piece
+  // as the screen showed it is the line as it stands.
+  const bool start_tried = !inner_cr && !controls;
+  for (std::size_t at = line.begin; at <= line.end;) {
+    const std::size_t end = piece_end(text, line, at);
+    if (end > at) search_piece(text, line, at, end, start_tried, kinds, out);
+    if (end >= line.end) break;
+    at = end + 1;
+  }
+  out.deliver();
+}
+
+void search_past_start(const LogText& text, const LineSpan& line, std::size_t first_length,
+                       RecordTarget& target) {
+  // Only a line with room for a second header is worth a look.
+  if (line.end - line.begin < first_length + k_jis7_header_line) return;
+  Collector out(target);
+  search_plain(text, line, first_length, kinds_of(target), out);
+  out.deliver();
+}
+
+}  // namespace ish::lines

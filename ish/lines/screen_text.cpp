@@ -1,0 +1,132 @@
+#include "ish/lines/screen_text.h"
+
+#include <algorithm>
+
+namespace ish::lines {
+
+namespace {
+
+constexpr unsigned char k_bel = 0x07;
+constexpr unsigned char k_backspace = 0x08;
+
+bool is_dropped(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool is_intermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
+
+// ESC "[", its parameter and intermediate bytes, then one final byte. A
+// control byte inside is carried out by a terminal without ending the
+// sequence (here: dropped with it); an ESC starts a new one, and a byte from
+// 0x7F up ends it before that byte.
+std::size_t csi_length(std::string_view raw, std::size_t at) {
+  std::size_t i = at + 2;
+  while (i < raw.size()) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    if (c >= 0x40 && c <= 0x7E) return i + 1 - at;  // the final byte
+    if (c == k_esc || c >= 0x7F) break;
+    ++i;
+  }
+  return i - at;
+}
+
+// A string sequence (OSC and its kin) up to BEL or ST (ESC "\"), both
+// included, or to the end of the text.
+std::size_t string_length(std::string_view raw, std::size_t at) {
+  for (std::size_t i = at + 2; i < raw.size(); ++i) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    if (c == k_bel) return i + 1 - at;
+    if (c == k_esc && i + 1 < raw.size() && raw[i + 1] == '\\') return i + 2 - at;
+  }
+  return raw.size() - at;
+}
+
+// The character set a designation (ESC, intermediates, final) selects for
+// the kanji codes.
+Designation designation_of(std::string_view intermediates, char final) {
+  if (intermediates == "(") {
+    if (final == 'B' || final == 'J' || final == 'H') return Designation::ascii;
+    if (final == 'I') return Designation::jis_x0201_kana;
+  } else if (intermediates == "$" || intermediates == "$(") {
+    if (final == '@' || final == 'B' || final == 'O' || final == 'Q') return Designation::jis_x0208;
+  }
+  return Designation::none;
+}
+
+}  // namespace
+
+void ScreenLine::clear() {
+  m_text.clear();
+  m_from.clear();
+  m_cursor = 0;
+}
+
+void ScreenLine::put(unsigned char c, std::size_t from) {
+  if (m_cursor < m_text.size()) {
+    m_text[m_cursor] = static_cast<char>(c);
+    m_from[m_cursor] = from;
+  } else {
+    m_text.push_back(static_cast<char>(c));
+    m_from.push_back(from);
+  }
+  ++m_cursor;
+}
+
+void ScreenLine::append(const ScreenLine& other) {
+  m_text.insert(m_text.end(), other.m_text.begin(), other.m_text.end());
+  m_from.insert(m_from.end(), other.m_from.begin(), other.m_from.end());
+  m_cursor = m_text.size();
+}
+
+EscapeSequence escape_sequence_at(std::string_view raw, std::size_t at) {
+  EscapeSequence sequence;
+  if (at + 1 >= raw.size()) return sequence;
+  const auto next = static_cast<unsigned char>(raw[at + 1]);
+  if (next == '[') {
+    sequence.length = csi_length(raw, at);
+  } else if (next == ']' || next == 'P' || next == 'X' || next == '^' || next == '_') {
+    sequence.length = string_length(raw, at);
+  } else if (is_intermediate(next)) {
+    std::size_t i = at + 1;
+    while (i < raw.size() && is_intermediate(static_cast<unsigned char>(raw[i]))) ++i;
+    if (i < raw.size() && raw[i] >= 0x30 && raw[i] <= 0x7E) {
+      sequence.designation = designation_of(raw.substr(at + 1, i - at - 1), raw[i]);
+      ++i;
+    }
+    sequence.length = i - at;
+  } else if (next >= 0x30 && next <= 0x7E) {
+    sequence.length = 2;
+  }
+  return sequence;
+}
+
+void screen_text(std::string_view raw, std::size_t begin, std::size_t end, ScreenLine& out) {
+  const std::string_view bounded = raw.substr(0, end);
+  for (std::size_t i = begin; i < end;) {
+    const auto c = static_cast<unsigned char>(bounded[i]);
+    if (c == k_esc) {
+      i += escape_sequence_at(bounded, i).length;
+      continue;
+    }
+    if (c == k_backspace) {
+      out.back();
+    } else if (!is_dropped(c)) {
+      out.put(c, i);
+    }
+    ++i;
+  }
+}
+
+bool has_screen_controls(std::string_view raw, std::size_t begin, std::size_t end) {
+  return std::any_of(raw.begin() + static_cast<std::ptrdiff_t>(begin),
+                     raw.begin() + static_cast<std::ptrdiff_t>(end), [](char ch) {
+                       const auto c = static_cast<unsigned char>(ch);
+                       return c == k_esc || c == k_backspace;
+                     });
+}
+
+void plain_text(std::string_view raw, std::size_t begin, std::size_t end, ScreenLine& out) {
+  for (std::size_t i = begin; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    if (!is_dropped(c)) out.put(c, i);
+  }
+}
+
+}  // namespace ish::lines

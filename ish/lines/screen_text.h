@@ -1,0 +1,77 @@
+#pragma once
+// What a terminal showed of one piece of a saved session (a line, or the
+// part of a line between two carriage returns): control sequences are
+// removed whole (CSI: ESC "[" with its parameters and final byte; OSC and
+// the other string sequences up to BEL or ST; ESC followed by intermediate
+// bytes and a final one; ESC followed by one character), a backspace moves
+// back over the character before it so that what is written next takes its
+// place (overstrike), and every other byte below 0x20 and 0x7F is dropped.
+// Bytes from 0x80 up stay.
+//
+// Each character of the result remembers the offset in the raw text it came
+// from, so that what is found in a cleaned piece can be told apart from the
+// same thing found in another reading of the same bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace ish::lines {
+
+// A line as a terminal puts characters on it: at the cursor, overwriting
+// what stood there.
+class ScreenLine {
+ public:
+  void clear();
+  // Writes `c`, which came from raw offset `from`, at the cursor.
+  void put(unsigned char c, std::size_t from);
+  // A backspace: the cursor moves one character back, if it can.
+  void back() {
+    if (m_cursor > 0) --m_cursor;
+  }
+  // Puts the characters of `other` after all of this line's (the cursor
+  // moves to its end first).
+  void append(const ScreenLine& other);
+
+  std::string_view text() const { return {m_text.data(), m_text.size()}; }
+  std::size_t size() const { return m_text.size(); }
+  // The raw offset that character `i` of text() came from.
+  std::size_t from(std::size_t i) const { return m_from[i]; }
+
+ private:
+  std::vector<char> m_text;
+  std::vector<std::size_t> m_from;
+  std::size_t m_cursor = 0;
+};
+
+inline constexpr unsigned char k_esc = 0x1B;
+
+// What an escape sequence is to the kanji codes: most are nothing, a few
+// switch the character set that the bytes after them are in.
+enum class Designation : unsigned char { none, ascii, jis_x0208, jis_x0201_kana };
+
+struct EscapeSequence {
+  std::size_t length = 1;  // bytes, the ESC included; at least 1
+  Designation designation = Designation::none;
+};
+
+// The control sequence that starts with the ESC at raw[at]. A sequence cut
+// short by the end of `raw` reaches to that end; an ESC followed by a byte
+// that starts no sequence is one byte long.
+EscapeSequence escape_sequence_at(std::string_view raw, std::size_t at);
+
+// The screen text of raw[begin, end), appended to `out` (which is not
+// cleared); raw offsets are counted from the start of `raw`. A carriage
+// return, should one be there, is dropped like the other control bytes.
+void screen_text(std::string_view raw, std::size_t begin, std::size_t end, ScreenLine& out);
+
+// True when screen_text of raw[begin, end) could differ from merely dropping
+// its control bytes: it holds an ESC or a backspace.
+bool has_screen_controls(std::string_view raw, std::size_t begin, std::size_t end);
+
+// raw[begin, end) with every byte below 0x20 and 0x7F dropped (what a plain
+// reading of the log sees), appended to `out`.
+void plain_text(std::string_view raw, std::size_t begin, std::size_t end, ScreenLine& out);
+
+}  // namespace ish::lines
