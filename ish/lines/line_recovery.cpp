@@ -39,6 +39,14 @@ class Collector {
     return true;
   }
 
+  // A record handed on already at raw offset `at`, which is not handed on
+  // again.
+  void seen(RecordKind kind, std::size_t at) {
+    m_seen = true;
+    m_seen_kind = kind;
+    m_seen_at = at;
+  }
+
   void deliver() {
     std::stable_sort(m_entries.begin(), m_entries.end(),
                      [](const Entry& a, const Entry& b) { return a.match.at < b.match.at; });
@@ -47,6 +55,7 @@ class Collector {
       if (i > 0 && m_entries[i - 1].match.at == match.at &&
           m_entries[i - 1].match.kind == match.kind)
         continue;
+      if (m_seen && match.at == m_seen_at && match.kind == m_seen_kind) continue;
       m_target.take(match, m_entries[i].store.data());
     }
     m_entries.clear();
@@ -59,6 +68,9 @@ class Collector {
   };
   RecordTarget& m_target;
   std::vector<Entry> m_entries;
+  bool m_seen = false;
+  RecordKind m_seen_kind = RecordKind::data;
+  std::size_t m_seen_at = 0;
 };
 
 // The kinds a search looks for.
@@ -389,7 +401,7 @@ void read_line(const LogText& text, const LineSpan& line, RecordTarget& target) 
       match.at = plain.from(0);
       match.after = line.next;
       target.take(match, store.data());
-      if (kind != RecordKind::data) search_past_start(text, line, length, target);
+      search_past_start(text, line, match, length, target);
       return;
     }
   }
@@ -416,12 +428,25 @@ void recover_line(const LogText& text, const LineSpan& line, RecordTarget& targe
   out.deliver();
 }
 
-void search_past_start(const LogText& text, const LineSpan& line, std::size_t first_length,
-                       RecordTarget& target) {
-  // Only a line with room for a second header is worth a look.
-  if (line.end - line.begin < first_length + k_jis7_header_line) return;
+void search_past_start(const LogText& text, const LineSpan& line, const Match& first,
+                       std::size_t first_length, RecordTarget& target) {
+  const bool inner_cr = has_inner_cr(text, line);
+  const bool long_line = line.end - line.begin >= first_length + k_jis7_header_line;
+  if (!inner_cr && !long_line) return;
+  const Kinds kinds = kinds_of(target);
   Collector out(target);
-  search_plain(text, line, first_length, kinds_of(target), out);
+  out.seen(first.kind, first.at);
+  if (long_line) search_plain(text, line, first_length, kinds, out);
+  if (inner_cr) {
+    // The pieces after the first carriage return, whole.
+    std::size_t at = piece_end(text, line, line.begin);
+    while (at < line.end) {
+      ++at;
+      const std::size_t end = piece_end(text, line, at);
+      if (end > at) search_piece(text, line, at, end, false, kinds, out);
+      at = end;
+    }
+  }
   out.deliver();
 }
 

@@ -111,10 +111,12 @@ void read_line(const LogText& text, const LineSpan& line, RecordTarget& target);
 // ends there.
 void recover_line(const LogText& text, const LineSpan& line, RecordTarget& target);
 
-// For a line that decoded as a header as it stands (its first
+// For a line whose start decoded as it stands (`first`, its first
 // `first_length` characters once the control bytes are dropped): the
-// headers that follow on it (a long line can carry more than one).
-void search_past_start(const LogText& text, const LineSpan& line, std::size_t first_length,
-                       RecordTarget& target);
+// records that follow on it, headers further along a long line and the
+// records in its pieces after a carriage return. Cheap for a line that has
+// neither room for another header nor a carriage return inside.
+void search_past_start(const LogText& text, const LineSpan& line, const Match& first,
+                       std::size_t first_length, RecordTarget& target);
 
 }  // namespace ish::lines

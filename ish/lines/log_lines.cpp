@@ -69,6 +69,7 @@ bool LogLines::next(std::string_view& line) {
     } else if (stop + 1 < left && start[stop] == '\r' && start[stop + 1] == '\n') {
       ending = 2;
     }
+    m_clean_line = ending != 0;
     if (ending) {
       m_end = m_pos + stop + ending - 1;
       m_pos += stop + ending;
@@ -102,6 +103,12 @@ bool LogLines::next(std::string_view& line) {
   return false;
 }
 
+std::size_t LogLines::first_character() const {
+  std::size_t at = m_begin;
+  while (at < m_end && is_dropped(m_text[at])) ++at;
+  return at;
+}
+
 // Lines end at CR or LF: each is a line of its own, CR LF an empty one
 // between them.
 bool LogLines::next_at_cr(std::string_view& line) {
@@ -117,6 +124,7 @@ bool LogLines::next_at_cr(std::string_view& line) {
     }
     m_end = m_pos + length;
     m_pos += length < left ? length + 1 : length;
+    m_clean_line = clean;
     std::size_t kept = 0;
     if (clean) {
       kept = std::min(length, k_kept_bytes);

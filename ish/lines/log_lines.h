@@ -35,6 +35,11 @@ class LogLines {
   // The line last handed over, raw: where it begins, where its line end is
   // (or the text's end), and where the line after it begins (position()).
   LineSpan span() const { return {m_begin, m_end, m_pos}; }
+  // Whether the line last handed over had no byte dropped but its line end
+  // (then it has no carriage return inside either).
+  bool clean() const { return m_clean_line; }
+  // The raw offset of the first character of the line last handed over.
+  std::size_t first_character() const;
 
  private:
   bool next_at_cr(std::string_view& line);
@@ -44,6 +49,7 @@ class LogLines {
   bool m_cr_only = false;
   std::size_t m_begin = 0;
   std::size_t m_end = 0;
+  bool m_clean_line = false;
   char m_clean[k_kept_bytes];
 };
 
