@@ -154,6 +154,35 @@ void BlockRows::repair_two(std::size_t e1, std::size_t e2) {
   }
 }
 
+std::size_t BlockRows::data_rows_present() const {
+  std::size_t n = 0;
+  for (std::size_t i = 1; i <= m_expected; ++i) n += m_present[i] ? 1 : 0;
+  return n;
+}
+
+bool BlockRows::repairable() const {
+  const std::size_t data_missing = m_expected - data_rows_present();
+  if (data_missing == 0) return true;
+  const std::size_t missing = data_missing + (m_present[m_rows] ? 0 : 1);
+  return missing == 1 || (missing == 2 && m_has_diagonal);
+}
+
+bool BlockRows::take_missing_from(const BlockRows& other) {
+  bool took = false;
+  for (std::size_t n = 1; n <= m_rows; ++n) {
+    if (m_present[n] || !other.m_present[n]) continue;
+    std::memcpy(row(n), other.row(n), m_rows);
+    m_present[n] = true;
+    took = true;
+  }
+  if (!m_has_diagonal && other.m_has_diagonal) {
+    m_diagonal = other.m_diagonal;
+    m_has_diagonal = true;
+    took = true;
+  }
+  return took;
+}
+
 bool BlockRows::repair(std::size_t& repaired) {
   repaired = 0;
   std::vector<std::size_t> missing;

@@ -67,6 +67,13 @@ class BlockRows {
   bool present(std::size_t n) const { return m_present[n]; }
   bool has_diagonal() const { return m_has_diagonal; }
   bool empty() const;
+  // The data rows received (of the `expected` ones).
+  std::size_t data_rows_present() const;
+  // Whether repair() would succeed with the rows as they are.
+  bool repairable() const;
+  // Takes the rows (and the diagonal) that `other`, a block of the same
+  // file, has and this one lacks; false when it had none to give.
+  bool take_missing_from(const BlockRows& other);
 
   // Fills in the missing data rows from the check records. False when it
   // cannot be done (three or more rows missing, counting the vertical, or

@@ -138,16 +138,21 @@ TEST(BoundedDecode, SameFilesAsInMemoryForEveryBudgetAndThreadCount) {
   EXPECT_EQ(in_memory[8].volumes, 3u);
 }
 
-// Spilled pieces that cannot be used are dropped at once: a damaged file
-// keeps no pending file.
-TEST(BoundedDecode, DamagedPieceKeepsNoFile) {
+// A damaged piece keeps its spilled bytes only until its file is put
+// together: another copy might have mended it. A damaged file then keeps
+// no pending file.
+TEST(BoundedDecode, DamagedFileKeepsNoFile) {
   auto lines = split_lines(encoded(testing::random_bytes(300000, 5), Mode::jis7, "d.bin"));
   lines.erase(lines.end() - 200, lines.end() - 197);
   TestTarget target(0);
-  const auto pieces = decode_log(bytes_of(testing::join_lines(lines)), 1, target);
+  auto pieces = decode_log(bytes_of(testing::join_lines(lines)), 1, target);
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(pieces[0].status, PieceStatus::unrepaired);
-  EXPECT_EQ(pieces[0].file, nullptr);
+  EXPECT_TRUE(pieces[0].mendable);
+  const auto files = restore_files(std::move(pieces));
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_FALSE(files[0].verified);
+  EXPECT_TRUE(files[0].parts.empty());
   EXPECT_EQ(target.alive, 0);
 }
 

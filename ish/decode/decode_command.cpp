@@ -20,9 +20,18 @@ std::string printable(std::string_view name) {
   return text;
 }
 
-std::string repaired_note(std::size_t lines) {
-  if (lines == 0) return {};
-  return lines == 1 ? ", 1 line repaired" : ", " + std::to_string(lines) + " lines repaired";
+// How a file was recovered, when it took more than reading its lines as
+// they stood: ", 3 lines repaired from 2 copies", ", EUC-JP converted".
+std::string recovery_note(const RestoredFile& file) {
+  std::string note;
+  const std::size_t lines = file.repaired_lines;
+  if (lines != 0) {
+    note = lines == 1 ? ", 1 line repaired" : ", " + std::to_string(lines) + " lines repaired";
+    if (file.copies > 1) note += " from " + std::to_string(file.copies) + " copies";
+  }
+  if (file.euc_jp) note += ", EUC-JP converted";
+  if (file.iso_2022_jp) note += ", ISO-2022-JP converted";
+  return note;
 }
 
 // The store of the restored files, opened when first needed, and tried
@@ -83,7 +92,7 @@ class Restorer {
       result = "not written: " + error;
       return false;
     }
-    result = "ok" + repaired_note(file.repaired_lines);
+    result = "ok" + recovery_note(file);
     if (!file.warning.empty()) result += " (" + file.warning + ")";
     return true;
   }
@@ -127,7 +136,14 @@ int run_decode(const DecodeRequest& request, Host& host) {
     auto found = decode_log(input->bytes(), thread_count(), target);
     for (auto& piece : found) pieces.push_back(std::move(piece));
   }
-  std::vector<RestoredFile> files = restore_files(std::move(pieces));
+  // A file mended from several copies and too large for memory is put
+  // together in a pending file of the store.
+  const NewPendingFile new_file = [&store]() -> std::unique_ptr<PendingFile> {
+    std::string error;
+    FileStore* files = store.get(error);
+    return files ? files->create(error) : nullptr;
+  };
+  std::vector<RestoredFile> files = restore_files(std::move(pieces), new_file);
   if (files.empty()) {
     // Nothing to restore is no failure: a log often carries no file.
     host.err().write("ish: no ISH file found" + eol);

@@ -8,14 +8,16 @@
 // piece's own CRC is verified. Multi-volume files are put together from
 // their pieces by restore_files (restored_file.h).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
-#include "ish/file_header.h"
+#include "ish/codec/block_checks.h"
 #include "ish/decode/pending_file.h"
+#include "ish/file_header.h"
 
 namespace ish {
 
@@ -26,10 +28,26 @@ enum class PieceStatus {
   incomplete,  // the text (or the next file) began before all lines arrived
 };
 
+// How one block of a piece came out.
+struct BlockOutcome {
+  enum Kind : unsigned char { whole, mended, failed };
+  Kind kind = whole;
+  unsigned char received = 0;  // data lines that arrived
+  unsigned char repaired = 0;  // data lines rebuilt from the check lines
+};
+
+// The rows of a block that could not be repaired, for mending it from
+// another copy of the file.
+struct FailedBlock {
+  std::size_t index = 0;  // from 0
+  BlockRows rows;
+};
+
 struct DecodedPiece {
   HeaderLine header;
-  std::vector<unsigned char>
-      data;  // the carried bytes as far as they arrived; none once a block failed
+  // The carried bytes as far as they arrived (a block that failed holds
+  // what arrived of it); none once the piece is not worth mending.
+  std::vector<unsigned char> data;
   // Where the carried bytes went instead of `data` once the pieces' bytes
   // outgrew memory (see DecodeTarget); null when they are all in `data`.
   std::unique_ptr<PendingFile> file;
@@ -37,6 +55,25 @@ struct DecodedPiece {
   PieceStatus status = PieceStatus::incomplete;
   std::size_t repaired_lines = 0;   // data lines rebuilt from check lines
   std::size_t first_bad_block = 0;  // 1-based; 0 when every block was whole
+
+  // What mending it from other copies of the same file needs (see
+  // restored_file.h): how each block came out, the rows of those that
+  // failed, and the CRC bytes after the data where a good block held them.
+  // `mendable` is false once too much was lost (or held) to be worth it;
+  // its bytes are then gone.
+  std::vector<BlockOutcome> blocks;
+  std::vector<FailedBlock> failed_blocks;
+  bool mendable = true;
+  std::array<unsigned char, 2> stored_crc{};
+  std::array<bool, 2> stored_crc_known{};
+
+  // How its lines were read: those that did not decode as they stood
+  // (found in what a terminal showed, inside a line, or joined), and the
+  // kanji codes some arrived in.
+  std::size_t mangled_lines = 0;
+  bool euc_jp = false;
+  bool iso_2022_jp = false;
+  std::size_t copies = 1;  // copies of the file it was put together from
 };
 
 std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text);

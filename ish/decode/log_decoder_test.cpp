@@ -224,10 +224,11 @@ TEST(DecodeSamples, EndOfTextBeforeTheLastLine) {
   EXPECT_FALSE(files[0].verified);
 }
 
-TEST(DecodeSamples, TheSameFileTwiceGivesTwoFiles) {
+TEST(DecodeSamples, TheSameFileTwiceGivesOneFile) {
   const auto files = restore(sample("test-a-jis7.ish") + sample("test-a-jis7.ish"));
-  ASSERT_EQ(files.size(), 2u);
-  EXPECT_TRUE(files[0].verified && files[1].verified);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files[0].verified);
+  EXPECT_EQ(files[0].copies, 1u);  // the first copy was good as it was
 }
 
 // A log large enough to be read in parallel chunks, with files of every

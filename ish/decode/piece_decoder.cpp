@@ -39,6 +39,9 @@ NumberTerms make_number_terms() {
   return terms;
 }
 
+// Failed blocks a piece keeps for mending: beyond these it is given up.
+constexpr std::size_t k_kept_failed_blocks = 64;
+
 }  // namespace
 
 std::uint16_t payload_crc_of(Mode mode, const unsigned char* record, std::uint16_t record_reg) {
@@ -109,29 +112,89 @@ bool PieceDecoder::take(const unsigned char* record, std::uint16_t payload_crc) 
   return false;
 }
 
+void PieceDecoder::note_recovered(lines::Recoding recoding) {
+  ++m_piece.mangled_lines;
+  if (recoding == lines::Recoding::euc_jp) m_piece.euc_jp = true;
+  if (recoding == lines::Recoding::iso_2022_jp) m_piece.iso_2022_jp = true;
+}
+
+bool PieceDecoder::take_found(const unsigned char* record, std::uint16_t payload_crc) {
+  const std::size_t n = record[0];
+  if (n == 0 || n == m_record - 1 || n > m_record) return false;
+  if (n > m_last_line) return take(record, payload_crc);
+  if (n == m_last_line) return false;
+  const bool data_line = n < m_rows;
+  if (data_line && n > m_block->expected()) return false;
+  if (!m_block->present(n)) {
+    // A line the open block lacks, behind the one taken last.
+    m_block->put_row(n, record);
+    if (data_line) {
+      ++m_rows_in;
+      m_row_crc[n] = payload_crc;
+      m_row_known[n] = true;
+    }
+    if (data_line && m_rows_in == m_block->expected() && last_block()) return close_block();
+    return false;
+  }
+  // The open block has this line: the record would begin the next block.
+  if (!m_block->repairable()) return false;
+  return take(record, payload_crc);
+}
+
 bool PieceDecoder::close_block() {
+  const std::size_t expected = m_block->expected();
+  BlockOutcome outcome;
+  outcome.received = static_cast<unsigned char>(m_rows_in);
+  m_rows_received += m_rows_in;
   std::size_t repaired = 0;
-  if (!m_block->repair(repaired)) {
-    // The piece cannot be good any more: its bytes are of no use, and
-    // keeping them would let blocks of a single line each cost a block's
-    // worth of memory.
+  m_block_good = m_block->repair(repaired);
+  if (m_block_good) {
+    outcome.kind = repaired ? BlockOutcome::mended : BlockOutcome::whole;
+    outcome.repaired = static_cast<unsigned char>(repaired);
+    if (m_piece.first_bad_block == 0) m_piece.repaired_lines += repaired;
+  } else {
+    outcome.kind = BlockOutcome::failed;
     if (m_piece.first_bad_block == 0) m_piece.first_bad_block = m_block_number;
-    m_piece.data.clear();
-    m_piece.data.shrink_to_fit();
-    m_piece.file.reset();
   }
-  if (m_piece.first_bad_block == 0) {
-    m_piece.repaired_lines += repaired;
-    for (std::size_t n = 1; n <= m_block->expected(); ++n)
-      take_payload(m_block->row(n) + 1, m_row_known[n] ? &m_row_crc[n] : nullptr);
+  if (m_piece.mendable) m_piece.blocks.push_back(outcome);
+  m_lines_done += expected;
+  if (!m_block_good && m_piece.mendable) keep_failed_block();
+  if (m_piece.mendable) {
+    // A failed block's rows hold what arrived: its bytes are kept so that
+    // the blocks after it stay in place, and mending replaces them.
+    for (std::size_t n = 1; n <= expected; ++n) {
+      const bool known = m_block_good && m_row_known[n];
+      take_payload(m_block->row(n) + 1, known ? &m_row_crc[n] : nullptr);
+    }
   }
-  m_lines_done += m_block->expected();
   if (m_lines_done >= m_lines_total) {
     verify();
     return true;
   }
   start_block();
   return false;
+}
+
+void PieceDecoder::keep_failed_block() {
+  // Worth keeping while at least half of the lines arrived: a piece of
+  // blocks of a line or two each is no copy to mend anything with.
+  if (m_piece.failed_blocks.size() >= k_kept_failed_blocks || 2 * m_rows_received < m_lines_done) {
+    give_up();
+    return;
+  }
+  m_piece.failed_blocks.push_back(FailedBlock{m_block_number - 1, *m_block});
+}
+
+void PieceDecoder::give_up() {
+  // The piece cannot be good any more: its bytes are of no use, and
+  // keeping them would let blocks of a single line each cost a block's
+  // worth of memory.
+  m_piece.mendable = false;
+  m_piece.data.clear();
+  m_piece.data.shrink_to_fit();
+  m_piece.file.reset();
+  m_piece.blocks = {};
+  m_piece.failed_blocks = {};
 }
 
 void PieceDecoder::take_payload(const unsigned char* payload, const std::uint16_t* crc) {
@@ -151,8 +214,11 @@ void PieceDecoder::take_payload(const unsigned char* payload, const std::uint16_
       m_piece.data.insert(m_piece.data.end(), bytes.begin(), bytes.end());
     }
   }
-  for (std::size_t i = carried; i < m_payload && at + i < m_size + 2; ++i)
+  for (std::size_t i = carried; i < m_payload && at + i < m_size + 2; ++i) {
     m_stored_crc[at + i - m_size] = payload[i];
+    m_piece.stored_crc[at + i - m_size] = payload[i];
+    m_piece.stored_crc_known[at + i - m_size] = m_block_good;
+  }
 }
 
 void PieceDecoder::spill_to(std::unique_ptr<PendingFile> file) {

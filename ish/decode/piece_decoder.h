@@ -2,6 +2,8 @@
 // Collects the lines of one piece of a log (a file, or one volume of a
 // multi-volume file) block by block: places each record in its block,
 // repairs the blocks their check lines allow, and verifies the piece's CRC.
+// A block that cannot be repaired keeps its rows (within limits), so that
+// another copy of the same file can mend it.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include "ish/codec/block_checks.h"
 #include "ish/codec/crc16_shift.h"
 #include "ish/decode/log_decoder.h"
+#include "ish/lines/kanji_recoding.h"
 
 namespace ish {
 
@@ -28,8 +31,17 @@ class PieceDecoder {
   // of its payload from a register of 0 (payload_crc_of). True once the
   // piece is complete.
   bool take(const unsigned char* record, std::uint16_t payload_crc);
+  // The same for a record the line reader found inside a longer line or by
+  // joining lines, which is its guess: taken only where the open block
+  // lacks a line of its number, and as the start of the next block only
+  // where the open one stands repairable as it is.
+  bool take_found(const unsigned char* record, std::uint16_t payload_crc);
   // The text ended, or another file began: the piece ends where it stands.
   DecodedPiece finish();
+
+  // A line of the piece did not decode as it stood: the line reader found
+  // it, in `recoding`.
+  void note_recovered(lines::Recoding recoding);
 
   // The carried bytes held in memory so far.
   std::size_t held() const { return m_piece.data.size(); }
@@ -43,6 +55,9 @@ class PieceDecoder {
   }
   bool last_block() const { return m_lines_done + m_payload >= m_lines_total; }
   void start_block();
+  // Keeps the rows of the block that just failed, or gives the piece up.
+  void keep_failed_block();
+  void give_up();
   // Repairs and appends the current block; true once every line is taken.
   bool close_block();
   void verify();
@@ -69,6 +84,8 @@ class PieceDecoder {
   const Crc16Shift* m_shift;                  // over one payload
   std::uint16_t m_row_crc[k_longest_record];  // of the rows received in this block, by number
   bool m_row_known[k_longest_record];
+  bool m_block_good = true;          // the block being appended was whole or repaired
+  std::uint64_t m_rows_received = 0;  // data rows received in the blocks closed
 };
 
 // The CRC-16 of the payload of `record` (a data line's, in `mode`) from a

@@ -27,6 +27,13 @@ std::string piece_problem(const DecodedPiece& piece) {
 
 FilePart part_of(DecodedPiece& piece) { return {std::move(piece.data), std::move(piece.file)}; }
 
+// How a piece was read, for its file's report.
+void note_reading(const DecodedPiece& piece, RestoredFile& file) {
+  file.copies = std::max(file.copies, piece.copies);
+  file.euc_jp = file.euc_jp || piece.euc_jp;
+  file.iso_2022_jp = file.iso_2022_jp || piece.iso_2022_jp;
+}
+
 RestoredFile single_file(DecodedPiece& piece) {
   RestoredFile file;
   file.header = piece.header.header;
@@ -34,6 +41,8 @@ RestoredFile single_file(DecodedPiece& piece) {
   file.repaired_lines = piece.repaired_lines;
   file.problem = piece_problem(piece);
   file.verified = file.problem.empty();
+  note_reading(piece, file);
+  if (!file.verified) return file;  // its bytes are of no use
   if (piece.file) {
     file.parts.push_back(part_of(piece));
   } else {
@@ -114,6 +123,7 @@ RestoredFile join_volumes(std::vector<DecodedPiece*>& pieces) {
   if (in_memory) file.data.reserve(file.header.size);
   for (auto& [v, piece] : good) {
     file.repaired_lines += piece->repaired_lines;
+    note_reading(*piece, file);
     if (in_memory) {
       file.data.insert(file.data.end(), piece->data.begin(), piece->data.end());
     } else {
@@ -155,7 +165,23 @@ bool FilePart::read(const std::function<void(std::span<const unsigned char>)>& u
   return true;
 }
 
-std::vector<RestoredFile> restore_files(std::vector<DecodedPiece> pieces) {
+std::vector<RestoredFile> restore_files(std::vector<DecodedPiece> pieces,
+                                        const NewPendingFile& new_file) {
+  // The copies of each header record, in the order the records first come.
+  using RecordKey = std::pair<std::size_t, std::array<unsigned char, k_longest_record>>;
+  std::vector<std::vector<DecodedPiece*>> copies;
+  std::map<RecordKey, std::size_t> records;
+  for (DecodedPiece& piece : pieces) {
+    const RecordKey key{piece.header.record_size, piece.header.record};
+    const auto [it, added] = records.try_emplace(key, copies.size());
+    if (added) copies.emplace_back();
+    copies[it->second].push_back(&piece);
+  }
+  std::vector<DecodedPiece> ones;
+  ones.reserve(copies.size());
+  for (const auto& of_one : copies) ones.push_back(one_piece_of_copies(of_one, new_file));
+  pieces.clear();
+
   // Each output slot is a single file or the set of a multi-volume file,
   // placed where its first piece appears.
   struct Slot {
@@ -163,7 +189,7 @@ std::vector<RestoredFile> restore_files(std::vector<DecodedPiece> pieces) {
   };
   std::vector<Slot> slots;
   std::map<SetKey, std::size_t> sets;
-  for (DecodedPiece& piece : pieces) {
+  for (DecodedPiece& piece : ones) {
     const FileHeader& h = piece.header.header;
     if (h.volume == 0) {
       slots.push_back({{&piece}});

@@ -1,8 +1,11 @@
 #pragma once
-// Turns the decoded pieces of one or more logs into files: a single-volume
-// piece is a file of its own; the volumes of a multi-volume file are put
-// together in order of their numbers, whatever order and whichever log they
-// came in, and the whole-file checks of their headers verified.
+// Turns the decoded pieces of one or more logs into files: the copies of
+// one header record (a file posted more than once) become one piece,
+// mended from each other where none is good alone (copy_mending.h); a
+// single-volume piece is a file of its own; the volumes of a multi-volume
+// file are put together in order of their numbers, whatever order and
+// whichever log they came in, and the whole-file checks of their headers
+// verified.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "ish/file_header.h"
+#include "ish/decode/copy_mending.h"
 #include "ish/decode/log_decoder.h"
+#include "ish/file_header.h"
 
 namespace ish {
 
@@ -39,9 +43,15 @@ struct RestoredFile {
   std::string warning;    // a check that failed without making the file bad
   std::size_t repaired_lines = 0;
   std::size_t volumes = 0;  // 0 for a single-volume file
+  std::size_t copies = 1;   // copies of the file (or of a volume) it was mended from
+  bool euc_jp = false;      // some lines had come in EUC-JP...
+  bool iso_2022_jp = false;  // ...or in ISO-2022-JP
 };
 
-// In the order the files first appear among `pieces`.
-std::vector<RestoredFile> restore_files(std::vector<DecodedPiece> pieces);
+// In the order the files first appear among `pieces`. A file that is not
+// verified holds no bytes. `new_file`, when given, holds a mended file too
+// large for memory.
+std::vector<RestoredFile> restore_files(std::vector<DecodedPiece> pieces,
+                                        const NewPendingFile& new_file = {});
 
 }  // namespace ish

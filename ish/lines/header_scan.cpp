@@ -23,7 +23,7 @@ namespace {
 constexpr std::size_t k_header = k_jis7_header_line;
 // A line is read once this many lines after it are in (the pieces a short
 // line may be joined with).
-constexpr int k_lines_ahead = 3;
+constexpr int k_lines_ahead = k_join_reach;
 // Bytes a line too long for the buffer is read again with, in its next part.
 constexpr std::size_t k_overlap = 512;
 // A window in which more than one line in this many bytes holds a "!" is
@@ -95,14 +95,16 @@ bool has_inner_header_run(const char* p, std::size_t n) {
 
 // For a short line free of control bytes: whether a header could begin in
 // it and go on in the next piece, which needs a "!" in its trailing jis7
-// run and enough jis7 characters at the start of the next line.
+// run with half a header after it, and enough jis7 characters at the start
+// of the next line.
 bool may_join(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
   std::size_t run = n;
   while (run > 0 && is_jis7(p[run - 1])) --run;
   const void* bang = std::memchr(p + run, '!', n - run);
   if (!bang) return false;
+  // A joined header keeps at least half of itself on the short line.
   const std::size_t tail = n - static_cast<std::size_t>(static_cast<const char*>(bang) - p);
-  if (line.next >= text.bytes.size()) return false;
+  if (2 * tail < k_header || line.next >= text.bytes.size()) return false;
   const LineSpan next = line_at(text, line.next);
   const std::size_t next_end = content_end(text, next);
   const char* q = text.bytes.data() + next.begin;

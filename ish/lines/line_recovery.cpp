@@ -18,8 +18,6 @@ constexpr char k_lf = '\n';
 // memory than a window; a record in the overlap is taken from the later one.
 constexpr std::size_t k_window = 16 << 10;
 constexpr std::size_t k_overlap = 512;
-// Empty pieces passed over when looking for the piece a short one joins.
-constexpr int k_join_skips = 3;
 
 // The records found in one line, put in text order before they are handed
 // on: a record found by two readings of the same bytes is handed on once.
@@ -90,11 +88,27 @@ bool wants_recoding(const Kinds& kinds) {
 
 // What a search of one text is told.
 struct SearchPlace {
-  std::size_t skip_below = 0;             // text indices below this were tried already
-  std::size_t accept_before = SIZE_MAX;   // raw offsets from here on are left to the next window
-  Found at_start = Found::screen;         // how a record at index 0 was found
+  std::size_t skip_below = 0;            // text indices below this were tried already
+  std::size_t accept_before = SIZE_MAX;  // raw offsets from here on are left to the next window
+  Found at_start = Found::screen;        // how a record at index 0 was found
   Recoding recoding = Recoding::none;
-  std::size_t after = 0;                  // Match::after for what is found
+  std::size_t after = 0;                 // Match::after for what is found
+};
+
+// The characters of a piece and the raw offset each came from: a
+// ScreenLine's, or raw bytes that read the same on a screen.
+class PieceView {
+ public:
+  PieceView(std::string_view raw, std::size_t base) : m_text(raw), m_base(base) {}
+  explicit PieceView(const ScreenLine& line) : m_text(line.text()), m_line(&line) {}
+
+  std::string_view text() const { return m_text; }
+  std::size_t from(std::size_t i) const { return m_line ? m_line->from(i) : m_base + i; }
+
+ private:
+  std::string_view m_text;
+  std::size_t m_base = 0;
+  const ScreenLine* m_line = nullptr;
 };
 
 // The record of one of `kinds` that starts at index `p` of `text`, if any:
@@ -120,26 +134,26 @@ std::size_t record_at(const Kinds& kinds, std::string_view text, std::size_t p, 
   return length;
 }
 
-// Searches `line` for records of `kinds` at every index from
-// place.skip_below on; true when one was found.
-bool search_text(const ScreenLine& line, const Kinds& kinds, const SearchPlace& place,
-                 Collector& out) {
-  const std::string_view text = line.text();
+// Searches `piece` for records of `kinds` at every index in [from, to),
+// only for records that end past index `reach`; true when one was found.
+bool search_range(const PieceView& piece, const Kinds& kinds, std::size_t from, std::size_t to,
+                  std::size_t reach, const SearchPlace& place, Collector& out) {
+  const std::string_view text = piece.text();
   RunCheck j7(jis7_bytes(), text);
   RunCheck j8(jis8_bytes(), text);
   std::optional<RunCheck> data;
   if (kinds.data) data.emplace(mode_bytes(*kinds.data), text);
   bool found = false;
-  for (std::size_t p = place.skip_below; p < text.size();) {
-    if (line.from(p) >= place.accept_before) break;
+  for (std::size_t p = from; p < to;) {
+    if (piece.from(p) >= place.accept_before) break;
     RecordKind kind;
     const std::size_t length = record_at(kinds, text, p, j7, j8, data ? &*data : nullptr, kind);
     Match match;
     match.found = p == 0 ? place.at_start : Found::inside;
     match.recoding = place.recoding;
-    match.at = line.from(p);
+    match.at = piece.from(p);
     match.after = place.after;
-    if (length != 0 && out.offer(kind, text.substr(p, length), match)) {
+    if (length != 0 && p + length > reach && out.offer(kind, text.substr(p, length), match)) {
       found = true;
       p += length;
     } else {
@@ -147,6 +161,11 @@ bool search_text(const ScreenLine& line, const Kinds& kinds, const SearchPlace& 
     }
   }
   return found;
+}
+
+bool search_text(const PieceView& piece, const Kinds& kinds, const SearchPlace& place,
+                 Collector& out) {
+  return search_range(piece, kinds, place.skip_below, piece.text().size(), 0, place, out);
 }
 
 // Where the piece that begins at `at` of `line` ends: its next CR, or the
@@ -197,27 +216,22 @@ bool recoded_text(std::string_view raw, std::size_t begin, std::size_t end, Reco
   return false;
 }
 
-// The length a piece must reach for the longest record `kinds` holds.
-std::size_t longest_line(const Kinds& kinds) {
-  std::size_t length = k_jis7_header_line;
-  if (kinds.jis8_header) length = std::max(length, k_jis8_header_line);
-  if (kinds.data) length = std::max(length, mode_info(*kinds.data).line);
-  return length;
-}
-
 // The piece after the one that ends at `end` on `line` that is not empty
-// in `recoding`, appended to `out`; false when there is none (within a few
-// pieces, and within the text). `after` becomes Match::after for it.
+// in `recoding`, appended to `out`: later on the line, or on one of the
+// k_join_reach lines after it (within the text). False when there is none.
+// `after` becomes Match::after for it.
 bool next_piece(const LogText& text, const LineSpan& line, std::size_t end, Recoding recoding,
                 ScreenLine& out, std::size_t& after) {
   LineSpan current = line;
   std::size_t at = end;
-  for (int tries = 0; tries <= k_join_skips; ++tries) {
+  int lines_on = 0;
+  for (;;) {
     if (at < current.end) {
       ++at;  // past the CR that ended the piece
     } else {
-      if (current.next >= text.bytes.size()) return false;
+      if (lines_on == k_join_reach || current.next >= text.bytes.size()) return false;
       current = line_at(text, current.next);
+      ++lines_on;
       at = current.begin;
     }
     const std::size_t stop = std::min(piece_end(text, current, at), at + k_window);
@@ -230,41 +244,63 @@ bool next_piece(const LogText& text, const LineSpan& line, std::size_t end, Reco
     }
     at = stop;
   }
-  return false;
+}
+
+// The number of characters at the end of `text` that are all in `set`.
+std::size_t trailing_run(std::string_view text, const ByteSet& set) {
+  std::size_t n = 0;
+  while (n < text.size() && set[static_cast<unsigned char>(text[text.size() - 1 - n])]) ++n;
+  return n;
+}
+
+// The kinds a short piece may hold the first half (or more) of: the piece
+// is shorter than their line, and its trailing run of their characters
+// holds at least half a line.
+Kinds joinable_kinds(std::string_view text, const Kinds& kinds) {
+  Kinds joinable;
+  joinable.jis7_header = kinds.jis7_header && text.size() < k_jis7_header_line &&
+                         2 * trailing_run(text, jis7_bytes()) >= k_jis7_header_line;
+  joinable.jis8_header = kinds.jis8_header && text.size() < k_jis8_header_line &&
+                         2 * trailing_run(text, jis8_bytes()) >= k_jis8_header_line;
+  if (kinds.data) {
+    const std::size_t length = mode_info(*kinds.data).line;
+    if (text.size() < length && 2 * trailing_run(text, mode_bytes(*kinds.data)) >= length)
+      joinable.data = kinds.data;
+  }
+  return joinable;
 }
 
 // A piece shorter than a record, joined with the next one: the records that
-// begin in it and end in the next; true when one was found.
+// begin in it, keep at least half of their characters in it, and end in the
+// next piece; true when one was found.
 bool search_joined(const LogText& text, const LineSpan& line, std::size_t end,
-                   const ScreenLine& piece, const Kinds& kinds, Recoding recoding,
+                   const PieceView& piece, const Kinds& kinds, Recoding recoding,
                    Collector& out) {
-  const std::size_t first = piece.size();
-  if (first == 0 || first >= longest_line(kinds)) return false;
-  ScreenLine joined = piece;
+  const std::string_view first = piece.text();
+  const Kinds joinable = joinable_kinds(first, kinds);
+  if (!joinable.jis7_header && !joinable.jis8_header && !joinable.data) return false;
+  ScreenLine joined;
+  for (std::size_t i = 0; i < first.size(); ++i)
+    joined.put(static_cast<unsigned char>(first[i]), piece.from(i));
   std::size_t after = line.next;
   if (!next_piece(text, line, end, recoding, joined, after)) return false;
-  // Only the kinds this piece is too short for, and only runs that reach
-  // into the next piece: the rest was searched in the piece alone.
-  Kinds shorter;
-  shorter.jis7_header = kinds.jis7_header && first < k_jis7_header_line;
-  shorter.jis8_header = kinds.jis8_header && first < k_jis8_header_line;
-  if (kinds.data && first < mode_info(*kinds.data).line) shorter.data = kinds.data;
-  const std::string_view text_view = joined.text();
-  RunCheck j7(jis7_bytes(), text_view);
-  RunCheck j8(jis8_bytes(), text_view);
+  const std::string_view both = joined.text();
+  RunCheck j7(jis7_bytes(), both);
+  RunCheck j8(jis8_bytes(), both);
   std::optional<RunCheck> data;
-  if (shorter.data) data.emplace(mode_bytes(*shorter.data), text_view);
+  if (joinable.data) data.emplace(mode_bytes(*joinable.data), both);
   bool found = false;
-  for (std::size_t p = 0; p < first;) {
+  for (std::size_t p = 0; p < first.size();) {
     RecordKind kind;
     const std::size_t length =
-        record_at(shorter, text_view, p, j7, j8, data ? &*data : nullptr, kind);
+        record_at(joinable, both, p, j7, j8, data ? &*data : nullptr, kind);
     Match match;
     match.found = Found::joined;
     match.recoding = recoding;
     match.at = joined.from(p);
     match.after = after;
-    if (length != 0 && p + length > first && out.offer(kind, text_view.substr(p, length), match)) {
+    if (length != 0 && p + length > first.size() && 2 * (first.size() - p) >= length &&
+        out.offer(kind, both.substr(p, length), match)) {
       found = true;
       p += length;
     } else {
@@ -272,6 +308,14 @@ bool search_joined(const LogText& text, const LineSpan& line, std::size_t end,
     }
   }
   return found;
+}
+
+bool has_control_byte(std::string_view raw, std::size_t begin, std::size_t end) {
+  return std::any_of(raw.begin() + static_cast<std::ptrdiff_t>(begin),
+                     raw.begin() + static_cast<std::ptrdiff_t>(end), [](char ch) {
+                       const auto c = static_cast<unsigned char>(ch);
+                       return c < 0x20 || c == 0x7F;
+                     });
 }
 
 // One piece [begin, end) of `line` in one recoding, window by window; true
@@ -283,17 +327,25 @@ bool search_piece_as(const LogText& text, const LineSpan& line, std::size_t begi
   for (std::size_t from = begin;;) {
     const std::size_t to = end - from > k_window ? from + k_window : end;
     const bool last = to == end;
-    ScreenLine piece;
-    if (!recoded_text(text.bytes, from, to, recoding, true, piece)) return found;
     SearchPlace place;
     place.skip_below = start_tried && recoding == Recoding::none && from == begin ? 1 : 0;
     place.accept_before = last ? SIZE_MAX : to - k_overlap;
     place.at_start = from == begin ? Found::screen : Found::inside;
     place.recoding = recoding;
     place.after = line.next;
-    found = search_text(piece, kinds, place, out) || found;
+    // Bytes without control bytes read the same on a screen: no copy.
+    ScreenLine screen;
+    std::optional<PieceView> piece;
+    if (recoding == Recoding::none && !has_control_byte(text.bytes, from, to)) {
+      piece.emplace(text.bytes.substr(from, to - from), from);
+    } else if (recoded_text(text.bytes, from, to, recoding, true, screen)) {
+      piece.emplace(screen);
+    } else {
+      return found;
+    }
+    found = search_text(*piece, kinds, place, out) || found;
     if (last) {
-      if (!found) found = search_joined(text, line, end, piece, kinds, recoding, out);
+      if (!found) found = search_joined(text, line, end, *piece, kinds, recoding, out);
       return found;
     }
     from = to - k_overlap;
@@ -324,7 +376,7 @@ void search_plain(const LogText& text, const LineSpan& line, std::size_t skip_be
     place.accept_before = last ? SIZE_MAX : to - k_overlap;
     place.at_start = from == line.begin ? Found::plain : Found::inside;
     place.after = line.next;
-    search_text(plain, headers, place, out);
+    search_text(PieceView(plain), headers, place, out);
     if (last) return;
     from = to - k_overlap;
   }

@@ -16,7 +16,8 @@
 //    record's line length that decodes and passes its check word (a quote
 //    prefix, indentation, a chat prefix, a prompt glued in front);
 //  - a piece too short for a record is tried joined with the next one (a
-//    line a mailer wrapped);
+//    line a mailer wrapped), for a record that keeps at least half of its
+//    characters in the short piece;
 //  - a piece that yields nothing is read as EUC-JP, then as ISO-2022-JP,
 //    turned back into Shift_JIS (kanji_recoding.h), and all of the above
 //    tried again.
@@ -81,6 +82,11 @@ struct Match {
 
 // Room a target keeps for each record it accepted until it takes it.
 inline constexpr std::size_t k_store_size = 96;
+
+// Lines after a short piece's own that the piece it is joined with may be
+// on (empty pieces are passed over): a reader in parts needs this many
+// whole lines after a line before it reads it.
+inline constexpr int k_join_reach = 2;
 
 // What the reader looks for in a line, and who takes what it finds.
 class RecordTarget {

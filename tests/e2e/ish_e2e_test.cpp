@@ -358,7 +358,8 @@ TEST(IshE2e, EncodedFilesComeBackWithTheirTime) {
     temp.write(mode + ".log", encoded.out);
     const auto decoded = ish({"-d", "out", mode + ".log"}, temp.path());
     EXPECT_EQ(decoded.status, 0) << mode;
-    EXPECT_EQ(decoded.out, "data.bin 100000 ok\ndata.bin 100000 ok\n") << mode;
+    // Encoded twice, the same file twice: put together and written once.
+    EXPECT_EQ(decoded.out, "data.bin 100000 ok\n") << mode;
     EXPECT_EQ(e2e::read_file(temp.path() / "out" / "data.bin"), data) << mode;
     struct stat st {};
     ASSERT_EQ(stat((temp.path() / "out" / "data.bin").c_str(), &st), 0);
