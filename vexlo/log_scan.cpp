@@ -1,14 +1,15 @@
 #include "vexlo/log_scan.h"
 
+#include <cstring>
 #include <new>
 #include <vector>
 
+#include "ish/lines/header_scan.h"
 #include "names/paths.h"
 #include "vexlo/archive_expand.h"
 #include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/run_program.h"
-#include "vexlo/text_reader.h"
 #include "vexlo/work_guard.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -80,18 +81,51 @@ bool run_ish_decoder(const std::string& log, const std::optional<std::string>& w
   return runner.run_own(argv) != 0;
 }
 
+namespace {
+
+constexpr char k_ctrl_z = 0x1A;
+
+// The header lines the line reader finds, judged by the header decoder.
+class HeaderNames final : public ish::lines::HeaderLines {
+ public:
+  HeaderNames(IshHeaderDecoder& decoder, FileList& files) : m_decoder(decoder), m_files(files) {}
+  void header_line(std::string_view line, ish::lines::Found) override {
+    if (auto name = m_decoder.decode_ish_header_line(line))
+      m_files.push_back(FileEntry{std::move(*name)});
+  }
+
+ private:
+  IshHeaderDecoder& m_decoder;
+  FileList& m_files;
+};
+
+// Feeds the log's text to `scan`: read as text, it ends at a Ctrl-Z.
+void scan_text(platform::ByteSource& source, ish::lines::HeaderScan& scan) {
+  for (;;) {
+    const auto room = scan.room();
+    const std::size_t got = source.read(room.data(), room.size());
+    if (got == 0) break;
+    if (const void* stop = std::memchr(room.data(), k_ctrl_z, got)) {
+      scan.filled(static_cast<std::size_t>(static_cast<const char*>(stop) - room.data()));
+      break;
+    }
+    scan.filled(got);
+  }
+  scan.finish();
+}
+
+}  // namespace
+
 LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files) {
   files.clear();
   auto file = platform::InputFile::open(log);
   if (!file) return LogRead::not_opened;
   try {
-    TextReader reader(*file);
-    // Only pieces that begin with "!" can be header lines; the reader passes
-    // over the others without forming them.
-    for (std::string_view piece; reader.next_beginning_with('!', piece);) {
-      if (auto name = decoder.decode_ish_header_line(piece))
-        files.push_back(FileEntry{std::move(*name)});
-    }
+    // The line reader that ish decodes with: every header ish finds behind
+    // what a terminal, a pager or a mailer did to the log is found here too.
+    HeaderNames names(decoder, files);
+    ish::lines::HeaderScan scan(names);
+    scan_text(*file, scan);
   } catch (const std::bad_alloc&) {
     files.clear();
     return LogRead::no_memory;

@@ -30,7 +30,12 @@ bool run_ish_decoder(const std::string& log, const std::optional<std::string>& w
 enum class LogRead { read, not_opened, no_memory };
 
 // One entry per accepted header line of the log, in log order, appended
-// to `files`; on any failure `files` is left empty.
+// to `files`; on any failure `files` is left empty. The log is read as text
+// (up to a Ctrl-Z) through the line reader that ish decodes with
+// (ish/lines/header_scan.h): a header line is found where it stands at the
+// start of a line, and also behind control sequences or a prefix, wrapped
+// onto the next line, in a log with CR line ends, or anywhere in a long
+// line.
 LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files);
 
 // Reads the log's header names, then runs the decoder, unless a name's
