@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -15,6 +14,7 @@
 
 #include "ish/codec/crc16.h"
 #include "ish/codec/jis7.h"
+#include "ish/lines/control_bytes.h"
 
 namespace ish::lines {
 
@@ -32,13 +32,6 @@ constexpr std::size_t k_dense_bytes = 256;
 constexpr unsigned k_dense_windows = 8;
 
 bool is_jis7(char c) { return k_jis7_values[static_cast<unsigned char>(c)] != k_not_in_alphabet; }
-
-bool is_control(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b < 0x20 || b == 0x7F;
-}
-
-bool is_line_end(const LogText& text, char c) { return c == '\n' || (text.cr_only && c == '\r'); }
 
 // The last line end in text[from, to), or `to` when there is none.
 std::size_t last_line_end(const LogText& text, std::size_t from, std::size_t to) {
@@ -70,7 +63,29 @@ std::size_t content_end(const LogText& text, const LineSpan& line) {
   return line.end;
 }
 
-bool is_clean(const char* p, std::size_t n) { return std::none_of(p, p + n, is_control); }
+bool is_clean(const char* p, std::size_t n) { return first_dropped(p, n) == n; }
+
+// Whether the `n` bytes at `p` hold 16 printable ASCII characters in a row
+// at a 16-byte boundary: every run of 31 or more holds such a block.
+bool has_printable_block(const char* p, std::size_t n) {
+  std::size_t i = (16 - reinterpret_cast<std::uintptr_t>(p) % 16) % 16;
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(0x20);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(p + i));
+    // Signed: 0x21-0x7F are above the blank, 0x80-0xFF below it.
+    const __m128i printable = _mm_andnot_si128(_mm_cmpeq_epi8(x, del), _mm_cmpgt_epi8(x, blank));
+    if (_mm_movemask_epi8(printable) == 0xFFFF) return true;
+  }
+  return false;
+#else
+  for (; i + 16 <= n; i += 16) {
+    if (std::all_of(p + i, p + i + 16, [](char c) { return c > 0x20 && c < 0x7F; })) return true;
+  }
+  return false;
+#endif
+}
 
 std::size_t jis7_run(const char* p, std::size_t n) {
   std::size_t i = 0;
@@ -81,6 +96,7 @@ std::size_t jis7_run(const char* p, std::size_t n) {
 // Whether a line free of control bytes has a "!" (after its first
 // character) with at least 77 jis7 characters after it.
 bool has_inner_header_run(const char* p, std::size_t n) {
+  if (!has_printable_block(p + 1, n - 1)) return false;
   std::size_t bang = SIZE_MAX;  // the first "!" of the current jis7 run
   for (std::size_t i = 1; i < n; ++i) {
     if (!is_jis7(p[i])) {
@@ -124,46 +140,45 @@ bool could_hold_header(const LogText& text, const LineSpan& line) {
   const std::size_t n = end - line.begin;
   if (!is_clean(p, n)) return true;
   if (n == 0) return false;
-  if (p[0] == '!' && jis7_run(p, n) >= k_header) return true;
+  if (p[0] == '!' && n >= k_header) return true;  // read as it stands, as the format says
   if (n > k_header && has_inner_header_run(p, n)) return true;
   return n < k_header && may_join(text, line, p, n);
 }
 
-// Bit i of word w is set when byte 64w + i of the text is not a printable
-// ASCII character (blank, control, 0x7F and up).
-void mark_unprintable(const char* p, std::size_t n, std::vector<std::uint64_t>& bits) {
-  bits.assign(n / 64 + 1, 0);
-  std::size_t i = 0;
+// Whether the 78 bytes at `p` are all printable ASCII characters (0x21-0x7E).
+bool printable_header_width(const char* p) {
 #if defined(__SSE2__)
-  const __m128i above_blank = _mm_set1_epi8(0x20);
+  const __m128i blank = _mm_set1_epi8(0x20);
   const __m128i del = _mm_set1_epi8(0x7F);
-  for (; i + 64 <= n; i += 64) {
-    std::uint64_t word = 0;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
-      // Signed: 0x21-0x7F are above the blank, 0x80-0xFF below it.
-      const __m128i printable = _mm_andnot_si128(_mm_cmpeq_epi8(x, del), _mm_cmpgt_epi8(x, above_blank));
-      word |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(printable)) ^ 0xFFFFu)
-              << (16 * k);
-    }
-    bits[i / 64] = word;
-  }
+  const auto printable = [&](std::size_t at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    // Signed: 0x21-0x7F are above the blank, 0x80-0xFF below it.
+    return _mm_andnot_si128(_mm_cmpeq_epi8(x, del), _mm_cmpgt_epi8(x, blank));
+  };
+  // Five loads of 16 cover the 78 bytes, the last two overlapping.
+  const __m128i all = _mm_and_si128(
+      _mm_and_si128(_mm_and_si128(printable(0), printable(16)), _mm_and_si128(printable(32), printable(48))),
+      printable(k_header - 16));
+  return _mm_movemask_epi8(all) == 0xFFFF;
+#else
+  return std::all_of(p, p + k_header, [](char c) { return c > 0x20 && c < 0x7F; });
 #endif
-  for (; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(p[i]);
-    if (c <= 0x20 || c >= 0x7F) bits[i / 64] |= std::uint64_t{1} << (i % 64);
-  }
 }
 
-// The first marked position at or after `at` (n when none).
-std::size_t next_marked(const std::vector<std::uint64_t>& bits, std::size_t at, std::size_t n) {
-  std::size_t w = at / 64;
-  std::uint64_t word = bits[w] & (~std::uint64_t{0} << (at % 64));
-  while (word == 0) {
-    if (++w >= bits.size()) return n;
-    word = bits[w];
+// Where the line at `at` ends (past its line end) when it is exactly 78
+// printable characters that do not begin with "!": such a line holds no
+// header and joins none. 0 for any other line.
+std::size_t end_of_plain_line(const LogText& text, std::size_t at) {
+  const char* p = text.bytes.data() + at;
+  const std::size_t left = text.bytes.size() - at;
+  if (left <= k_header || p[0] == '!') return 0;
+  std::size_t end = 0;
+  if (p[k_header] == '\n' || (text.cr_only && p[k_header] == '\r')) {
+    end = at + k_header + 1;
+  } else if (p[k_header] == '\r' && left > k_header + 1 && p[k_header + 1] == '\n') {
+    end = at + k_header + 2;
   }
-  return std::min(n, w * 64 + static_cast<std::size_t>(std::countr_zero(word)));
+  return end != 0 && printable_header_width(p) ? end : 0;
 }
 
 }  // namespace
@@ -282,25 +297,12 @@ std::size_t HeaderScan::read_sparse(const LogText& text, std::size_t begin, std:
 
 std::size_t HeaderScan::read_dense(const LogText& text, std::size_t begin, std::size_t limit) {
   const char* base = text.bytes.data();
-  const std::size_t size = text.bytes.size();
-  std::vector<std::uint64_t> marks;
-  mark_unprintable(base + begin, size - begin, marks);
   std::size_t at = begin;
   while (at < limit) {
-    // A line of exactly 78 printable characters that does not begin with
-    // "!" holds no header and joins none.
-    const std::size_t stop = begin + next_marked(marks, at - begin, size - begin);
-    if (stop - at == k_header && base[at] != '!' && stop < size) {
-      if (is_line_end(text, base[stop])) {
-        ++m_bang_lines;
-        at = stop + 1;
-        continue;
-      }
-      if (base[stop] == '\r' && stop + 1 < size && base[stop + 1] == '\n') {
-        ++m_bang_lines;
-        at = stop + 2;
-        continue;
-      }
+    if (const std::size_t end = end_of_plain_line(text, at)) {
+      ++m_bang_lines;  // ISH text, for the count of how dense the text is
+      at = end;
+      continue;
     }
     const LineSpan line = line_at(text, at);
     if (std::memchr(base + line.begin, '!', line.end - line.begin)) {

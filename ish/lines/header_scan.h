@@ -40,7 +40,9 @@ class HeaderLines {
 
 class HeaderScan {
  public:
-  static constexpr std::size_t k_buffer = 256 << 10;
+  // Small enough that a window stays in a processor's own cache between
+  // its reading and its scan.
+  static constexpr std::size_t k_buffer = 128 << 10;
 
   explicit HeaderScan(HeaderLines& out);
   ~HeaderScan();

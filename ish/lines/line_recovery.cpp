@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ish/lines/control_bytes.h"
 #include "ish/lines/screen_text.h"
 
 namespace ish::lines {
@@ -311,11 +312,7 @@ bool search_joined(const LogText& text, const LineSpan& line, std::size_t end,
 }
 
 bool has_control_byte(std::string_view raw, std::size_t begin, std::size_t end) {
-  return std::any_of(raw.begin() + static_cast<std::ptrdiff_t>(begin),
-                     raw.begin() + static_cast<std::ptrdiff_t>(end), [](char ch) {
-                       const auto c = static_cast<unsigned char>(ch);
-                       return c < 0x20 || c == 0x7F;
-                     });
+  return first_dropped(raw.data() + begin, end - begin) != end - begin;
 }
 
 // One piece [begin, end) of `line` in one recoding, window by window; true
@@ -428,9 +425,21 @@ std::size_t line_length(RecordKind kind, const RecordTarget& target) {
 void read_line(const LogText& text, const LineSpan& line, RecordTarget& target) {
   // The start of the line as it stands: its first characters once the
   // control bytes are dropped.
-  ScreenLine plain;
-  plain_text(text.bytes, line.begin, std::min(line.end, line.begin + k_window), plain);
-  const std::string_view start = plain.text();
+  constexpr std::size_t k_start = k_jis8_header_line + 1;
+  char start_chars[k_start];
+  std::size_t first = line.begin;
+  std::string_view start = text.bytes.substr(line.begin, std::min(line.end - line.begin, k_start));
+  if (has_control_byte(start, 0, start.size())) {
+    std::size_t kept = 0;
+    first = line.end;
+    for (std::size_t i = line.begin; i < line.end && kept < k_start; ++i) {
+      const auto c = static_cast<unsigned char>(text.bytes[i]);
+      if (c < 0x20 || c == 0x7F) continue;
+      if (kept == 0) first = i;
+      start_chars[kept++] = static_cast<char>(c);
+    }
+    start = std::string_view(start_chars, kept);
+  }
   if (!start.empty()) {
     // Data lines never start with "!" or "#": such a line is a header or
     // nothing.
@@ -450,7 +459,7 @@ void read_line(const LogText& text, const LineSpan& line, RecordTarget& target) 
         target.check(kind, start.substr(0, length), store.data())) {
       Match match;
       match.kind = kind;
-      match.at = plain.from(0);
+      match.at = first;
       match.after = line.next;
       target.take(match, store.data());
       search_past_start(text, line, match, length, target);
