@@ -1,0 +1,244 @@
+#pragma once
+// Logs shaped like the ones people kept: an encoder's ISH text inside a
+// little chat, mangled in one of the ways terminals, pagers, mailers and
+// hosts mangled them. Small and seeded: the same kind and seed give the
+// same log everywhere.
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/damage/kanji_codes.h"
+
+namespace damage {
+
+enum class Kind {
+  clean,           // as the encoder wrote it, CR LF line ends
+  colour,          // colour and cursor sequences around every line
+  pager,           // a pager prompt, blanks and the line over it every 23 lines
+  cr_only,         // CR line ends only (saved on a Macintosh)
+  quoted,          // "> " before every line (quoted in a reply)
+  indented,        // four blanks before every line
+  wrapped,         // lines wrapped at 72 columns by a mailer
+  euc_jp,          // the whole log in EUC-JP (saved on a UNIX host)
+  iso_2022_jp,     // the whole log in ISO-2022-JP, half-width kana as ESC ( I
+  iso_shifted,     // the same, half-width kana between SO and SI
+  iso_full_width,  // the same, half-width kana made full-width by a gateway
+  reposted,        // posted twice, three lines of one block lost in each copy, other ones
+  // Beyond those:
+  overstruck,   // every character in bold by overstrike (c BS c), as a pager shows bold
+  titled,       // a window title (OSC string) before every tenth line
+  chat_prefix,  // "12:34 guest> " before every line (a chat log)
+  lf_cr,        // line ends written LF CR
+  prompted,     // a prompt glued in front of every line, no blank between
+  mixed,        // colour, a quote prefix and the pager together
+};
+
+inline const std::vector<Kind>& every_kind() {
+  static const std::vector<Kind> k_kinds = {
+      Kind::clean,       Kind::colour,      Kind::pager,       Kind::cr_only,
+      Kind::quoted,      Kind::indented,    Kind::wrapped,     Kind::euc_jp,
+      Kind::iso_2022_jp, Kind::iso_shifted, Kind::iso_full_width, Kind::reposted,
+      Kind::overstruck,  Kind::titled,      Kind::chat_prefix, Kind::lf_cr,
+      Kind::prompted,    Kind::mixed,
+  };
+  return k_kinds;
+}
+
+inline const char* name_of(Kind kind) {
+  switch (kind) {
+    case Kind::clean: return "clean";
+    case Kind::colour: return "colour sequences";
+    case Kind::pager: return "pager prompts every 23 lines";
+    case Kind::cr_only: return "CR line ends only";
+    case Kind::quoted: return "quoted with > ";
+    case Kind::indented: return "indented by four blanks";
+    case Kind::wrapped: return "wrapped at 72 columns";
+    case Kind::euc_jp: return "in EUC-JP";
+    case Kind::iso_2022_jp: return "in ISO-2022-JP, kana escaped";
+    case Kind::iso_shifted: return "in ISO-2022-JP, kana shifted";
+    case Kind::iso_full_width: return "in ISO-2022-JP, kana made full-width";
+    case Kind::reposted: return "posted twice, three lines of a block lost in each copy";
+    case Kind::overstruck: return "bold by overstrike";
+    case Kind::titled: return "window titles";
+    case Kind::chat_prefix: return "chat prefixes";
+    case Kind::lf_cr: return "LF CR line ends";
+    case Kind::prompted: return "a prompt glued in front";
+    case Kind::mixed: return "colour, quote prefix and pager together";
+  }
+  return "?";
+}
+
+namespace log_detail {
+
+class Rng {
+ public:
+  explicit Rng(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 7) {}
+  std::uint64_t next() {
+    m_state ^= m_state << 13;
+    m_state ^= m_state >> 7;
+    m_state ^= m_state << 17;
+    return m_state;
+  }
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+
+ private:
+  std::uint64_t m_state;
+};
+
+inline std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line(text.substr(start, end - start));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A few lines of chat, Shift_JIS and ASCII, before or after the file.
+inline std::vector<std::string> chat(Rng& rng, std::size_t lines) {
+  static const char* const k_lines[] = {
+      "guest> \x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd",  // konnichiwa
+      "sysop> upload the file below, please",
+      "#12 From: SYSOP  Subject: \x83\x74\x83\x40\x83\x43\x83\x8b (^_^)",  // fairu
+      "guest> \x82\xa0\x82\xe8\x82\xaa\x82\xc6\x82\xa4!",  // arigatou
+      "!! ISH follows !!",
+      "--------------------------------------------------",
+  };
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < lines; ++i) out.push_back(k_lines[rng.below(std::size(k_lines))]);
+  return out;
+}
+
+// The encoded lines of the ISH text (header, data and check lines): not
+// the title and progress lines.
+inline bool is_encoded(const std::string& line) {
+  return !line.empty() && line.rfind("<<<", 0) != 0 && line.rfind("---", 0) != 0;
+}
+
+// The ISH text without the encoded lines at `drop` (counted from 0 among
+// the encoded lines after the three header lines).
+inline std::vector<std::string> without(const std::vector<std::string>& ish,
+                                        const std::vector<std::size_t>& drop) {
+  std::vector<std::string> out;
+  std::size_t encoded = 0;
+  for (const std::string& line : ish) {
+    if (is_encoded(line)) {
+      const std::size_t n = encoded++;
+      if (n >= 3 && std::find(drop.begin(), drop.end(), n - 3) != drop.end()) continue;
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+inline std::string bold(const std::string& line) {
+  std::string out;
+  for (const char c : line) out += std::string{c, '\b', c};
+  return out;
+}
+
+inline std::string join(const std::vector<std::string>& lines, const std::string& end) {
+  std::string out;
+  for (const std::string& line : lines) out += line + end;
+  return out;
+}
+
+}  // namespace log_detail
+
+// The log of `ish_text` (an encoder's output, LF line ends) in chat,
+// mangled as `kind` says.
+inline std::string damaged_log(std::string_view ish_text, Kind kind, std::uint64_t seed = 1) {
+  using namespace log_detail;
+  Rng rng(seed);
+  const std::vector<std::string> ish = lines_of(ish_text);
+  std::vector<std::string> lines = chat(rng, 3);
+  if (kind == Kind::reposted) {
+    // Data lines 5-7 of the first block lost in the first copy, 20-22 in
+    // the second: neither is good alone, together they hold every line.
+    for (const auto& line : without(ish, {4, 5, 6})) lines.push_back(line);
+    for (const auto& line : chat(rng, 2)) lines.push_back(line);
+    for (const auto& line : without(ish, {19, 20, 21})) lines.push_back(line);
+  } else {
+    lines.insert(lines.end(), ish.begin(), ish.end());
+  }
+  for (const auto& line : chat(rng, 2)) lines.push_back(line);
+
+  std::vector<std::string> shown;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    switch (kind) {
+      case Kind::colour:
+        shown.push_back("\x1B[0;3" + std::to_string(1 + rng.below(7)) + "m" + line + "\x1B[0m\x1B[K");
+        break;
+      case Kind::pager:
+        shown.push_back(i % 23 == 22 ? "-- More --(" + std::to_string(100 * i / lines.size()) +
+                                           "%)\r" + std::string(20, ' ') + "\r" + line
+                                     : line);
+        break;
+      case Kind::quoted:
+        shown.push_back("> " + line);
+        break;
+      case Kind::indented:
+        shown.push_back("    " + line);
+        break;
+      case Kind::wrapped:
+        for (std::size_t at = 0; at < line.size() || at == 0; at += 72)
+          shown.push_back(line.substr(at, 72));
+        break;
+      case Kind::overstruck:
+        shown.push_back(bold(line));
+        break;
+      case Kind::titled:
+        shown.push_back(i % 10 == 0 ? "\x1B]0;BBS - message " + std::to_string(i) + "\x07" + line
+                                    : line);
+        break;
+      case Kind::chat_prefix:
+        shown.push_back("12:" + std::to_string(10 + i % 50) + " guest> " + line);
+        break;
+      case Kind::prompted:
+        shown.push_back("guest>" + line);
+        break;
+      case Kind::mixed:
+        shown.push_back((i % 23 == 22 ? std::string("\x1B[7m--More--\x1B[m\r\x1B[K") : "") +
+                        "\x1B[1;32m> " + line + "\x1B[m");
+        break;
+      default:
+        shown.push_back(line);
+        break;
+    }
+  }
+  switch (kind) {
+    case Kind::cr_only:
+      return join(shown, "\r");
+    case Kind::lf_cr:
+      return join(shown, "\n\r");
+    case Kind::euc_jp: {
+      std::string out;
+      for (const auto& line : shown) out += to_euc_jp(line) + "\n";
+      return out;
+    }
+    case Kind::iso_2022_jp:
+    case Kind::iso_shifted:
+    case Kind::iso_full_width: {
+      const KanaForm form = kind == Kind::iso_2022_jp ? KanaForm::escape
+                            : kind == Kind::iso_shifted ? KanaForm::shift
+                                                        : KanaForm::full_width;
+      std::string out;
+      for (const auto& line : shown) out += to_iso_2022_jp(line, form) + "\r\n";
+      return out;
+    }
+    default:
+      return join(shown, "\r\n");
+  }
+}
+
+}  // namespace damage

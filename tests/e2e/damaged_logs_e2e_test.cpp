@@ -1,0 +1,183 @@
+// Logs as terminals, pagers, mailers and hosts really saved them: a binary
+// file and a Shift_JIS text file, encoded by the real ish in every mode,
+// mangled in every way tests/damage knows. The real ish restores each byte
+// for byte; vexlo, starting the real ish, lists each file and runs its
+// command on it. What cannot be recovered fails safely: reported damaged,
+// nothing written, no command run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/damage/damaged_log.h"
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+const char* const k_modes[] = {"jis7", "jis8", "sjis", "nonkana"};
+
+std::string random_bytes(std::size_t size, std::uint32_t seed) {
+  std::string data(size, '\0');
+  std::uint32_t x = seed;
+  for (char& c : data) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return data;
+}
+
+// A Shift_JIS text with kanji, hiragana, half-width katakana and ASCII.
+std::string sjis_text() {
+  const std::string line =
+      "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67 "  // nihongo no tekisuto
+      "\xb6\xc0\xb6\xc5\xba\xde\xdd\xca\xdf ASCII 0123 (^_^)\r\n";         // katakana
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += std::to_string(i) + ": " + line;
+  return text;
+}
+
+struct Carried {
+  std::string name;
+  std::string bytes;
+};
+
+const std::vector<Carried>& carried_files() {
+  static const std::vector<Carried> k_files = {{"RAND.BIN", random_bytes(5000, 7)},
+                                               {"SJIS.TXT", sjis_text()}};
+  return k_files;
+}
+
+ProcessResult ish(const std::vector<std::string>& args, const fs::path& cwd) {
+  return run_built("ish", args, {.cwd = cwd, .input = {}, .env = {}, .close_stdin = false});
+}
+
+// The ISH text of `file` in `mode`, as the real ish writes it.
+std::string encoded(const TempDir& temp, const Carried& file, const std::string& mode) {
+  temp.write("in/" + file.name, file.bytes);
+  const ProcessResult result = ish({"-e", mode, "in/" + file.name}, temp.path());
+  EXPECT_EQ(result.status, 0);
+  return result.out;
+}
+
+// vexlo with a configuration that shows every file, the real ish on PATH.
+class VexloWithIsh {
+ public:
+  explicit VexloWithIsh(const TempDir& root) : m_root(root), m_standins(root.path() / "bin") {
+    m_standins.install("show");
+    fs::create_symlink(bin("ish"), m_standins.dir() / "ish");
+    m_program = install_vexlo(root.path() / "prog", "<******-->??? show $FILE$\n");
+    fs::create_directories(root.path() / "work");
+  }
+
+  ProcessResult run_on(const std::string& log) {
+    m_root.write("log.txt", log);
+    return run({m_program, "log.txt", "work/"}, {m_root.path(), "", m_standins.env()});
+  }
+
+  std::vector<std::string> shown() const {
+    std::vector<std::string> files;
+    for (const auto& call : m_standins.calls()) {
+      if (call.name == "show" && call.argv.size() == 2) files.push_back(call.argv[1]);
+    }
+    return files;
+  }
+
+ private:
+  const TempDir& m_root;
+  Standins m_standins;
+  std::string m_program;
+};
+
+// What ish's result line says after "ok" for a file recovered so.
+std::string expected_note(damage::Kind kind, const std::string& mode) {
+  const bool kanji = mode != "jis7";  // jis7 lines are ASCII, the same in every kanji code
+  switch (kind) {
+    case damage::Kind::reposted:
+      return ", 3 lines repaired from 2 copies";
+    case damage::Kind::euc_jp:
+      return kanji ? ", EUC-JP converted" : "";
+    case damage::Kind::iso_2022_jp:
+    case damage::Kind::iso_shifted:
+    case damage::Kind::iso_full_width:
+      return kanji ? ", ISO-2022-JP converted" : "";
+    default:
+      return "";
+  }
+}
+
+TEST(DamagedLogs, EveryKindOfDamageInEveryModeIsRestoredAndHandled) {
+  for (const damage::Kind kind : damage::every_kind()) {
+    for (const std::string mode : k_modes) {
+      for (const Carried& file : carried_files()) {
+        const std::string what =
+            std::string(damage::name_of(kind)) + ", " + mode + ", " + file.name;
+        TempDir temp;
+        const std::string log = damage::damaged_log(encoded(temp, file, mode), kind, 3);
+        temp.write("log.txt", log);
+        fs::create_directories(temp.path() / "out");
+
+        const ProcessResult restored = ish({"-d", "out/", "log.txt"}, temp.path());
+        EXPECT_EQ(restored.status, 0) << what;
+        EXPECT_EQ(restored.out, file.name + " " + std::to_string(file.bytes.size()) + " ok" +
+                                    expected_note(kind, mode) + "\n")
+            << what;
+        EXPECT_TRUE(read_file(temp.path() / "out" / file.name) == file.bytes) << what;
+
+        VexloWithIsh vexlo(temp);
+        const ProcessResult handled = vexlo.run_on(log);
+        EXPECT_EQ(handled.status, 0) << what;
+        EXPECT_EQ(vexlo.shown(), std::vector<std::string>{"work/" + file.name}) << what;
+        EXPECT_TRUE(read_file(temp.path() / "work" / file.name) == file.bytes) << what;
+      }
+    }
+  }
+}
+
+// Damage the checks cannot undo: the file is reported damaged, nothing is
+// written under its name, and vexlo runs no command on it.
+TEST(DamagedLogs, WhatCannotBeRecoveredFailsSafely) {
+  const Carried& file = carried_files()[0];
+  const struct {
+    const char* what;
+    const char* mode;
+    std::string (*damage)(const std::string& ish_text);
+  } k_cases[] = {
+      {"three lines of a block lost in both copies", "sjis",
+       [](const std::string& text) {
+         // Both copies lose the same three data lines of the first block.
+         const auto lines = damage::log_detail::lines_of(text);
+         const auto cut = damage::log_detail::without(lines, {9, 10, 11});
+         const std::string copy = damage::log_detail::join(cut, "\r\n");
+         return copy + "chat between the copies\r\n" + copy;
+       }},
+      {"a jis8 text with its 8th bits stripped", "jis8",
+       [](const std::string& text) {
+         std::string stripped = text;
+         for (char& c : stripped) c = static_cast<char>(c & 0x7F);
+         return stripped;
+       }},
+  };
+  for (const auto& c : k_cases) {
+    TempDir temp;
+    const std::string log = c.damage(encoded(temp, file, c.mode));
+    temp.write("log.txt", log);
+    fs::create_directories(temp.path() / "out");
+    const ProcessResult restored = ish({"-d", "out/", "log.txt"}, temp.path());
+    EXPECT_EQ(restored.status, 1) << c.what;
+    EXPECT_EQ(restored.out.rfind(file.name + " 5000 damaged: ", 0), 0u) << c.what << ": "
+                                                                        << restored.out;
+    EXPECT_TRUE(fs::is_empty(temp.path() / "out")) << c.what;
+
+    VexloWithIsh vexlo(temp);
+    const ProcessResult handled = vexlo.run_on(log);
+    EXPECT_NE(handled.status & 0x10, 0) << c.what << ": the decoder failed";
+    EXPECT_TRUE(vexlo.shown().empty()) << c.what;
+    EXPECT_TRUE(fs::is_empty(temp.path() / "work")) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
