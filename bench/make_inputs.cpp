@@ -7,6 +7,10 @@
 //   make_inputs lzh PATH MEMBERS BYTES       an LZH archive of MEMBERS stored members of
 //                                            BYTES pseudo-random bytes each (as packed
 //                                            files are: nothing left to compress)
+//   make_inputs terminal IN CLEAN MANGLED    the log IN (an ISH text) as a terminal saved
+//                                            it: CLEAN with CR LF line ends, MANGLED the
+//                                            same with colour sequences around every line
+//                                            and a pager prompt overwritten on every 23rd
 // Prints what it wrote on one line.
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +27,7 @@ namespace {
 int usage() {
   std::fputs(
       "usage: make_inputs log PATH MEGABYTES HEADERS | random PATH BYTES | text PATH BYTES\n"
-      "       | small PATH | lzh PATH MEMBERS BYTES\n",
+      "       | small PATH | lzh PATH MEMBERS BYTES | terminal IN CLEAN MANGLED\n",
       stderr);
   return 2;
 }
@@ -167,6 +171,50 @@ int write_text(const char* path, std::size_t bytes) {
   return 0;
 }
 
+int write_terminal(const char* in_path, const char* clean_path, const char* mangled_path) {
+  std::FILE* in = std::fopen(in_path, "rb");
+  if (!in) return std::perror(in_path), 1;
+  Output clean(clean_path);
+  Output mangled(mangled_path);
+  if (!clean.file) return std::fclose(in), std::perror(clean_path), 1;
+  if (!mangled.file) return std::fclose(in), std::perror(mangled_path), 1;
+  static const char* const k_colours[] = {"\x1B[0;33m", "\x1B[1;32m", "\x1B[0;36m"};
+  std::vector<char> buffer(1 << 16);
+  std::string line;
+  std::string out_clean;
+  std::string out_mangled;
+  std::size_t lines = 0;
+  const auto flush = [&] {
+    std::fwrite(out_clean.data(), 1, out_clean.size(), clean.file);
+    std::fwrite(out_mangled.data(), 1, out_mangled.size(), mangled.file);
+    out_clean.clear();
+    out_mangled.clear();
+  };
+  const auto emit = [&] {
+    out_clean += line + "\r\n";
+    if (++lines % 23 == 0) out_mangled += "-- More --(" + std::to_string(lines % 100) + "%)\r" +
+                                          std::string(15, ' ') + "\r";
+    out_mangled += k_colours[lines % 3] + line + "\x1B[0m\x1B[K\r\n";
+    line.clear();
+    if (out_mangled.size() > (1 << 20)) flush();
+  };
+  for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;) {
+    for (std::size_t i = 0; i < got; ++i) {
+      if (buffer[i] == '\n') {
+        emit();
+      } else {
+        line += buffer[i];
+      }
+    }
+  }
+  if (!line.empty()) emit();
+  flush();
+  std::fclose(in);
+  if (std::ferror(clean.file) || std::ferror(mangled.file)) return std::perror(mangled_path), 1;
+  std::printf("terminal %s, %s: %zu lines\n", clean_path, mangled_path, lines);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,5 +232,6 @@ int main(int argc, char** argv) {
                      std::strtoull(argv[4], nullptr, 10));
   }
   if (what == "text" && argc == 4) return write_text(argv[2], std::strtoull(argv[3], nullptr, 10));
+  if (what == "terminal" && argc == 5) return write_terminal(argv[2], argv[3], argv[4]);
   return usage();
 }

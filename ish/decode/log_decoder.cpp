@@ -145,6 +145,10 @@ class LogReader {
     unsigned char buffer[k_longest_record];
     std::uint16_t payload_crc = 0;
     while (lines.next(line)) {
+      if (!lines.clean() && lines::screen_first(m_text, lines.span())) {
+        lines::recover_line(m_text, lines.span(), finds, false);
+        continue;
+      }
       if (starts_header(line)) {
         if (auto header = parse_header_line(line)) {
           this->header(*header, lines.position());
@@ -302,6 +306,12 @@ void scan(const lines::LogText& text, std::size_t begin, std::size_t end, Mode m
   LogLines lines(bytes, begin, end, text.cr_only);
   std::string_view line;
   while (lines.next(line)) {
+    // A line with terminal controls among its first characters is read as
+    // the screen showed it first.
+    if (!lines.clean() && lines::screen_first(text, lines.span())) {
+      lines::recover_line(text, lines.span(), slots, false);
+      continue;
+    }
     ScannedLine& entry = slots.next();
     entry.end = lines.position();
     entry.how = {};

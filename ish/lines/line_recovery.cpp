@@ -22,21 +22,22 @@ constexpr std::size_t k_overlap = 512;
 
 // The records found in one line, put in text order before they are handed
 // on: a record found by two readings of the same bytes is handed on once.
+// A few are held without taking memory.
 class Collector {
  public:
   explicit Collector(RecordTarget& target) : m_target(target) {}
 
-  RecordTarget& target() { return m_target; }
-
   // Checks `text` as `kind`; true when it is one (it is then kept).
   bool offer(RecordKind kind, std::string_view text, const Match& match) {
-    Entry entry;
+    Entry& entry = next_entry();
     entry.match = match;
     entry.match.kind = kind;
     if (!m_target.check(kind, text, entry.store.data())) return false;
-    m_entries.push_back(entry);
+    ++m_count;
     return true;
   }
+
+  bool empty() const { return m_count == 0; }
 
   // A record handed on already at raw offset `at`, which is not handed on
   // again.
@@ -47,17 +48,18 @@ class Collector {
   }
 
   void deliver() {
-    std::stable_sort(m_entries.begin(), m_entries.end(),
+    Entry* entries = m_more.empty() ? m_inline.data() : m_more.data();
+    std::stable_sort(entries, entries + m_count,
                      [](const Entry& a, const Entry& b) { return a.match.at < b.match.at; });
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-      const Match& match = m_entries[i].match;
-      if (i > 0 && m_entries[i - 1].match.at == match.at &&
-          m_entries[i - 1].match.kind == match.kind)
+    for (std::size_t i = 0; i < m_count; ++i) {
+      const Match& match = entries[i].match;
+      if (i > 0 && entries[i - 1].match.at == match.at && entries[i - 1].match.kind == match.kind)
         continue;
       if (m_seen && match.at == m_seen_at && match.kind == m_seen_kind) continue;
-      m_target.take(match, m_entries[i].store.data());
+      m_target.take(match, entries[i].store.data());
     }
-    m_entries.clear();
+    m_count = 0;
+    m_more.clear();
   }
 
  private:
@@ -65,8 +67,20 @@ class Collector {
     Match match;
     std::array<unsigned char, k_store_size> store;
   };
+  static constexpr std::size_t k_inline = 4;
+
+  // The room for the next entry (kept by offer() only when it is one).
+  Entry& next_entry() {
+    if (m_more.empty() && m_count < k_inline) return m_inline[m_count];
+    if (m_more.empty()) m_more.assign(m_inline.begin(), m_inline.end());
+    if (m_more.size() == m_count) m_more.emplace_back();
+    return m_more[m_count];
+  }
+
   RecordTarget& m_target;
-  std::vector<Entry> m_entries;
+  std::array<Entry, k_inline> m_inline;
+  std::vector<Entry> m_more;  // all the entries, once there are more than k_inline
+  std::size_t m_count = 0;
   bool m_seen = false;
   RecordKind m_seen_kind = RecordKind::data;
   std::size_t m_seen_at = 0;
@@ -176,6 +190,16 @@ std::size_t piece_end(const LogText& text, const LineSpan& line, std::size_t at)
   const void* cr = std::memchr(text.bytes.data() + at, k_cr, line.end - at);
   return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.bytes.data())
             : line.end;
+}
+
+// Where the piece that holds raw offset `at` of `line` begins: after the
+// last CR before it, or at the line's start.
+std::size_t last_cr_before(const LogText& text, const LineSpan& line, std::size_t at) {
+  if (text.cr_only) return line.begin;
+  for (std::size_t i = at; i > line.begin; --i) {
+    if (text.bytes[i - 1] == k_cr) return i;
+  }
+  return line.begin;
 }
 
 bool has_byte_from_0x80(std::string_view raw, std::size_t begin, std::size_t end) {
@@ -357,25 +381,62 @@ void search_piece(const LogText& text, const LineSpan& line, std::size_t begin, 
   search_piece_as(text, line, begin, end, Recoding::iso_2022_jp, start_tried, kinds, out);
 }
 
-// The line as a plain reading sees it (control bytes dropped, carriage
-// returns included), searched for headers from plain index `skip_below` on.
-void search_plain(const LogText& text, const LineSpan& line, std::size_t skip_below,
-                  const Kinds& kinds, Collector& out) {
-  Kinds headers = kinds;
-  headers.data.reset();
-  for (std::size_t from = line.begin;;) {
-    const std::size_t to = line.end - from > k_window ? from + k_window : line.end;
-    const bool last = to == line.end;
-    ScreenLine plain;
-    plain_text(text.bytes, from, to, plain);
-    SearchPlace place;
-    place.skip_below = from == line.begin ? skip_below : 0;
-    place.accept_before = last ? SIZE_MAX : to - k_overlap;
-    place.at_start = from == line.begin ? Found::plain : Found::inside;
-    place.after = line.next;
-    search_text(PieceView(plain), headers, place, out);
-    if (last) return;
-    from = to - k_overlap;
+// Whether the screen text of the piece [begin, end) shows the characters
+// at raw offset `at` other than the raw bytes: an escape sequence begun
+// before them runs into them, or a backspace after them moves back over
+// them.
+bool screen_differs_at(std::string_view raw, std::size_t begin, std::size_t end, std::size_t at) {
+  if (std::memchr(raw.data() + at, 0x08, end - at)) return true;
+  for (std::size_t i = at; i > begin; --i) {
+    if (raw[i - 1] != static_cast<char>(k_esc)) continue;
+    const std::string_view piece = raw.substr(0, end);
+    return i - 1 + escape_sequence_at(piece, i - 1).length > at;
+  }
+  return false;
+}
+
+// The "!" headers of the line as the format's plain reading sees it, where
+// a carriage return is dropped wherever it stands: a header may run across
+// one. Every other byte is kept, so a run of jis7 characters is what it is
+// in the raw text. From raw offset `from` on, `skip` aside (tried as the
+// line stood). With `pieces_searched`, a run the piece searches read the
+// same way is left to them.
+void search_across_returns(const LogText& text, const LineSpan& line, std::size_t from,
+                           std::size_t skip, bool pieces_searched, Collector& out) {
+  const char* base = text.bytes.data();
+  std::size_t x = from;
+  while (x < line.end) {
+    const void* hit = std::memchr(base + x, '!', line.end - x);
+    if (!hit) return;
+    x = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+    char window[k_jis7_header_line];
+    std::size_t n = 0;
+    bool across = false;
+    std::size_t i = x;
+    for (; n < k_jis7_header_line && i < line.end; ++i) {
+      if (base[i] == k_cr) {
+        across = true;
+        continue;
+      }
+      if (!jis7_bytes()[static_cast<unsigned char>(base[i])]) break;
+      window[n++] = base[i];
+    }
+    bool read_elsewhere = x == skip;
+    if (!across && pieces_searched && n == k_jis7_header_line) {
+      const std::size_t piece_begin = last_cr_before(text, line, x);
+      read_elsewhere = read_elsewhere ||
+                       !screen_differs_at(text.bytes, piece_begin, piece_end(text, line, x), x);
+    }
+    Match match;
+    match.found = x == line.begin ? Found::plain : Found::inside;
+    match.at = x;
+    match.after = line.next;
+    if (n == k_jis7_header_line && !read_elsewhere &&
+        out.offer(RecordKind::jis7_header, std::string_view(window, n), match)) {
+      x = i;
+    } else {
+      ++x;
+    }
   }
 }
 
@@ -385,6 +446,79 @@ bool has_inner_cr(const LogText& text, const LineSpan& line) {
   const std::size_t last = line.end - 1;
   const void* cr = std::memchr(text.bytes.data() + line.begin, k_cr, last - line.begin);
   return cr != nullptr;
+}
+
+// The start of a line as it stands: its first characters once the control
+// bytes are dropped, and what stands between them.
+struct PlainStart {
+  static constexpr std::size_t k_size = k_jis8_header_line + 1;
+  char chars[k_size];
+  std::string_view text;
+  std::size_t first = 0;      // raw offset of its first character
+  std::size_t raw_end = 0;    // raw offset after its last character
+  bool screen_first = false;  // an ESC, a backspace or a CR inside stands among them
+};
+
+void read_start(const LogText& text, const LineSpan& line, PlainStart& start) {
+  const std::size_t head = std::min(line.end - line.begin, PlainStart::k_size);
+  start.first = line.begin;
+  start.raw_end = line.begin + head;
+  start.text = text.bytes.substr(line.begin, head);
+  if (first_dropped(text.bytes.data() + line.begin, head) == head) return;
+  // Control bytes among the first characters: they are dropped.
+  std::size_t kept = 0;
+  start.first = line.end;
+  std::size_t i = line.begin;
+  for (; i < line.end && kept < PlainStart::k_size; ++i) {
+    const auto c = static_cast<unsigned char>(text.bytes[i]);
+    if (c == k_esc || c == 0x08 || (c == k_cr && (text.cr_only || i + 1 != line.end)))
+      start.screen_first = true;
+    if (is_dropped(c)) continue;
+    if (kept == 0) start.first = i;
+    start.chars[kept++] = static_cast<char>(c);
+  }
+  start.raw_end = i;
+  start.text = std::string_view(start.chars, kept);
+}
+
+// The record the start of the line holds as it stands, as `kind` and its
+// length: a header when it starts with "!" or "#", else a data line of the
+// mode looked for (data lines never start with those).
+std::size_t start_record(const PlainStart& start, const RecordTarget& target, RecordKind& kind) {
+  if (start.text.empty()) return 0;
+  std::size_t length = 0;
+  kind = RecordKind::data;
+  if (start.text[0] == '!') {
+    kind = RecordKind::jis7_header;
+    length = k_jis7_header_line;
+  } else if (start.text[0] == '#') {
+    kind = RecordKind::jis8_header;
+    length = target.wants_jis8_headers() ? k_jis8_header_line : 0;
+  } else if (target.data_mode()) {
+    length = mode_info(*target.data_mode()).line;
+  }
+  return start.text.size() >= length ? length : 0;
+}
+
+// The fall-backs, into `out`; `start` was read as it stood (and did not
+// decode) unless `start_untried`.
+void search_fallbacks(const LogText& text, const LineSpan& line, const PlainStart& start,
+                      bool start_untried, const Kinds& kinds, Collector& out) {
+  const bool inner_cr = has_inner_cr(text, line);
+  const bool controls = has_screen_controls(text.bytes, line.begin, line.end);
+  // Across its carriage returns, as the format reads a line.
+  if (inner_cr || controls)
+    search_across_returns(text, line, line.begin, start_untried ? SIZE_MAX : start.first, true,
+                          out);
+  // Without carriage returns inside and control sequences, the one piece
+  // as the screen showed it is the line as it stands.
+  const bool start_tried = !start_untried && !inner_cr && !controls;
+  for (std::size_t at = line.begin; at <= line.end;) {
+    const std::size_t end = piece_end(text, line, at);
+    if (end > at) search_piece(text, line, at, end, start_tried, kinds, out);
+    if (end >= line.end) break;
+    at = end + 1;
+  }
 }
 
 }  // namespace
@@ -422,69 +556,50 @@ std::size_t line_length(RecordKind kind, const RecordTarget& target) {
   return 0;
 }
 
+bool screen_first(const LogText& text, const LineSpan& line) {
+  PlainStart start;
+  read_start(text, line, start);
+  return start.screen_first;
+}
+
 void read_line(const LogText& text, const LineSpan& line, RecordTarget& target) {
-  // The start of the line as it stands: its first characters once the
-  // control bytes are dropped.
-  constexpr std::size_t k_start = k_jis8_header_line + 1;
-  char start_chars[k_start];
-  std::size_t first = line.begin;
-  std::string_view start = text.bytes.substr(line.begin, std::min(line.end - line.begin, k_start));
-  if (has_control_byte(start, 0, start.size())) {
-    std::size_t kept = 0;
-    first = line.end;
-    for (std::size_t i = line.begin; i < line.end && kept < k_start; ++i) {
-      const auto c = static_cast<unsigned char>(text.bytes[i]);
-      if (c < 0x20 || c == 0x7F) continue;
-      if (kept == 0) first = i;
-      start_chars[kept++] = static_cast<char>(c);
-    }
-    start = std::string_view(start_chars, kept);
+  PlainStart start;
+  read_start(text, line, start);
+  if (start.screen_first) {
+    recover_line(text, line, target, false);
+    return;
   }
-  if (!start.empty()) {
-    // Data lines never start with "!" or "#": such a line is a header or
-    // nothing.
-    RecordKind kind = RecordKind::data;
-    std::size_t length = 0;
-    if (start[0] == '!') {
-      kind = RecordKind::jis7_header;
-      length = k_jis7_header_line;
-    } else if (start[0] == '#') {
-      kind = RecordKind::jis8_header;
-      length = target.wants_jis8_headers() ? k_jis8_header_line : 0;
-    } else if (target.data_mode()) {
-      length = mode_info(*target.data_mode()).line;
-    }
-    std::array<unsigned char, k_store_size> store;
-    if (length != 0 && start.size() >= length &&
-        target.check(kind, start.substr(0, length), store.data())) {
-      Match match;
-      match.kind = kind;
-      match.at = first;
-      match.after = line.next;
-      target.take(match, store.data());
-      search_past_start(text, line, match, length, target);
-      return;
-    }
+  RecordKind kind;
+  const std::size_t length = start_record(start, target, kind);
+  std::array<unsigned char, k_store_size> store;
+  if (length != 0 && target.check(kind, start.text.substr(0, length), store.data())) {
+    Match match;
+    match.kind = kind;
+    match.at = start.first;
+    match.after = line.next;
+    target.take(match, store.data());
+    search_past_start(text, line, match, length, target);
+    return;
   }
   recover_line(text, line, target);
 }
 
-void recover_line(const LogText& text, const LineSpan& line, RecordTarget& target) {
+void recover_line(const LogText& text, const LineSpan& line, RecordTarget& target,
+                  bool start_tried) {
   const Kinds kinds = kinds_of(target);
   Collector out(target);
-  const bool inner_cr = has_inner_cr(text, line);
-  const bool controls = has_screen_controls(text.bytes, line.begin, line.end);
-  // Across its carriage returns, as the format reads a line; the start was
-  // tried already.
-  if (inner_cr || controls) search_plain(text, line, 1, kinds, out);
-  // Without carriage returns inside and control sequences, the one piece
-  // as the screen showed it is the line as it stands.
-  const bool start_tried = !inner_cr && !controls;
-  for (std::size_t at = line.begin; at <= line.end;) {
-    const std::size_t end = piece_end(text, line, at);
-    if (end > at) search_piece(text, line, at, end, start_tried, kinds, out);
-    if (end >= line.end) break;
-    at = end + 1;
+  PlainStart start;
+  read_start(text, line, start);
+  search_fallbacks(text, line, start, !start_tried, kinds, out);
+  if (!start_tried && out.empty()) {
+    // What a terminal showed held nothing: the line as it stands, last.
+    RecordKind kind;
+    if (const std::size_t length = start_record(start, target, kind)) {
+      Match match;
+      match.at = start.first;
+      match.after = line.next;
+      out.offer(kind, start.text.substr(0, length), match);
+    }
   }
   out.deliver();
 }
@@ -497,7 +612,7 @@ void search_past_start(const LogText& text, const LineSpan& line, const Match& f
   const Kinds kinds = kinds_of(target);
   Collector out(target);
   out.seen(first.kind, first.at);
-  if (long_line) search_plain(text, line, first_length, kinds, out);
+  if (long_line) search_across_returns(text, line, first.at + first_length, SIZE_MAX, false, out);
   if (inner_cr) {
     // The pieces after the first carriage return, whole.
     std::size_t at = piece_end(text, line, line.begin);

@@ -4,11 +4,14 @@
 // it, so that every file one of them finds the other finds too.
 //
 // A line is first read as it stands: split at LF, every byte below 0x20 and
-// 0x7F dropped (what the format asks of a decoder). Only a line that does
-// not decode so goes through the fall-backs, in this order:
-//  - the line as a plain reading sees it is searched for a header at every
-//    place, not only at its start (a header behind a prefix, or past the
-//    first 255 characters of a long line);
+// 0x7F dropped (what the format asks of a decoder); a line with an ESC, a
+// backspace or a carriage return among its first characters is read as the
+// screen showed it first, and as it stands only when that finds nothing.
+// Only a line that does not decode so goes through the fall-backs:
+//  - the line as the format's plain reading sees it (carriage returns
+//    dropped) is searched for a header at every place, not only at its
+//    start (a header past the first 255 characters of a long line, or
+//    across a carriage return);
 //  - each piece between carriage returns (a terminal's overwrites: a pager
 //    prompt, blanks, then the line) is taken as the screen showed it:
 //    control sequences removed whole, backspaces overstriking;
@@ -111,11 +114,20 @@ std::size_t line_length(RecordKind kind, const RecordTarget& target);
 // not decode so. What a plain reading of every line gives.
 void read_line(const LogText& text, const LineSpan& line, RecordTarget& target);
 
-// The fall-backs alone, for a line that did not decode as it stands.
-// A piece too short for a record is joined with the start of the text
-// after the line: the line after it must be within `text` unless the text
-// ends there.
-void recover_line(const LogText& text, const LineSpan& line, RecordTarget& target);
+// Whether a line is read as a screen showed it before it is read as it
+// stands: an ESC, a backspace or a carriage return stands among its first
+// characters, so that as it stands they would be read with the terminal's
+// parameters in them.
+bool screen_first(const LogText& text, const LineSpan& line);
+
+// The fall-backs alone, for a line that did not decode as it stands (with
+// `start_tried` false: a line read screen first, whose start as it stands
+// is tried last, when nothing else was found). A piece too short for a
+// record is joined with the start of the text after the line: the
+// k_join_reach lines after it must be within `text` unless the text ends
+// there.
+void recover_line(const LogText& text, const LineSpan& line, RecordTarget& target,
+                  bool start_tried = true);
 
 // For a line whose start decoded as it stands (`first`, its first
 // `first_length` characters once the control bytes are dropped): the

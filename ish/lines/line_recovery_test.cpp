@@ -138,7 +138,7 @@ TEST(LineRecovery, EveryPieceBetweenCarriageReturnsIsALine) {
   const std::string b = testing::data_line(Mode::sjis, 2, 9);
   const auto taken = read_all(a + "\r" + b + "\r\n", RecordingTarget(Mode::sjis));
   ASSERT_EQ(taken.size(), 2u);
-  EXPECT_EQ(taken[0], data_found(a, 1, Found::plain, 0));
+  EXPECT_EQ(taken[0], data_found(a, 1, Found::screen, 0));
   EXPECT_EQ(taken[1], data_found(b, 2, Found::screen, a.size() + 1));
 }
 

@@ -52,27 +52,19 @@ Designation designation_of(std::string_view intermediates, char final) {
 
 }  // namespace
 
-void ScreenLine::clear() {
-  m_text.clear();
-  m_from.clear();
-  m_cursor = 0;
-}
-
-void ScreenLine::put(unsigned char c, std::size_t from) {
-  if (m_cursor < m_text.size()) {
-    m_text[m_cursor] = static_cast<char>(c);
-    m_from[m_cursor] = from;
-  } else {
-    m_text.push_back(static_cast<char>(c));
-    m_from.push_back(from);
-  }
-  ++m_cursor;
+void ScreenLine::grow() {
+  const std::size_t size = 2 * capacity();
+  std::vector<char> text(size);
+  std::vector<std::size_t> from(size);
+  std::copy_n(text_data(), m_size, text.begin());
+  std::copy_n(from_data(), m_size, from.begin());
+  m_heap_text = std::move(text);
+  m_heap_from = std::move(from);
 }
 
 void ScreenLine::append(const ScreenLine& other) {
-  m_text.insert(m_text.end(), other.m_text.begin(), other.m_text.end());
-  m_from.insert(m_from.end(), other.m_from.begin(), other.m_from.end());
-  m_cursor = m_text.size();
+  m_cursor = m_size;
+  for (std::size_t i = 0; i < other.m_size; ++i) put(other.text_data()[i], other.from_data()[i]);
 }
 
 EscapeSequence escape_sequence_at(std::string_view raw, std::size_t at) {

@@ -20,12 +20,34 @@
 namespace ish::lines {
 
 // A line as a terminal puts characters on it: at the cursor, overwriting
-// what stood there.
+// what stood there. A line of a log's usual length is held without taking
+// memory: every line that does not decode as it stands is read into one.
 class ScreenLine {
  public:
-  void clear();
+  ScreenLine() = default;
+  ScreenLine(const ScreenLine& other) { append(other); }
+  ScreenLine& operator=(const ScreenLine& other) {
+    if (this != &other) {
+      clear();
+      append(other);
+    }
+    return *this;
+  }
+
+  void clear() {
+    m_size = 0;
+    m_cursor = 0;
+  }
   // Writes `c`, which came from raw offset `from`, at the cursor.
-  void put(unsigned char c, std::size_t from);
+  void put(unsigned char c, std::size_t from) {
+    if (m_cursor == m_size) {
+      if (m_size == capacity()) grow();
+      ++m_size;
+    }
+    text_data()[m_cursor] = static_cast<char>(c);
+    from_data()[m_cursor] = from;
+    ++m_cursor;
+  }
   // A backspace: the cursor moves one character back, if it can.
   void back() {
     if (m_cursor > 0) --m_cursor;
@@ -34,14 +56,28 @@ class ScreenLine {
   // moves to its end first).
   void append(const ScreenLine& other);
 
-  std::string_view text() const { return {m_text.data(), m_text.size()}; }
-  std::size_t size() const { return m_text.size(); }
+  std::string_view text() const { return {text_data(), m_size}; }
+  std::size_t size() const { return m_size; }
   // The raw offset that character `i` of text() came from.
-  std::size_t from(std::size_t i) const { return m_from[i]; }
+  std::size_t from(std::size_t i) const { return from_data()[i]; }
 
  private:
-  std::vector<char> m_text;
-  std::vector<std::size_t> m_from;
+  static constexpr std::size_t k_inline = 256;
+
+  std::size_t capacity() const { return m_heap_text.empty() ? k_inline : m_heap_text.size(); }
+  char* text_data() { return m_heap_text.empty() ? m_text : m_heap_text.data(); }
+  const char* text_data() const { return m_heap_text.empty() ? m_text : m_heap_text.data(); }
+  std::size_t* from_data() { return m_heap_from.empty() ? m_from : m_heap_from.data(); }
+  const std::size_t* from_data() const {
+    return m_heap_from.empty() ? m_from : m_heap_from.data();
+  }
+  void grow();
+
+  char m_text[k_inline];
+  std::size_t m_from[k_inline];
+  std::vector<char> m_heap_text;  // used once the line outgrows the inline room
+  std::vector<std::size_t> m_heap_from;
+  std::size_t m_size = 0;
   std::size_t m_cursor = 0;
 };
 

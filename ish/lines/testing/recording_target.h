@@ -3,6 +3,7 @@
 // codecs and check words, and keeps what it is handed.
 
 #include <cstring>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,12 @@ struct Taken {
 
   bool operator==(const Taken&) const = default;
 };
+
+inline void PrintTo(const Taken& t, std::ostream* out) {
+  *out << "{kind " << static_cast<int>(t.kind) << ", found " << static_cast<int>(t.found)
+       << ", recoding " << static_cast<int>(t.recoding) << ", at " << t.at << ", number "
+       << t.number << "}";
+}
 
 class RecordingTarget final : public RecordTarget {
  public:
@@ -98,6 +105,10 @@ inline std::vector<Taken> read_fast(std::string_view bytes, RecordingTarget targ
   unsigned char store[k_store_size];
   for (std::string_view start; lines.next(start);) {
     const LineSpan line = lines.span();
+    if (!lines.clean() && screen_first(text, line)) {
+      recover_line(text, line, target, false);
+      continue;
+    }
     Match match;
     std::size_t length = 0;
     if (start[0] == '!') {
