@@ -1,93 +1,36 @@
 #include "ish/lines/alphabet_runs.h"
 
-#include "ish/codec/alphabets.h"
-
 namespace ish::lines {
 
 namespace {
 
-template <std::size_t N>
-void add(ByteSet& set, const std::array<unsigned char, N>& symbols) {
-  for (const unsigned char c : symbols) set[c] = true;
-}
+// For each mode, the line number each first character gives, -1 where no
+// data or check line starts with it. Byte 0 of the record is the line
+// number: jis7 keeps its low six bits in the first character, jis8 and
+// sjis its low seven (a J8 symbol), non-kana all of it (a jis7 symbol).
+// Every line number fits.
+using NumberTable = std::array<std::array<signed char, 256>, 4>;
 
-ByteSet make_jis7() {
-  ByteSet set{};
-  for (const char c : k_jis7_alphabet) set[static_cast<unsigned char>(c)] = true;
-  return set;
-}
-
-ByteSet make_jis8() {
-  ByteSet set{};
-  add(set, k_j8_symbols);
-  return set;
-}
-
-ByteSet make_sjis() {
-  ByteSet set = make_jis8();
-  add(set, k_sj1_symbols);
-  add(set, k_sj2_symbols);
-  return set;
-}
-
-ByteSet make_nonkana() {
-  ByteSet set = make_jis7();
-  add(set, k_nk_symbols);
-  add(set, k_sj2_symbols);
-  return set;
+NumberTable make_numbers() {
+  NumberTable table{};
+  for (const Mode mode : {Mode::jis7, Mode::jis8, Mode::sjis, Mode::nonkana}) {
+    const std::size_t length = mode_info(mode).record;
+    for (unsigned c = 0; c < 256; ++c) {
+      unsigned value = mode == Mode::jis8 || mode == Mode::sjis ? k_j8_values[c] : k_jis7_values[c];
+      if (mode == Mode::jis7 && value != k_not_in_alphabet) value &= 0x3F;
+      const bool valid =
+          value != k_not_in_alphabet && value != 0 && value <= length && value != length - 1;
+      table[static_cast<std::size_t>(mode)][c] = static_cast<signed char>(valid ? value : -1);
+    }
+  }
+  return table;
 }
 
 }  // namespace
 
-const ByteSet& jis7_bytes() {
-  static const ByteSet k_set = make_jis7();
-  return k_set;
-}
-
-const ByteSet& jis8_bytes() {
-  static const ByteSet k_set = make_jis8();
-  return k_set;
-}
-
-const ByteSet& mode_bytes(Mode mode) {
-  static const ByteSet k_sjis = make_sjis();
-  static const ByteSet k_nonkana = make_nonkana();
-  switch (mode) {
-    case Mode::jis7:
-      return jis7_bytes();
-    case Mode::jis8:
-      return jis8_bytes();
-    case Mode::sjis:
-      return k_sjis;
-    case Mode::nonkana:
-      return k_nonkana;
-  }
-  return jis7_bytes();
-}
-
 int line_number_of(Mode mode, unsigned char c) {
-  // Byte 0 of the record is the line number: jis7 keeps its low six bits
-  // in the first character, jis8 and sjis its low seven (a J8 symbol),
-  // non-kana all of it (a jis7 symbol). Every line number fits.
-  unsigned value;
-  switch (mode) {
-    case Mode::jis7:
-      value = k_jis7_values[c];
-      if (value != k_not_in_alphabet) value &= 0x3F;
-      break;
-    case Mode::jis8:
-    case Mode::sjis:
-      value = k_j8_values[c];
-      break;
-    case Mode::nonkana:
-      value = k_jis7_values[c];
-      break;
-    default:
-      return -1;
-  }
-  const std::size_t length = mode_info(mode).record;
-  if (value == k_not_in_alphabet || value == 0 || value > length || value == length - 1) return -1;
-  return static_cast<int>(value);
+  static const NumberTable k_numbers = make_numbers();
+  return k_numbers[static_cast<std::size_t>(mode)][c];
 }
 
 bool RunCheck::run_at(std::size_t at, std::size_t length) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 
+#include "ish/codec/alphabets.h"
 #include "ish/codec/line_codec.h"
 
 namespace ish::lines {
@@ -22,13 +23,59 @@ inline constexpr std::size_t k_jis8_header_line = 79;
 
 using ByteSet = std::array<bool, 256>;
 
+namespace alphabet_detail {
+
+template <std::size_t N>
+constexpr void add(ByteSet& set, const std::array<unsigned char, N>& symbols) {
+  for (const unsigned char c : symbols) set[c] = true;
+}
+
+constexpr ByteSet from_values(const std::array<unsigned char, 256>& values) {
+  ByteSet set{};
+  for (std::size_t c = 0; c < 256; ++c) set[c] = values[c] != k_not_in_alphabet;
+  return set;
+}
+
+constexpr ByteSet sjis_set() {
+  ByteSet set = from_values(k_j8_values);
+  add(set, k_sj1_symbols);
+  add(set, k_sj2_symbols);
+  return set;
+}
+
+constexpr ByteSet nonkana_set() {
+  ByteSet set = from_values(k_jis7_values);
+  add(set, k_nk_symbols);
+  add(set, k_sj2_symbols);
+  return set;
+}
+
+}  // namespace alphabet_detail
+
 // The bytes that can stand anywhere in a jis7 line (and a "!" header).
-const ByteSet& jis7_bytes();
+inline constexpr ByteSet k_jis7_set = alphabet_detail::from_values(k_jis7_values);
 // The same for a jis8 line (and a "#" header).
-const ByteSet& jis8_bytes();
-// The same for a data line of `mode`: every byte its codec writes in any
-// position.
-const ByteSet& mode_bytes(Mode mode);
+inline constexpr ByteSet k_jis8_set = alphabet_detail::from_values(k_j8_values);
+// The same for a data line of sjis and of non-kana mode: every byte their
+// codecs write in any position.
+inline constexpr ByteSet k_sjis_set = alphabet_detail::sjis_set();
+inline constexpr ByteSet k_nonkana_set = alphabet_detail::nonkana_set();
+
+inline const ByteSet& jis7_bytes() { return k_jis7_set; }
+inline const ByteSet& jis8_bytes() { return k_jis8_set; }
+inline const ByteSet& mode_bytes(Mode mode) {
+  switch (mode) {
+    case Mode::jis7:
+      return k_jis7_set;
+    case Mode::jis8:
+      return k_jis8_set;
+    case Mode::sjis:
+      return k_sjis_set;
+    case Mode::nonkana:
+      return k_nonkana_set;
+  }
+  return k_jis7_set;
+}
 
 // The line number that the first character `c` of a data line of `mode`
 // carries, or -1 when no data or check line can start with it.

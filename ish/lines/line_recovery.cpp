@@ -8,6 +8,10 @@
 #include "ish/lines/control_bytes.h"
 #include "ish/lines/screen_text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ish::lines {
 
 namespace {
@@ -149,6 +153,23 @@ std::size_t record_at(const Kinds& kinds, std::string_view text, std::size_t p, 
   return length;
 }
 
+// The kind and length of a record that could start `text`, before any
+// look at the rest of it (0 when none).
+std::size_t start_kind(const Kinds& kinds, std::string_view text, RecordKind& kind) {
+  std::size_t length = 0;
+  if (text[0] == '!') {
+    kind = RecordKind::jis7_header;
+    length = kinds.jis7_header ? k_jis7_header_line : 0;
+  } else if (text[0] == '#') {
+    kind = RecordKind::jis8_header;
+    length = kinds.jis8_header ? k_jis8_header_line : 0;
+  } else if (kinds.data && line_number_of(*kinds.data, static_cast<unsigned char>(text[0])) >= 0) {
+    kind = RecordKind::data;
+    length = mode_info(*kinds.data).line;
+  }
+  return length <= text.size() ? length : 0;
+}
+
 // Searches `piece` for records of `kinds` at every index in [from, to),
 // only for records that end past index `reach`; true when one was found.
 bool search_range(const PieceView& piece, const Kinds& kinds, std::size_t from, std::size_t to,
@@ -162,7 +183,14 @@ bool search_range(const PieceView& piece, const Kinds& kinds, std::size_t from, 
   for (std::size_t p = from; p < to;) {
     if (piece.from(p) >= place.accept_before) break;
     RecordKind kind;
-    const std::size_t length = record_at(kinds, text, p, j7, j8, data ? &*data : nullptr, kind);
+    std::size_t length;
+    if (p == 0 && reach == 0) {
+      // A piece's start is what it is most often: decoded at once (the
+      // codec rejects a byte outside its alphabet as soon as it meets it).
+      length = start_kind(kinds, text, kind);
+    } else {
+      length = record_at(kinds, text, p, j7, j8, data ? &*data : nullptr, kind);
+    }
     Match match;
     match.found = p == 0 ? place.at_start : Found::inside;
     match.recoding = place.recoding;
@@ -395,14 +423,44 @@ bool screen_differs_at(std::string_view raw, std::size_t begin, std::size_t end,
   return false;
 }
 
+// Whether the 78 bytes at `p` are all jis7 characters.
+bool jis7_header_width(const char* p) {
+#if defined(__SSE2__)
+  // 0x21-0x7E (signed compares: bytes from 0x80 up are negative), without
+  // "#", "." and the grave accent.
+  const __m128i low = _mm_set1_epi8(0x20);
+  const __m128i high = _mm_set1_epi8(0x7F);
+  const __m128i hash = _mm_set1_epi8('#');
+  const __m128i dot = _mm_set1_epi8('.');
+  const __m128i grave = _mm_set1_epi8('`');
+  const auto jis7 = [&](std::size_t at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi8(x, low), _mm_cmplt_epi8(x, high));
+    const __m128i left_out = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, hash), _mm_cmpeq_epi8(x, dot)),
+                                          _mm_cmpeq_epi8(x, grave));
+    return _mm_andnot_si128(left_out, in_range);
+  };
+  // Five loads of 16 cover the 78 bytes, the last two overlapping.
+  const __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(jis7(0), jis7(16)),
+                                                  _mm_and_si128(jis7(32), jis7(48))),
+                                    jis7(k_jis7_header_line - 16));
+  return _mm_movemask_epi8(all) == 0xFFFF;
+#else
+  return std::all_of(p, p + k_jis7_header_line,
+                     [](char c) { return jis7_bytes()[static_cast<unsigned char>(c)]; });
+#endif
+}
+
 // The "!" headers of the line as the format's plain reading sees it, where
 // a carriage return is dropped wherever it stands: a header may run across
-// one. Every other byte is kept, so a run of jis7 characters is what it is
-// in the raw text. From raw offset `from` on, `skip` aside (tried as the
-// line stood). With `pieces_searched`, a run the piece searches read the
-// same way is left to them.
+// one (`inner_cr`: the line holds such a return). Every other byte is kept,
+// so a run of jis7 characters is what it is in the raw text. From raw
+// offset `from` on, `skip` aside (tried as the line stood). With
+// `pieces_searched`, a run the piece searches read the same way is left to
+// them.
 void search_across_returns(const LogText& text, const LineSpan& line, std::size_t from,
-                           std::size_t skip, bool pieces_searched, Collector& out) {
+                           std::size_t skip, bool inner_cr, bool pieces_searched,
+                           Collector& out) {
   const char* base = text.bytes.data();
   std::size_t x = from;
   while (x < line.end) {
@@ -410,30 +468,32 @@ void search_across_returns(const LogText& text, const LineSpan& line, std::size_
     if (!hit) return;
     x = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
     char window[k_jis7_header_line];
-    std::size_t n = 0;
-    bool across = false;
-    std::size_t i = x;
-    for (; n < k_jis7_header_line && i < line.end; ++i) {
-      if (base[i] == k_cr) {
-        across = true;
-        continue;
-      }
-      if (!jis7_bytes()[static_cast<unsigned char>(base[i])]) break;
-      window[n++] = base[i];
-    }
+    const char* chars = nullptr;
     bool read_elsewhere = x == skip;
-    if (!across && pieces_searched && n == k_jis7_header_line) {
-      const std::size_t piece_begin = last_cr_before(text, line, x);
-      read_elsewhere = read_elsewhere ||
-                       !screen_differs_at(text.bytes, piece_begin, piece_end(text, line, x), x);
+    if (line.end - x >= k_jis7_header_line && jis7_header_width(base + x)) {
+      chars = base + x;
+      if (pieces_searched) {
+        const std::size_t piece_begin = last_cr_before(text, line, x);
+        read_elsewhere = read_elsewhere || !screen_differs_at(text.bytes, piece_begin,
+                                                              piece_end(text, line, x), x);
+      }
+    } else if (inner_cr) {
+      // Across the carriage returns: the jis7 characters after them.
+      std::size_t n = 0;
+      for (std::size_t i = x; n < k_jis7_header_line && i < line.end; ++i) {
+        if (base[i] == k_cr) continue;
+        if (!jis7_bytes()[static_cast<unsigned char>(base[i])]) break;
+        window[n++] = base[i];
+      }
+      if (n == k_jis7_header_line) chars = window;
     }
     Match match;
     match.found = x == line.begin ? Found::plain : Found::inside;
     match.at = x;
     match.after = line.next;
-    if (n == k_jis7_header_line && !read_elsewhere &&
-        out.offer(RecordKind::jis7_header, std::string_view(window, n), match)) {
-      x = i;
+    if (chars && !read_elsewhere &&
+        out.offer(RecordKind::jis7_header, std::string_view(chars, k_jis7_header_line), match)) {
+      x += k_jis7_header_line;
     } else {
       ++x;
     }
@@ -500,19 +560,18 @@ std::size_t start_record(const PlainStart& start, const RecordTarget& target, Re
   return start.text.size() >= length ? length : 0;
 }
 
-// The fall-backs, into `out`; `start` was read as it stood (and did not
-// decode) unless `start_untried`.
-void search_fallbacks(const LogText& text, const LineSpan& line, const PlainStart& start,
-                      bool start_untried, const Kinds& kinds, Collector& out) {
+// The fall-backs, into `out`. `tried`: the raw offset of the line's start,
+// which was read as it stood (and did not decode); SIZE_MAX when it was not.
+void search_fallbacks(const LogText& text, const LineSpan& line, std::size_t tried,
+                      const Kinds& kinds, Collector& out) {
   const bool inner_cr = has_inner_cr(text, line);
   const bool controls = has_screen_controls(text.bytes, line.begin, line.end);
   // Across its carriage returns, as the format reads a line.
   if (inner_cr || controls)
-    search_across_returns(text, line, line.begin, start_untried ? SIZE_MAX : start.first, true,
-                          out);
+    search_across_returns(text, line, line.begin, tried, inner_cr, true, out);
   // Without carriage returns inside and control sequences, the one piece
   // as the screen showed it is the line as it stands.
-  const bool start_tried = !start_untried && !inner_cr && !controls;
+  const bool start_tried = tried != SIZE_MAX && !inner_cr && !controls;
   for (std::size_t at = line.begin; at <= line.end;) {
     const std::size_t end = piece_end(text, line, at);
     if (end > at) search_piece(text, line, at, end, start_tried, kinds, out);
@@ -557,9 +616,20 @@ std::size_t line_length(RecordKind kind, const RecordTarget& target) {
 }
 
 bool screen_first(const LogText& text, const LineSpan& line) {
-  PlainStart start;
-  read_start(text, line, start);
-  return start.screen_first;
+  // The control bytes among the line's first characters, one search each.
+  const char* base = text.bytes.data();
+  std::size_t kept = 0;
+  for (std::size_t at = line.begin; at < line.end && kept < PlainStart::k_size;) {
+    const std::size_t run = first_dropped(base + at, line.end - at);
+    kept += run;
+    at += run;
+    if (at == line.end || kept >= PlainStart::k_size) break;
+    const char c = base[at];
+    if (c == static_cast<char>(k_esc) || c == '\b' || (c == k_cr && (text.cr_only || at + 1 != line.end)))
+      return true;
+    ++at;
+  }
+  return false;
 }
 
 void read_line(const LogText& text, const LineSpan& line, RecordTarget& target) {
@@ -588,11 +658,15 @@ void recover_line(const LogText& text, const LineSpan& line, RecordTarget& targe
                   bool start_tried) {
   const Kinds kinds = kinds_of(target);
   Collector out(target);
-  PlainStart start;
-  read_start(text, line, start);
-  search_fallbacks(text, line, start, !start_tried, kinds, out);
+  // Where the line's first character stands (tried already, unless the
+  // line is read screen first).
+  std::size_t first = line.begin;
+  while (first < line.end && is_dropped(static_cast<unsigned char>(text.bytes[first]))) ++first;
+  search_fallbacks(text, line, start_tried ? first : SIZE_MAX, kinds, out);
   if (!start_tried && out.empty()) {
     // What a terminal showed held nothing: the line as it stands, last.
+    PlainStart start;
+    read_start(text, line, start);
     RecordKind kind;
     if (const std::size_t length = start_record(start, target, kind)) {
       Match match;
@@ -612,7 +686,8 @@ void search_past_start(const LogText& text, const LineSpan& line, const Match& f
   const Kinds kinds = kinds_of(target);
   Collector out(target);
   out.seen(first.kind, first.at);
-  if (long_line) search_across_returns(text, line, first.at + first_length, SIZE_MAX, false, out);
+  if (long_line)
+    search_across_returns(text, line, first.at + first_length, SIZE_MAX, inner_cr, false, out);
   if (inner_cr) {
     // The pieces after the first carriage return, whole.
     std::size_t at = piece_end(text, line, line.begin);

@@ -44,10 +44,14 @@ bool LogLines::next(std::string_view& line) {
       line = std::string_view(reinterpret_cast<const char*>(start), head);
       return true;
     }
+    // The runs between the dropped bytes, copied a run at a time.
     std::size_t kept = static_cast<std::size_t>(dirty - start);
     std::memcpy(m_clean, start, kept);
-    for (const unsigned char* p = dirty; p < start + length && kept < k_kept_bytes; ++p) {
-      if (!is_dropped(*p)) m_clean[kept++] = static_cast<char>(*p);
+    for (std::size_t at = kept + 1; at < length && kept < k_kept_bytes;) {
+      const std::size_t run = std::min(first_dropped(start + at, length - at), k_kept_bytes - kept);
+      std::memcpy(m_clean + kept, start + at, run);
+      kept += run;
+      at += run + 1;  // past the dropped byte
     }
     if (kept == 0) continue;
     line = std::string_view(m_clean, kept);

@@ -1,6 +1,9 @@
 #include "ish/lines/screen_text.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "ish/lines/control_bytes.h"
 
 namespace ish::lines {
 
@@ -9,7 +12,6 @@ namespace {
 constexpr unsigned char k_bel = 0x07;
 constexpr unsigned char k_backspace = 0x08;
 
-bool is_dropped(unsigned char c) { return c < 0x20 || c == 0x7F; }
 bool is_intermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
 
 // ESC "[", its parameter and intermediate bytes, then one final byte. A
@@ -67,6 +69,19 @@ void ScreenLine::append(const ScreenLine& other) {
   for (std::size_t i = 0; i < other.m_size; ++i) put(other.text_data()[i], other.from_data()[i]);
 }
 
+void ScreenLine::put_run(const char* p, std::size_t n, std::size_t from) {
+  if (m_cursor != m_size) {
+    for (std::size_t i = 0; i < n; ++i) put(static_cast<unsigned char>(p[i]), from + i);
+    return;
+  }
+  while (m_size + n > capacity()) grow();
+  std::memcpy(text_data() + m_size, p, n);
+  std::size_t* offsets = from_data() + m_size;
+  for (std::size_t i = 0; i < n; ++i) offsets[i] = from + i;
+  m_size += n;
+  m_cursor = m_size;
+}
+
 EscapeSequence escape_sequence_at(std::string_view raw, std::size_t at) {
   EscapeSequence sequence;
   if (at + 1 >= raw.size()) return sequence;
@@ -92,33 +107,26 @@ EscapeSequence escape_sequence_at(std::string_view raw, std::size_t at) {
 void screen_text(std::string_view raw, std::size_t begin, std::size_t end, ScreenLine& out) {
   const std::string_view bounded = raw.substr(0, end);
   for (std::size_t i = begin; i < end;) {
+    // The characters up to the next control byte go in at once.
+    const std::size_t run = first_dropped(bounded.data() + i, end - i);
+    if (run != 0) {
+      out.put_run(bounded.data() + i, run, i);
+      i += run;
+      if (i == end) break;
+    }
     const auto c = static_cast<unsigned char>(bounded[i]);
     if (c == k_esc) {
       i += escape_sequence_at(bounded, i).length;
       continue;
     }
-    if (c == k_backspace) {
-      out.back();
-    } else if (!is_dropped(c)) {
-      out.put(c, i);
-    }
+    if (c == k_backspace) out.back();
     ++i;
   }
 }
 
 bool has_screen_controls(std::string_view raw, std::size_t begin, std::size_t end) {
-  return std::any_of(raw.begin() + static_cast<std::ptrdiff_t>(begin),
-                     raw.begin() + static_cast<std::ptrdiff_t>(end), [](char ch) {
-                       const auto c = static_cast<unsigned char>(ch);
-                       return c == k_esc || c == k_backspace;
-                     });
-}
-
-void plain_text(std::string_view raw, std::size_t begin, std::size_t end, ScreenLine& out) {
-  for (std::size_t i = begin; i < end; ++i) {
-    const auto c = static_cast<unsigned char>(raw[i]);
-    if (!is_dropped(c)) out.put(c, i);
-  }
+  return std::memchr(raw.data() + begin, k_esc, end - begin) ||
+         std::memchr(raw.data() + begin, k_backspace, end - begin);
 }
 
 }  // namespace ish::lines

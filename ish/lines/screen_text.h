@@ -55,6 +55,9 @@ class ScreenLine {
   // Puts the characters of `other` after all of this line's (the cursor
   // moves to its end first).
   void append(const ScreenLine& other);
+  // Writes the `n` bytes at `p`, which came from raw offsets `from` on, at
+  // the cursor (none of them a control byte).
+  void put_run(const char* p, std::size_t n, std::size_t from);
 
   std::string_view text() const { return {text_data(), m_size}; }
   std::size_t size() const { return m_size; }
@@ -105,9 +108,5 @@ void screen_text(std::string_view raw, std::size_t begin, std::size_t end, Scree
 // True when screen_text of raw[begin, end) could differ from merely dropping
 // its control bytes: it holds an ESC or a backspace.
 bool has_screen_controls(std::string_view raw, std::size_t begin, std::size_t end);
-
-// raw[begin, end) with every byte below 0x20 and 0x7F dropped (what a plain
-// reading of the log sees), appended to `out`.
-void plain_text(std::string_view raw, std::size_t begin, std::size_t end, ScreenLine& out);
 
 }  // namespace ish::lines

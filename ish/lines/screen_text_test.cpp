@@ -52,6 +52,19 @@ TEST(ScreenText, EveryCharacterKnowsItsRawOffset) {
   EXPECT_EQ(out.from(1), 7u);  // the C overwrote the B
 }
 
+TEST(ScreenText, LongLinesTakeMemoryAndKeepTheirOffsets) {
+  std::string raw;
+  for (int i = 0; i < 300; ++i) raw += "\x1B[1mab";
+  ScreenLine out;
+  screen_text(raw, 0, raw.size(), out);
+  ASSERT_EQ(out.size(), 600u);
+  EXPECT_EQ(out.from(0), 4u);
+  EXPECT_EQ(out.from(599), raw.size() - 1);
+  ScreenLine copy = out;
+  copy.append(out);
+  EXPECT_EQ(copy.text(), std::string(out.text()) + std::string(out.text()));
+}
+
 TEST(ScreenText, ReadsOnlyItsRange) {
   // A sequence that would run past the range stops at its end.
   const std::string raw = "xx\x1B]title\x07yy";
@@ -64,11 +77,8 @@ TEST(ScreenText, ReadsOnlyItsRange) {
   EXPECT_EQ(out.from(0), 10u);
 }
 
-TEST(PlainText, DropsControlBytesOnly) {
+TEST(ScreenText, TellsWhereItDiffersFromDroppingControlBytes) {
   const std::string raw = "\x1B[0mA\r\tB\x7F";
-  ScreenLine out;
-  plain_text(raw, 0, raw.size(), out);
-  EXPECT_EQ(out.text(), "[0mAB");
   EXPECT_TRUE(has_screen_controls(raw, 0, raw.size()));
   EXPECT_FALSE(has_screen_controls("A\r\tB", 0, 4));
   EXPECT_TRUE(has_screen_controls("A\bB", 0, 3));
