@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "opener/pause_timer.h"
+#include "vexlo/pause_timer.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "opener/command_select.h"
-#include "opener/configuration.h"
+#include "vexlo/command_select.h"
+#include "vexlo/configuration.h"
 #include "names/paths.h"
-#include "opener/testing/fake_console.h"
-#include "opener/text_reader.h"
+#include "vexlo/testing/fake_console.h"
+#include "vexlo/text_reader.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "opener/text_reader.h"
+#include "vexlo/text_reader.h"
 
 namespace {
 
