@@ -83,7 +83,7 @@ class LzsDecoder final : public LarcDecoder {
 
 std::vector<unsigned char> lz5_initial_ring() {
   std::vector<unsigned char> ring(k_lz5.size, 0);
-  std::size_t at = 18;
+  std::size_t at = 0;
   for (unsigned value = 0; value < 256; ++value) {
     std::fill_n(ring.begin() + static_cast<std::ptrdiff_t>(at), 13, static_cast<unsigned char>(value));
     at += 13;
@@ -91,7 +91,9 @@ std::vector<unsigned char> lz5_initial_ring() {
   for (unsigned value = 0; value < 256; ++value) ring[at++] = static_cast<unsigned char>(value);
   for (unsigned value = 0; value < 256; ++value) ring[at++] = static_cast<unsigned char>(255 - value);
   at += 128;  // zeros
-  std::fill(ring.begin() + static_cast<std::ptrdiff_t>(at), ring.end(), ' ');
+  // Spaces up to the first byte's position; the 18 bytes from there, the
+  // first to be written, start as zeros.
+  std::fill(ring.begin() + static_cast<std::ptrdiff_t>(at), ring.begin() + k_lz5.first, ' ');
   return ring;
 }
 

@@ -9,9 +9,9 @@
 //          the kind of the next eight items, lowest bit first: 1 a literal
 //          byte, 0 a copy of two bytes a, b: ring position a + 256 * (b
 //          >> 4), length (b & 15) + 3. The ring
-//          starts filled: from position 18, 13 copies of each byte value
+//          starts filled: from position 0, 13 copies of each byte value
 //          in turn, every value once ascending, once descending, 128 zeros
-//          and 110 spaces.
+//          and 110 spaces up to position 4078; zeros from there.
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 //   stored          -lh0- -lz4- -pm0-
 //   LZSS, adaptive Huffman codes, 4 KB window        -lh1-
 //   LZSS, static Huffman codes per block, window of
-//     4 KB -lh4-, 8 KB -lh5-, 32 KB -lh6-, 64 KB -lh7-, 128 KB -lhx-
+//     4 KB -lh4-, 8 KB -lh5-, 32 KB -lh6-, 64 KB -lh7-, 512 KB -lhx-
 //   LZSS with plain codes, LArc's: 2 KB -lzs-, 4 KB -lz5-
 //
 // The decoder pulls the packed bytes from a ByteSource as it needs them and
