@@ -64,18 +64,18 @@ std::vector<Decoded> reference_members(const std::uint8_t* data, std::size_t siz
 
 std::vector<Decoded> our_members(const std::uint8_t* data, std::size_t size) {
   std::vector<Decoded> out;
-  vexlo::SpanArchiveBytes bytes(std::span<const unsigned char>(data, size));
-  vexlo::LzhMemberWalk walk(bytes);
-  vexlo::LzhMember member;
-  while (out.size() < k_max_members && walk.next(member) == vexlo::LzhStep::member) {
+  lzh::SpanArchiveBytes bytes(std::span<const unsigned char>(data, size));
+  lzh::LzhMemberWalk walk(bytes);
+  lzh::LzhMember member;
+  while (out.size() < k_max_members && walk.next(member) == lzh::LzhStep::member) {
     Decoded d;
     d.method = member.method;
-    const auto located = vexlo::lha::read_member_data(bytes, member);
+    const auto located = lha::read_member_data(bytes, member);
     if (located) {
       d.length = located->length;
       d.crc = located->crc;
       auto decoder = located->length <= k_max_length
-                         ? vexlo::lha::MemberDecoder::open(bytes, member.method, located->offset,
+                         ? lha::MemberDecoder::open(bytes, member.method, located->offset,
                                                            located->size, located->length)
                          : nullptr;
       if (decoder) {

@@ -15,7 +15,7 @@ namespace ish {
 
 namespace {
 
-namespace win32 = vexlo::win32;
+namespace win32 = platform::win32;
 
 std::string system_error(DWORD error) {
   char text[256] = {};

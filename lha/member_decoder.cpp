@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <new>
 
-namespace vexlo::lha {
+namespace lha {
 
 // The member's packed bytes, in the pieces the decoder asks for (it keeps
 // its own read-ahead buffer).
 class MemberDecoder::Source final : public lzhdecode::ByteSource {
  public:
-  Source(ArchiveBytes& bytes, std::uint64_t at, std::uint64_t size)
+  Source(lzh::ArchiveBytes& bytes, std::uint64_t at, std::uint64_t size)
       : m_bytes(bytes), m_offset(at), m_remaining(size) {}
 
   std::size_t read(unsigned char* into, std::size_t size) override {
@@ -24,7 +24,7 @@ class MemberDecoder::Source final : public lzhdecode::ByteSource {
   }
 
  private:
-  ArchiveBytes& m_bytes;
+  lzh::ArchiveBytes& m_bytes;
   std::uint64_t m_offset;
   std::uint64_t m_remaining;
 };
@@ -33,7 +33,7 @@ MemberDecoder::MemberDecoder(std::unique_ptr<Source> source) : m_source(std::mov
 
 MemberDecoder::~MemberDecoder() = default;
 
-std::unique_ptr<MemberDecoder> MemberDecoder::open(ArchiveBytes& bytes, const std::string& method,
+std::unique_ptr<MemberDecoder> MemberDecoder::open(lzh::ArchiveBytes& bytes, const std::string& method,
                                                    std::uint64_t offset, std::uint64_t size,
                                                    std::uint64_t length) {
   if (!lzhdecode::is_known_method(method)) return nullptr;
@@ -46,4 +46,4 @@ std::unique_ptr<MemberDecoder> MemberDecoder::open(ArchiveBytes& bytes, const st
   return decoder;
 }
 
-}  // namespace vexlo::lha
+}  // namespace lha

@@ -10,7 +10,7 @@
 #include "lha/member_output.h"
 #include "lha/signal_cleanup.h"
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 // Leading dot: a half-written member never looks like a file of the archive.
@@ -134,4 +134,4 @@ bool MemberOutput::link_unnamed(const std::string& target, std::string& error) {
   return true;
 }
 
-}  // namespace vexlo::lha
+}  // namespace lha

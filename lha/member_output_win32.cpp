@@ -10,7 +10,7 @@
 #include "lha/signal_cleanup.h"
 #include "platform/code_page_win32.h"
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 // Leading dot, as on other hosts: a half-written member never looks like a
@@ -48,7 +48,7 @@ MemberOutput::MemberOutput(MemberOutput&& other) noexcept
 MemberOutput::~MemberOutput() {
   if (m_fd >= 0) ::_close(m_fd);
   if (!m_path.empty()) {
-    if (const auto wide = win32::wide_from_sjis(m_path)) ::DeleteFileW(wide->c_str());
+    if (const auto wide = platform::win32::wide_from_sjis(m_path)) ::DeleteFileW(wide->c_str());
     forget_temp_file();
   }
 }
@@ -76,8 +76,8 @@ bool MemberOutput::commit(const std::string& target, std::uint32_t mtime, std::s
     error = describe("cannot write", errno);
     return false;
   }
-  const auto from = win32::wide_from_sjis(m_path);
-  const auto to = win32::wide_from_sjis(target);
+  const auto from = platform::win32::wide_from_sjis(m_path);
+  const auto to = platform::win32::wide_from_sjis(target);
   if (!from || !to) {
     error = "cannot put the file in place: the name has no form on this system";
     return false;
@@ -94,4 +94,4 @@ bool MemberOutput::commit(const std::string& target, std::uint32_t mtime, std::s
   return true;
 }
 
-}  // namespace vexlo::lha
+}  // namespace lha

@@ -10,7 +10,7 @@
 
 #include "lha/signal_cleanup.h"
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 constexpr int k_cleanup_signals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -104,4 +104,4 @@ int create_registered_temp_file(const std::string& pattern, std::string& path) {
 
 void forget_temp_file() { g_temp_registered = 0; }
 
-}  // namespace vexlo::lha
+}  // namespace lha

@@ -11,7 +11,7 @@
 #include "lha/signal_cleanup.h"
 #include "platform/code_page_win32.h"
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 // Read by the console handler, which runs on a thread of its own: a fixed
@@ -57,7 +57,7 @@ int create_registered_temp_file(const std::string& pattern, std::string& path) {
   std::string name = pattern;
   for (int i = 0; i < k_tries; ++i) {
     fill_unique_part(name);
-    const auto wide = win32::wide_from_sjis(name);
+    const auto wide = platform::win32::wide_from_sjis(name);
     if (!wide || wide->size() >= std::size(g_temp_path)) {
       errno = EINVAL;
       return -1;
@@ -79,4 +79,4 @@ int create_registered_temp_file(const std::string& pattern, std::string& path) {
 
 void forget_temp_file() { g_temp_registered = false; }
 
-}  // namespace vexlo::lha
+}  // namespace lha

@@ -29,8 +29,8 @@ class StdoutConsole final : public Console {
   }
 
  private:
-  vexlo::win32::StandardStream m_out{STD_OUTPUT_HANDLE};
-  vexlo::win32::StandardStream m_err{STD_ERROR_HANDLE};
+  platform::win32::StandardStream m_out{STD_OUTPUT_HANDLE};
+  platform::win32::StandardStream m_err{STD_ERROR_HANDLE};
 };
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "platform/arguments.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args = vexlo::program_arguments(argc, argv);
+  const std::vector<std::string> args = platform::program_arguments(argc, argv);
   std::vector<const char*> pointers;
   pointers.reserve(args.size());
   for (const std::string& arg : args) pointers.push_back(arg.c_str());

@@ -46,7 +46,7 @@ std::string error_text(DWORD error) {
 class HostRayFiles final : public RayFiles {
  public:
   std::unique_ptr<RaySource> open(const std::string& name, std::string& why) override {
-    const std::optional<std::wstring> wide = vexlo::win32::wide_from_sjis(name);
+    const std::optional<std::wstring> wide = platform::win32::wide_from_sjis(name);
     if (!wide || wide->empty()) {
       why = "not a name this system can open";
       return nullptr;

@@ -18,7 +18,8 @@ namespace vexlo {
 
 bool run_archiver(const FileEntry& archive, const std::optional<std::string>& work_dir,
                   ProgramRunner& runner) {
-  std::vector<std::string> argv{"lha", "e", join_work_path(archive.name, work_dir.value_or(""))};
+  std::vector<std::string> argv{"lha", "e",
+                                names::join_work_path(archive.name, work_dir.value_or(""))};
   if (work_dir) argv.push_back(*work_dir);
   return runner.run_own(argv) != 0;
 }
@@ -28,11 +29,11 @@ namespace {
 // The file members of the open archive as entries, in archive order. The
 // walk ends at the end mark or where a header cannot be read; the members
 // before that count either way.
-FileList list_members(const RandomAccessFile& file) {
-  FileArchiveBytes bytes(file);
-  LzhMemberWalk walk(bytes);
+FileList list_members(const platform::RandomAccessFile& file) {
+  lzh::FileArchiveBytes bytes(file);
+  lzh::LzhMemberWalk walk(bytes);
   FileList members;
-  for (LzhMember member; walk.next(member) == LzhStep::member;) {
+  for (lzh::LzhMember member; walk.next(member) == lzh::LzhStep::member;) {
     FileEntry entry{std::move(member.name)};
     entry.origin = EntryOrigin::archive;
     members.push_back(std::move(entry));
@@ -44,8 +45,8 @@ FileList list_members(const RandomAccessFile& file) {
 // of 0 and every member with a name of its own written by that run.
 bool extract_all(const FileEntry& archive, const FileList& members,
                  const std::optional<std::string>& work_dir, ProgramRunner& runner,
-                 RunStatus& status, WorkGuard& guard, Console& console) {
-  const DirectoryListing before = guard.listing();
+                 RunStatus& status, WorkGuard& guard, platform::Console& console) {
+  const platform::DirectoryListing before = guard.listing();
   const bool failed = run_archiver(archive, work_dir, runner);
   if (failed) set_status_bit(status, RS_TOOL_FAILED);
   const std::vector<std::string> missing = guard.not_written(members, before, guard.listing());
@@ -60,12 +61,12 @@ bool extract_all(const FileEntry& archive, const FileList& members,
 
 FileList read_archive_members(const FileEntry& archive, const std::optional<std::string>& work_dir,
                               ProgramRunner& runner, RunStatus& status, WorkGuard& guard,
-                              Console& console) {
+                              platform::Console& console) {
   try {
-    const std::string path = join_work_path(archive.name, work_dir.value_or(""));
+    const std::string path = names::join_work_path(archive.name, work_dir.value_or(""));
     FileList members;
     {
-      const auto file = RandomAccessFile::open(path);
+      const auto file = platform::RandomAccessFile::open(path);
       if (!file) {
         set_status_bit(status, RS_OPEN_FAILED);
         return {};
@@ -79,7 +80,7 @@ FileList read_archive_members(const FileEntry& archive, const std::optional<std:
     }
     if (extract_all(archive, members, work_dir, runner, status, guard, console) &&
         !guard.is_protected(path)) {
-      delete_file(path);  // a file that stays is no trouble of the run
+      platform::delete_file(path);  // a file that stays is no trouble of the run
     } else {
       console.report(report::archive_kept(archive.name));
     }
@@ -93,9 +94,9 @@ FileList read_archive_members(const FileEntry& archive, const std::optional<std:
 
 std::size_t expand_archives(FileList& files, std::size_t count,
                             const std::optional<std::string>& work_dir, ProgramRunner& runner,
-                            Console& console, RunStatus& status, WorkGuard& guard) {
+                            platform::Console& console, RunStatus& status, WorkGuard& guard) {
   for (auto it = files.begin(); it != files.end();) {
-    if (!extension_begins_with(it->name, "lzh")) {
+    if (!names::extension_begins_with(it->name, "lzh")) {
       ++it;
       continue;
     }

@@ -12,9 +12,12 @@
 #include "vexlo/file_entry.h"
 #include "vexlo/run_status.h"
 
+namespace platform {
+class Console;
+}  // namespace platform
+
 namespace vexlo {
 
-class Console;
 class ProgramRunner;
 class WorkGuard;
 
@@ -31,7 +34,7 @@ bool run_archiver(const FileEntry& archive, const std::optional<std::string>& wo
 // archive stays.
 FileList read_archive_members(const FileEntry& archive, const std::optional<std::string>& work_dir,
                               ProgramRunner& runner, RunStatus& status, WorkGuard& guard,
-                              Console& console);
+                              platform::Console& console);
 
 // Replaces every entry whose lower-cased extension begins with "lzh" by its
 // members; an archive that was not restored in this run is left alone (not
@@ -40,6 +43,6 @@ FileList read_archive_members(const FileEntry& archive, const std::optional<std:
 // new count.
 std::size_t expand_archives(FileList& files, std::size_t count,
                             const std::optional<std::string>& work_dir, ProgramRunner& runner,
-                            Console& console, RunStatus& status, WorkGuard& guard);
+                            platform::Console& console, RunStatus& status, WorkGuard& guard);
 
 }  // namespace vexlo

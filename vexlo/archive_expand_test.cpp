@@ -98,7 +98,7 @@ class ArchiveExpand : public ::testing::Test {
   FakeRunner m_runner;
   FakeConsole m_console;
   RunStatus m_status = k_initial_run_status;
-  WorkGuard m_guard{host_work_files(), m_dir.string() + "/", {}};
+  WorkGuard m_guard{platform::host_work_files(), m_dir.string() + "/", {}};
   std::map<std::string, std::vector<std::string>> m_contents;
   std::set<std::string> m_left_out;
   int m_lha_result = 0;
@@ -189,7 +189,7 @@ TEST_F(ArchiveExpand, AnArchiveNotFullyExtractedIsKept) {
 
 TEST_F(ArchiveExpand, AMemberOnAProtectedFileKeepsTheArchiverFromStarting) {
   put("PROG.CFG", "the configuration");
-  WorkGuard guard(host_work_files(), work(), {(m_dir / "PROG.CFG").string()});
+  WorkGuard guard(platform::host_work_files(), work(), {(m_dir / "PROG.CFG").string()});
   guard.take_snapshot();
   put_archive("A.LZH", {"ONE.TXT", "sub\\PROG.CFG"});
   guard.note_restored();
@@ -296,7 +296,7 @@ TEST_F(ArchiveExpand, OnlyExtensionsBeginningWithLzhInAnyCaseAreArchives) {
       {"d.lzhx", true},     {"e.lz", false},     {"lzh", false},
       {"f.lzh.txt", false}, {"g.txt.lzh", true}, {"DIR.LZH\\h.txt", false},
   };
-  for (const auto& c : cases) put_archive(std::string(base_name(c.name)), {"m"});
+  for (const auto& c : cases) put_archive(std::string(names::base_name(c.name)), {"m"});
   for (const auto& c : cases) {
     FakeRunner runner;
     FakeConsole console;

@@ -14,12 +14,13 @@ constexpr std::string_view k_placeholder = "$FILE$";
 constexpr std::string_view k_match_all = "???";
 
 bool rule_fits(const CommandRule& rule, std::string_view extension) {
-  const std::string pattern = lower_cased(rule.pattern);
-  return pattern.starts_with(k_match_all) || equal_at_most(pattern, extension, k_pattern_length);
+  const std::string pattern = names::lower_cased(rule.pattern);
+  return pattern.starts_with(k_match_all) ||
+         names::equal_at_most(pattern, extension, k_pattern_length);
 }
 
 const CommandRule* first_fitting_rule(const RuleList& rules, std::string_view name) {
-  const std::string extension = lower_cased(extension_of(name));
+  const std::string extension = names::lower_cased(names::extension_of(name));
   for (const CommandRule& rule : rules) {
     if (rule_fits(rule, extension)) return &rule;
   }
@@ -38,9 +39,9 @@ bool build_command(const CommandRule& rule, const FileEntry& entry, std::string_
       command.push_back(text);
       continue;
     }
-    const std::string name = with_extension ? entry.name : strip_extension(entry.name);
-    if (!names_a_file(name)) return false;
-    command.push_back(join_work_path(name, work_dir));
+    const std::string name = with_extension ? entry.name : names::strip_extension(entry.name);
+    if (!names::names_a_file(name)) return false;
+    command.push_back(names::join_work_path(name, work_dir));
   }
   return true;
 }
@@ -59,7 +60,7 @@ bool select_command(const RuleList& rules, FileEntry& entry,
     entry.options = rule->options;
     // A name whose base part is empty, "." or ".." names no file of the
     // work directory: nothing is built or run for it.
-    if (!names_a_file(entry.name)) return false;
+    if (!names::names_a_file(entry.name)) return false;
     if (!build_command(*rule, entry, work_dir ? std::string_view(*work_dir) : std::string_view(),
                        command)) {
       command.clear();

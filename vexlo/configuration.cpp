@@ -53,14 +53,14 @@ bool apply_option_field(std::string_view line, std::uint16_t& options) {
   return true;
 }
 
-void write_line(Console& console, std::string_view text) {
+void write_line(platform::Console& console, std::string_view text) {
   console.write(text);
   console.write(msg::k_crlf);
 }
 
 // A report line made of `parts`; a report that memory is too short for is
 // left out (the run status tells of the shortage).
-void report(Console& console, std::initializer_list<std::string_view> parts) {
+void report(platform::Console& console, std::initializer_list<std::string_view> parts) {
   try {
     std::string line;
     for (const std::string_view part : parts) line.append(part);
@@ -77,8 +77,8 @@ std::string_view option_field_of(std::string_view line) {
 }
 
 // Reports the line that ended the reading of the configuration.
-void report_ending_line(Console& console, const ReadPosition& position, std::string_view line,
-                        RuleLineResult why) {
+void report_ending_line(platform::Console& console, const ReadPosition& position,
+                        std::string_view line, RuleLineResult why) {
   const std::string number = std::to_string(position.lines_done + 1);
   if (why == RuleLineResult::bad_option) {
     report(console, {position.file_name, " line ", number, ": malformed option field \"",
@@ -111,7 +111,7 @@ RuleLineResult parse_rule_line(std::string_view line, CommandRule& rule) {
     }
     // The option characters are name separators, so the name is looked for
     // from the start of the line whether or not it has an option field.
-    Tokenizer tokens(line);
+    names::Tokenizer tokens(line);
     if (const auto name = tokens.next(k_name_separators)) {
       rule.pattern = std::string(name->substr(0, k_pattern_length));
     }
@@ -130,7 +130,8 @@ RuleLineResult parse_rule_line(std::string_view line, CommandRule& rule) {
 }
 
 SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& count,
-                             RunStatus& status, Console& console, ReadPosition* position) {
+                             RunStatus& status, platform::Console& console,
+                             ReadPosition* position) {
   count = 0;
   std::string_view line;
   ReadPosition unused;
@@ -176,14 +177,15 @@ SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& c
 }
 
 RuleCounts read_configuration(const std::string& program_path, RuleList& active_rules,
-                              RuleList& second_rules, RunStatus& status, Console& console) {
+                              RuleList& second_rules, RunStatus& status,
+                              platform::Console& console) {
   active_rules.clear();
   second_rules.clear();
   RuleCounts counts;
   try {
-    const std::string name = replace_extension(program_path, "cfg");
+    const std::string name = names::replace_extension(program_path, "cfg");
     errno = 0;
-    std::optional<InputFile> file = InputFile::open(name);
+    std::optional<platform::InputFile> file = platform::InputFile::open(name);
     if (!file) {
       const int why = errno;
       console.write(name);

@@ -13,9 +13,11 @@
 #include "vexlo/run_status.h"
 #include "vexlo/text_reader.h"
 
-namespace vexlo {
-
+namespace platform {
 class Console;
+}  // namespace platform
+
+namespace vexlo {
 
 inline constexpr std::size_t k_pattern_length = 8;
 inline constexpr std::size_t k_max_arguments = 14;
@@ -65,7 +67,8 @@ RuleLineResult parse_rule_line(std::string_view line, CommandRule& rule);
 // (console.report) for a file that does not open (with the reason), for a
 // line that ends the reading, and for a file that gives no rule.
 RuleCounts read_configuration(const std::string& program_path, RuleList& active_rules,
-                              RuleList& second_rules, RunStatus& status, Console& console);
+                              RuleList& second_rules, RunStatus& status,
+                              platform::Console& console);
 
 // Where the reading of the file stands, for the report of a line that ends
 // it: the file's name and the number of lines read to their end so far.
@@ -81,6 +84,7 @@ struct ReadPosition {
 // `position`, lines are counted in it, and a line that ends the reading is
 // reported on standard error by its file name and line number.
 SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& count,
-                             RunStatus& status, Console& console, ReadPosition* position = nullptr);
+                             RunStatus& status, platform::Console& console,
+                             ReadPosition* position = nullptr);
 
 }  // namespace vexlo

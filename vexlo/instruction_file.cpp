@@ -24,7 +24,7 @@ std::optional<LineView> parse_line_view(std::string_view line) {
   // first NUL byte belongs to it.
   line = line.substr(0, line.find('\0'));
   if (line.starts_with('#')) return std::nullopt;
-  Tokenizer tokens(line);
+  names::Tokenizer tokens(line);
   const auto name = tokens.next(k_token_separators);
   if (!name) return std::nullopt;
   const auto value = tokens.next(k_token_separators);
@@ -63,9 +63,10 @@ std::size_t read_instruction_file(const FileEntry& entry,
   try {
     // A name that names no file (empty, "." or "..") would open the work
     // directory itself: it counts as a file that cannot be opened.
-    std::optional<InputFile> file;
-    if (names_a_file(entry.name)) {
-      file = InputFile::open(join_work_path(entry.name, work_dir ? *work_dir : std::string()));
+    std::optional<platform::InputFile> file;
+    if (names::names_a_file(entry.name)) {
+      file = platform::InputFile::open(
+          names::join_work_path(entry.name, work_dir ? *work_dir : std::string()));
     }
     if (!file) {
       set_status_bit(status, RS_OPEN_FAILED);

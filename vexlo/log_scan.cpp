@@ -17,7 +17,7 @@ namespace vexlo {
 
 FileList scan_log(const std::string& log, const std::optional<std::string>& work_dir,
                   ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status,
-                  WorkGuard& guard, Console& console) {
+                  WorkGuard& guard, platform::Console& console) {
   FileList files;
   const LogRead read = read_header_names(log, decoder, files);
   if (read == LogRead::no_memory) {
@@ -49,12 +49,14 @@ namespace {
 
 // After extraction: every entry learns whether its file was restored in
 // this run. Archive members were judged when their archiver ran.
-void mark_restored(FileList& files, WorkGuard& guard, Console& console, RunStatus& status) {
+void mark_restored(FileList& files, WorkGuard& guard, platform::Console& console,
+                   RunStatus& status) {
   if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
   for (FileEntry& entry : files) entry.restored = guard.restored(entry.name);
   std::vector<std::string> lines;
   for (const FileEntry& entry : files) {
-    if (entry.restored || !names_a_file(entry.name) || entry.origin != EntryOrigin::log) continue;
+    if (entry.restored || !names::names_a_file(entry.name) || entry.origin != EntryOrigin::log)
+      continue;
     set_status_bit(status, RS_TOOL_FAILED);
     try {
       lines.push_back(report::not_restored(entry.name));
@@ -80,7 +82,7 @@ bool run_ish_decoder(const std::string& log, const std::optional<std::string>& w
 
 LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files) {
   files.clear();
-  auto file = InputFile::open(log);
+  auto file = platform::InputFile::open(log);
   if (!file) return LogRead::not_opened;
   try {
     TextReader reader(*file);
@@ -98,7 +100,7 @@ LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, Fil
 }
 
 std::size_t extract_files(const std::string& log, const std::optional<std::string>& work_dir,
-                          FileList& file_list, ProgramRunner& runner, Console& console,
+                          FileList& file_list, ProgramRunner& runner, platform::Console& console,
                           RunStatus& status, WorkGuard& guard) {
   IshHeaderDecoder decoder;
   file_list = scan_log(log, work_dir, runner, decoder, status, guard, console);

@@ -12,9 +12,12 @@
 #include "vexlo/ish_header.h"
 #include "vexlo/run_status.h"
 
+namespace platform {
+class Console;
+}  // namespace platform
+
 namespace vexlo {
 
-class Console;
 class ProgramRunner;
 class WorkGuard;
 
@@ -38,7 +41,7 @@ LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, Fil
 // reported; the decoder still runs. Any failure gives the empty list.
 FileList scan_log(const std::string& log, const std::optional<std::string>& work_dir,
                   ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status,
-                  WorkGuard& guard, Console& console);
+                  WorkGuard& guard, platform::Console& console);
 
 // The whole stage: scan, expand the archives among the files, then mark
 // every entry restored or not. A file named by a header line or an archive
@@ -46,7 +49,7 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
 // reported. When no file was found, "ISHはありませんよ(･_･)/" is written
 // and 0 returned.
 std::size_t extract_files(const std::string& log, const std::optional<std::string>& work_dir,
-                          FileList& file_list, ProgramRunner& runner, Console& console,
+                          FileList& file_list, ProgramRunner& runner, platform::Console& console,
                           RunStatus& status, WorkGuard& guard);
 
 }  // namespace vexlo

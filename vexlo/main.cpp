@@ -16,15 +16,15 @@
 int main(int argc, char** argv) {
   // The console comes first: from here on a keyboard interrupt or a
   // termination signal puts the terminal back before the process ends.
-  auto console = vexlo::make_host_console();
-  vexlo::SystemClock clock;
-  const std::vector<std::string> args = vexlo::program_arguments(argc, argv);
-  std::string program_path = vexlo::own_program_path(args.empty() ? nullptr : args[0].c_str());
+  auto console = platform::make_host_console();
+  platform::SystemClock clock;
+  const std::vector<std::string> args = platform::program_arguments(argc, argv);
+  std::string program_path = platform::own_program_path(args.empty() ? nullptr : args[0].c_str());
   vexlo::HostProgramRunner runner(*console, vexlo::find_own_programs_dir(program_path));
   vexlo::Host host{*console, runner, clock, std::move(program_path)};
   // --help and --version answer before anything of a run happens.
   if (const auto text =
-          vexlo::info_text(args, vexlo::replace_extension(host.program_path, "cfg"))) {
+          vexlo::info_text(args, names::replace_extension(host.program_path, "cfg"))) {
     console->write(*text);
     console->exit(0);
   }

@@ -12,8 +12,8 @@
 namespace vexlo {
 namespace {
 
-PathRules windows_rules() {
-  PathRules rules;
+platform::PathRules windows_rules() {
+  platform::PathRules rules;
   rules.list_separator = ';';
   rules.directory_separator = '\\';
   rules.directory_ends = "\\/";
@@ -27,7 +27,7 @@ TEST(WindowsPathSearch, TriesAbsoluteDirectoriesInOrderAndNeverTheCurrentOne) {
     const char* path_value;
     std::set<std::string> programs;
     std::vector<std::string> tried;
-    StartOutcome outcome;
+    platform::StartOutcome outcome;
   };
   const Case cases[] = {
       {"drive directories split at the semicolon, not at the drive colon",
@@ -35,24 +35,29 @@ TEST(WindowsPathSearch, TriesAbsoluteDirectoriesInOrderAndNeverTheCurrentOne) {
        {"D:\\tools\\ish.exe"},
        {"C:\\bin\\ish", "C:\\bin\\ish.com", "C:\\bin\\ish.exe", "D:\\tools\\ish",
         "D:\\tools\\ish.com", "D:\\tools\\ish.exe"},
-       StartOutcome::started},
+       platform::StartOutcome::started},
       {"an entry that ends in a separator gets none more",
        "C:\\bin\\;C:/x/",
        {"C:/x/ish.com"},
        {"C:\\bin\\ish", "C:\\bin\\ish.com", "C:\\bin\\ish.exe", "C:/x/ish", "C:/x/ish.com"},
-       StartOutcome::started},
+       platform::StartOutcome::started},
       {"empty, relative and drive-relative entries are skipped",
        ";.;bin;C:bin;\\\\server\\share",
        {"\\\\server\\share\\ish.exe"},
        {"\\\\server\\share\\ish", "\\\\server\\share\\ish.com", "\\\\server\\share\\ish.exe"},
-       StartOutcome::started},
-      {"a list of relative entries tries nothing", ".;bin;;", {"ish"}, {}, StartOutcome::not_found},
+       platform::StartOutcome::started},
+      {"a list of relative entries tries nothing",
+       ".;bin;;",
+       {"ish"},
+       {},
+       platform::StartOutcome::not_found},
   };
   for (const Case& c : cases) {
     std::vector<std::string> tried;
     const StartProbe probe = [&](const std::string& path) {
       tried.push_back(path);
-      return c.programs.count(path) ? StartOutcome::started : StartOutcome::not_found;
+      return c.programs.count(path) ? platform::StartOutcome::started
+                                    : platform::StartOutcome::not_found;
     };
     const SearchOutcome found = search_program("ish", c.path_value, probe, windows_rules());
     EXPECT_EQ(tried, c.tried) << c.what;

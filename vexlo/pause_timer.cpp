@@ -29,9 +29,9 @@ static_assert((k_readings_per_look & (k_readings_per_look - 1)) == 0, "a power o
 // k_readings_per_look readings it looks at `keys`, and a Ctrl-C ends the
 // loop when `stop_at_ctrl_c`. The last reading is in `latest`. Kept out of
 // line so both uses run the same code.
-[[gnu::noinline]] std::uint64_t read_clock(Clock& clock, Console* keys, bool stop_at_ctrl_c,
-                                           std::int64_t value, bool equal, std::uint64_t limit,
-                                           std::int64_t& latest) {
+[[gnu::noinline]] std::uint64_t read_clock(platform::Clock& clock, platform::Console* keys,
+                                           bool stop_at_ctrl_c, std::int64_t value, bool equal,
+                                           std::uint64_t limit, std::int64_t& latest) {
   std::uint64_t readings = 0;
   do {
     latest = clock.now();

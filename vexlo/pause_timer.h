@@ -9,9 +9,11 @@
 
 #include "platform/clock.h"
 
-namespace vexlo {
-
+namespace platform {
 class Console;
+}  // namespace platform
+
+namespace vexlo {
 
 // The keyboard is looked at once every this many clock readings (a tenth
 // of a millisecond or so on a fast clock, at about 1% of the time), in the
@@ -22,7 +24,8 @@ inline constexpr std::uint64_t k_readings_per_look = 16384;
 class PauseTimer {
  public:
   // Without `keys` the pause looks at no keyboard.
-  explicit PauseTimer(Clock& clock, Console* keys = nullptr) : m_clock(clock), m_keys(keys) {}
+  explicit PauseTimer(platform::Clock& clock, platform::Console* keys = nullptr)
+      : m_clock(clock), m_keys(keys) {}
 
   // n = 0 calibrates (one to two seconds); n > 0 pauses n hundredths of a
   // second, or less when a Ctrl-C is typed meanwhile. Returns 1 when the
@@ -32,8 +35,8 @@ class PauseTimer {
   std::uint32_t pause_calibration() const { return m_calibration; }
 
  private:
-  Clock& m_clock;
-  Console* m_keys;
+  platform::Clock& m_clock;
+  platform::Console* m_keys;
   std::uint32_t m_calibration = 1;
 };
 

@@ -16,7 +16,7 @@ namespace {
 // A clock whose readings follow a script of runs (a value given `times`
 // readings in a row). Past the end of the script it keeps answering one
 // value far from every scripted one, so no loop can wait on it forever.
-class ScriptedClock final : public Clock {
+class ScriptedClock final : public platform::Clock {
  public:
   struct Run {
     std::int64_t value;
@@ -210,7 +210,7 @@ TEST(PauseTimer, ACtrlCTypedDuringAPauseEndsItAtTheNextLook) {
 // Ctrl-C typed after the pause has run a while: the pause ends at the look
 // that finds it.
 TEST(PauseTimer, APauseEndsAtTheLookThatFindsTheCtrlC) {
-  class TypedAtLook final : public Console {
+  class TypedAtLook final : public platform::Console {
    public:
     void write(std::string_view) override {}
     void flush() override {}
@@ -256,7 +256,7 @@ TEST(PauseTimer, TheCalibrationLooksAtTheKeyboardLikeThePause) {
 }
 
 TEST(SystemClock, ReadsTheCalendarInSeconds) {
-  SystemClock clock;
+  platform::SystemClock clock;
   const std::int64_t first = clock.now();
   ASSERT_NE(first, -1);
   EXPECT_GT(first, 1'000'000'000);  // after 2001: whole seconds, not milliseconds

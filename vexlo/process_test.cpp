@@ -158,8 +158,8 @@ class ProcessTest : public ::testing::Test {
   std::optional<std::string> m_old_path;
 };
 
-int run_started(StartAttempt attempt) {
-  EXPECT_EQ(attempt.outcome, StartOutcome::started) << "error " << attempt.error;
+int run_started(platform::StartAttempt attempt) {
+  EXPECT_EQ(attempt.outcome, platform::StartOutcome::started) << "error " << attempt.error;
   return attempt.child ? attempt.child->wait() : k_not_started;
 }
 
@@ -172,20 +172,20 @@ TEST_F(ProcessTest, ClassifiesStartFailures) {
   file("sub/keep", "", 0644);
   struct Case {
     std::string path;
-    StartOutcome outcome;
+    platform::StartOutcome outcome;
     int error;
   };
   const Case cases[] = {
-      {(m_dir / "missing").string(), StartOutcome::not_found, ENOENT},
-      {(m_dir / "nodir/prog").string(), StartOutcome::not_found, ENOENT},
-      {plain + "/prog", StartOutcome::not_found, ENOTDIR},
-      {plain, StartOutcome::failed, EACCES},
-      {(m_dir / "sub").string(), StartOutcome::failed, EACCES},
-      {script, StartOutcome::failed, ENOEXEC},
-      {empty, StartOutcome::failed, ENOEXEC},
+      {(m_dir / "missing").string(), platform::StartOutcome::not_found, ENOENT},
+      {(m_dir / "nodir/prog").string(), platform::StartOutcome::not_found, ENOENT},
+      {plain + "/prog", platform::StartOutcome::not_found, ENOTDIR},
+      {plain, platform::StartOutcome::failed, EACCES},
+      {(m_dir / "sub").string(), platform::StartOutcome::failed, EACCES},
+      {script, platform::StartOutcome::failed, ENOEXEC},
+      {empty, platform::StartOutcome::failed, ENOEXEC},
   };
   for (const Case& c : cases) {
-    const StartAttempt attempt = start_child(c.path, Strings{"exit=0"});
+    const platform::StartAttempt attempt = platform::start_child(c.path, Strings{"exit=0"});
     EXPECT_EQ(attempt.outcome, c.outcome) << c.path;
     EXPECT_EQ(attempt.error, c.error) << c.path;
     EXPECT_FALSE(attempt.child.has_value()) << c.path;
@@ -208,7 +208,7 @@ TEST_F(ProcessTest, ReportsHowTheProgramEnded) {
       {"signal=" + std::to_string(SIGINT), 0x100 | (128 + SIGINT)},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(run_started(start_child(prog, Strings{c.order})), c.result) << c.order;
+    EXPECT_EQ(run_started(platform::start_child(prog, Strings{c.order})), c.result) << c.order;
   }
 }
 
@@ -222,7 +222,8 @@ TEST_F(ProcessTest, ChildGetsDefaultSignalsAndNoBlockedOnes) {
   state.block(SIGHUP);
   for (const int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE}) {
     const std::string order = "signal=" + std::to_string(sig);
-    EXPECT_EQ(run_started(start_child(prog, Strings{order})), 0x100 | (128 + sig)) << order;
+    EXPECT_EQ(run_started(platform::start_child(prog, Strings{order})), 0x100 | (128 + sig))
+        << order;
   }
 }
 
@@ -230,7 +231,7 @@ TEST_F(ProcessTest, ChildSeesItsPathArgumentsAndTheEnvironment) {
   const std::string prog = program("dir/prog");
   ASSERT_EQ(setenv("VEXLO_PROCESS_TEST_MARK", "a b\tc", 1), 0);
   const std::string expected_env = joined_environment();
-  EXPECT_EQ(run_started(start_child(prog, Strings{"exit=0", "two", "\x95\x5C"})), 0);
+  EXPECT_EQ(run_started(platform::start_child(prog, Strings{"exit=0", "two", "\x95\x5C"})), 0);
   unsetenv("VEXLO_PROCESS_TEST_MARK");
   EXPECT_EQ(child_argv(), (Strings{prog, "exit=0", "two", "\x95\x5C"}));
   EXPECT_EQ(read_file(m_dir / "env"), expected_env);
@@ -383,7 +384,7 @@ TEST_F(ProcessTest, RunnerReportsWhyNothingStarted) {
 
 // Records the console calls around a child and whether the child had run
 // by then.
-class RecordingConsole final : public Console {
+class RecordingConsole final : public platform::Console {
  public:
   explicit RecordingConsole(const fs::path& argv_file) : m_argv_file(argv_file) {}
   std::string events;

@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view k_name_separators = ":\\/";
 
 bool has_directory_part(std::string_view name) {
-  return find_last_separator(name, k_name_separators).has_value();
+  return names::find_last_separator(name, k_name_separators).has_value();
 }
 
 // Tries the candidates of one path in order; stops at the first attempt
@@ -27,14 +27,14 @@ SearchOutcome try_candidates(std::string_view path, const StartProbe& probe) {
   for (std::string& candidate : name_candidates(path)) {
     outcome.outcome = probe(candidate);
     outcome.path = std::move(candidate);
-    if (outcome.outcome != StartOutcome::not_found) break;
+    if (outcome.outcome != platform::StartOutcome::not_found) break;
   }
   return outcome;
 }
 
 // Where a PATH entry (never empty) and a bare name meet.
 std::string join_search_entry(std::string_view entry, std::string_view name,
-                              const PathRules& rules) {
+                              const platform::PathRules& rules) {
   std::string path(entry);
   if (rules.directory_ends.find(path.back()) == std::string_view::npos) {
     path += rules.directory_separator;
@@ -52,7 +52,7 @@ bool is_drive_path(std::string_view entry) {
   return letter && entry[1] == ':' && is_separator(entry[2]);
 }
 
-bool is_absolute_entry(std::string_view entry, const PathRules& rules) {
+bool is_absolute_entry(std::string_view entry, const platform::PathRules& rules) {
   if (rules.drive_paths) return is_drive_path(entry);
   return !entry.empty() && entry.front() == '/';
 }
@@ -121,15 +121,15 @@ std::vector<std::string> child_arguments(std::span<const std::string> argv) {
 }
 
 std::vector<std::string> name_candidates(std::string_view name) {
-  const std::optional<std::size_t> separator = find_last_separator(name, k_name_separators);
+  const std::optional<std::size_t> separator = names::find_last_separator(name, k_name_separators);
   const std::string_view last = separator ? name.substr(*separator + 1) : name;
-  if (find_last_of(last, ".")) return {std::string(name)};
+  if (names::find_last_of(last, ".")) return {std::string(name)};
   const std::string given(name);
   return {given, given + ".com", given + ".exe"};
 }
 
 SearchOutcome search_program(std::string_view name, std::optional<std::string_view> path_value,
-                             const StartProbe& probe, const PathRules& rules) {
+                             const StartProbe& probe, const platform::PathRules& rules) {
   if (name.empty()) return {};
   if (has_directory_part(name)) {
     SearchOutcome outcome = try_candidates(name, probe);
@@ -148,7 +148,8 @@ SearchOutcome search_program(std::string_view name, std::optional<std::string_vi
     if (is_absolute_entry(entry, rules)) {
       outcome = try_candidates(join_search_entry(entry, name, rules), probe);
     }
-    if (outcome.outcome != StartOutcome::not_found || colon == std::string_view::npos) break;
+    if (outcome.outcome != platform::StartOutcome::not_found || colon == std::string_view::npos)
+      break;
     rest.remove_prefix(colon + 1);
   }
   return outcome;
@@ -156,30 +157,30 @@ SearchOutcome search_program(std::string_view name, std::optional<std::string_vi
 
 SearchOutcome search_own_program(std::string_view name, std::string_view own_dir,
                                  std::optional<std::string_view> path_value,
-                                 const StartProbe& probe, const PathRules& rules) {
+                                 const StartProbe& probe, const platform::PathRules& rules) {
   if (!own_dir.empty() && !name.empty() && !has_directory_part(name)) {
     std::string path(own_dir);
     path += name;
     SearchOutcome outcome = try_candidates(path, probe);
-    if (outcome.outcome != StartOutcome::not_found) return outcome;
+    if (outcome.outcome != platform::StartOutcome::not_found) return outcome;
   }
   return search_program(name, path_value, probe, rules);
 }
 
 std::string find_own_programs_dir(const std::string& program_path) {
-  const std::optional<std::string> real = real_program_path(program_path);
-  return real ? own_programs_dir(*real, host_path_rules()) : std::string();
+  const std::optional<std::string> real = platform::real_program_path(program_path);
+  return real ? own_programs_dir(*real, platform::host_path_rules()) : std::string();
 }
 
-std::string own_programs_dir(std::string_view real_program_path, const PathRules& rules) {
+std::string own_programs_dir(std::string_view real_program_path, const platform::PathRules& rules) {
   const std::optional<std::size_t> last =
-      find_last_separator(real_program_path, rules.directory_ends);
+      names::find_last_separator(real_program_path, rules.directory_ends);
   if (!last) return {};
   // Where programs sit beside each other, the directory itself.
   if (rules.own_programs_beside) return std::string(real_program_path.substr(0, *last + 1));
   // The directory that holds the program, and the one above it.
   const std::string_view dir = real_program_path.substr(0, *last);
-  const std::optional<std::size_t> up = find_last_separator(dir, rules.directory_ends);
+  const std::optional<std::size_t> up = names::find_last_separator(dir, rules.directory_ends);
   const std::string_view dir_name = up ? dir.substr(*up + 1) : dir;
   std::string own;
   const bool root = dir_name.empty() || dir_name.back() == ':';
@@ -215,7 +216,7 @@ int HostProgramRunner::start(RunMode mode, std::span<const std::string> argv, bo
   // The terminal goes back to the user's mode once, before the first start
   // attempt, and is taken back after the wait.
   bool handed_over = false;
-  std::optional<ChildProcess> child;
+  std::optional<platform::ChildProcess> child;
   SearchOutcome found;
   int error = 0;
   try {
@@ -229,31 +230,32 @@ int HostProgramRunner::start(RunMode mode, std::span<const std::string> argv, bo
         m_console.before_child();
         handed_over = true;
       }
-      StartAttempt attempt = start_child(path, args);
+      platform::StartAttempt attempt = platform::start_child(path, args);
       if (attempt.child) child = std::move(attempt.child);
       error = attempt.error;
       return attempt.outcome;
     };
     const std::string_view own_dir = own ? std::string_view(m_own_dir) : std::string_view();
-    const std::optional<std::string> path_value = environment_value("PATH");
-    found = search_own_program(argv[0], own_dir, path_value, probe, host_path_rules());
-    if (found.outcome == StartOutcome::not_found) {
+    const std::optional<std::string> path_value = platform::environment_value("PATH");
+    found = search_own_program(argv[0], own_dir, path_value, probe, platform::host_path_rules());
+    if (found.outcome == platform::StartOutcome::not_found) {
       m_console.report(not_found_line(argv[0], own_dir, !has_directory_part(argv[0])));
-    } else if (found.outcome == StartOutcome::failed) {
-      m_console.report("cannot start " + found.path + ": " + start_error_text(error));
+    } else if (found.outcome == platform::StartOutcome::failed) {
+      m_console.report("cannot start " + found.path + ": " + platform::start_error_text(error));
     }
   } catch (const std::bad_alloc&) {
     // Out of memory: nothing more is tried. A started program ends the
     // search, so in practice none is running here.
     found = SearchOutcome{};
-    if (child) found.outcome = StartOutcome::started;
+    if (child) found.outcome = platform::StartOutcome::started;
   }
   const int result = child ? child->wait() : k_not_started;
   if (handed_over) m_console.after_child();
 
   if (mode == RunMode::replace) {
-    if (found.outcome == StartOutcome::started) m_console.exit(result & 0xFF);
-    if (found.outcome == StartOutcome::failed && found.on_first_attempt) m_console.exit(255);
+    if (found.outcome == platform::StartOutcome::started) m_console.exit(result & 0xFF);
+    if (found.outcome == platform::StartOutcome::failed && found.on_first_attempt)
+      m_console.exit(255);
   }
   return result;
 }

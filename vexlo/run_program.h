@@ -14,9 +14,11 @@
 #include "platform/path_rules.h"
 #include "platform/start_outcome.h"
 
-namespace vexlo {
-
+namespace platform {
 class Console;
+}  // namespace platform
+
+namespace vexlo {
 
 enum class RunMode : int { wait = 0, replace = 2 };
 
@@ -37,10 +39,10 @@ std::optional<std::string> build_command_tail(std::span<const std::string> argv)
 std::vector<std::string> child_arguments(std::span<const std::string> argv);
 
 // Tries `path`; the probe of a real run starts the program there.
-using StartProbe = std::function<StartOutcome(const std::string& path)>;
+using StartProbe = std::function<platform::StartOutcome(const std::string& path)>;
 
 struct SearchOutcome {
-  StartOutcome outcome = StartOutcome::not_found;
+  platform::StartOutcome outcome = platform::StartOutcome::not_found;
   bool on_first_attempt = false;  // ended on a candidate of the name as passed
   std::string path;               // the candidate the search ended on
 };
@@ -57,7 +59,7 @@ std::vector<std::string> name_candidates(std::string_view name);
 // name with PATH unset or without an absolute entry, tries nothing more
 // and ends as not found. `rules` give another host's PATH.
 SearchOutcome search_program(std::string_view name, std::optional<std::string_view> path_value,
-                             const StartProbe& probe, const PathRules& rules = {});
+                             const StartProbe& probe, const platform::PathRules& rules = {});
 
 // Searches for one of the programs installed with vexlo ("ish", "lha"):
 // first the candidates of `name` in `own_dir` (a directory ending in a
@@ -65,13 +67,14 @@ SearchOutcome search_program(std::string_view name, std::optional<std::string_vi
 // does. An empty `own_dir` goes straight to the PATH search.
 SearchOutcome search_own_program(std::string_view name, std::string_view own_dir,
                                  std::optional<std::string_view> path_value,
-                                 const StartProbe& probe, const PathRules& rules = {});
+                                 const StartProbe& probe, const platform::PathRules& rules = {});
 
 // The directory of the programs installed with vexlo, from the directory
 // that holds its real executable `real_program_path`: "../libexec/vexlo/"
 // from there, written out without the "..". Empty when the path has no
 // directory part.
-std::string own_programs_dir(std::string_view real_program_path, const PathRules& rules = {});
+std::string own_programs_dir(std::string_view real_program_path,
+                             const platform::PathRules& rules = {});
 
 // Where this host's vexlo finds the programs installed with it, from its
 // own path as own_program_path gives it: from where the program really is,
@@ -104,14 +107,14 @@ class ProgramRunner {
 // run_own() looks first (see own_programs_dir); empty: PATH only.
 class HostProgramRunner final : public ProgramRunner {
  public:
-  explicit HostProgramRunner(Console& console, std::string own_dir = {})
+  explicit HostProgramRunner(platform::Console& console, std::string own_dir = {})
       : m_console(console), m_own_dir(std::move(own_dir)) {}
   int run(RunMode mode, std::span<const std::string> argv) override;
   int run_own(std::span<const std::string> argv) override;
 
  private:
   int start(RunMode mode, std::span<const std::string> argv, bool own);
-  Console& m_console;
+  platform::Console& m_console;
   std::string m_own_dir;
 };
 

@@ -111,30 +111,30 @@ TEST(NameCandidates, TriesTheExtensionsOnlyForANameWithoutOne) {
 // A probe over an imagined file system: paths it knows answer as told,
 // every other path is missing. It records every path tried.
 struct FakeFiles {
-  std::map<std::string, StartOutcome> files;
+  std::map<std::string, platform::StartOutcome> files;
   Strings tried;
 
   StartProbe probe() {
     return [this](const std::string& path) {
       tried.push_back(path);
       const auto found = files.find(path);
-      return found == files.end() ? StartOutcome::not_found : found->second;
+      return found == files.end() ? platform::StartOutcome::not_found : found->second;
     };
   }
 };
 
-constexpr StartOutcome k_runs = StartOutcome::started;
-constexpr StartOutcome k_fails = StartOutcome::failed;
-constexpr StartOutcome k_missing = StartOutcome::not_found;
+constexpr platform::StartOutcome k_runs = platform::StartOutcome::started;
+constexpr platform::StartOutcome k_fails = platform::StartOutcome::failed;
+constexpr platform::StartOutcome k_missing = platform::StartOutcome::not_found;
 
 TEST(SearchProgram, FollowsTheFixedOrder) {
   struct Case {
     const char* what;
     std::string name;
     std::optional<std::string> path_value;
-    std::map<std::string, StartOutcome> files;
+    std::map<std::string, platform::StartOutcome> files;
     Strings tried;
-    StartOutcome outcome;
+    platform::StartOutcome outcome;
     std::string path;  // the candidate the search ended on
     bool on_first_attempt;
   };
@@ -345,9 +345,9 @@ TEST(SearchOwnProgram, TriesTheOwnDirectoryFirstThenPath) {
     const char* what;
     std::string name;
     std::string own_dir;
-    std::map<std::string, StartOutcome> files;
+    std::map<std::string, platform::StartOutcome> files;
     Strings tried;
-    StartOutcome outcome;
+    platform::StartOutcome outcome;
     std::string path;
   };
   const Case cases[] = {
@@ -429,13 +429,13 @@ TEST(OwnProgramsDir, IsLibexecBesideTheProgramsDirectory) {
   for (const Case& c : cases) {
     EXPECT_EQ(own_programs_dir(c.program), c.own_dir) << c.program;
   }
-  PathRules windows;
+  platform::PathRules windows;
   windows.directory_separator = '\\';
   windows.directory_ends = "\\/";
   windows.drive_paths = true;
   EXPECT_EQ(own_programs_dir("C:\\vexlo\\bin\\vexlo.exe", windows), "C:\\vexlo\\libexec\\vexlo\\");
   EXPECT_EQ(own_programs_dir("C:\\vexlo.exe", windows), "C:\\libexec\\vexlo\\");
-  PathRules beside = windows;
+  platform::PathRules beside = windows;
   beside.own_programs_beside = true;
   EXPECT_EQ(own_programs_dir("C:\\vexlo\\vexlo.exe", beside), "C:\\vexlo\\");
   EXPECT_EQ(own_programs_dir("vexlo.exe", beside), "");

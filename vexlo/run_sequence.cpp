@@ -38,15 +38,15 @@ struct Run {
   WorkGuard guard;
 
   void begin_stage() { status = static_cast<RunStatus>(status + 1); }
-  Console& console() { return host.console; }
+  platform::Console& console() { return host.console; }
 };
 
-void write_line(Console& console, std::string_view text) {
+void write_line(platform::Console& console, std::string_view text) {
   console.write(text);
   console.write(msg::k_crlf);
 }
 
-void hit_any_key(Console& console) {
+void hit_any_key(platform::Console& console) {
   write_line(console, msg::k_hit_any_key);
   console.flush();
   console.wait_key();  // Ctrl-C here is an ordinary key
@@ -54,7 +54,7 @@ void hit_any_key(Console& console) {
 
 void read_instruction_files(Run& run) {
   for (const FileEntry& entry : run.file_list) {
-    if (extension_begins_with(entry.name, "vxl")) {
+    if (names::extension_begins_with(entry.name, "vxl")) {
       read_instruction_file(entry, run.work_dir, run.replacement_list, run.status);
     }
   }
@@ -73,7 +73,7 @@ void adopt_instructions(Run& run) {
   }
   try {
     for (const FileEntry& entry : run.file_list) {
-      if (!entry.restored && names_a_file(entry.name)) {
+      if (!entry.restored && names::names_a_file(entry.name)) {
         run.console().report(report::not_restored(entry.name));
       }
     }
@@ -113,15 +113,15 @@ bool run_commands(Run& run) {
 }  // namespace
 
 int run_vexlo(std::span<const std::string> args, Host& host) {
-  Console& console = host.console;
+  platform::Console& console = host.console;
   console.write(msg::k_banner);
   if (args.size() <= 1 || args.size() > 3) {
     write_line(console, msg::k_usage);
     return 0;
   }
   std::optional<std::string> work_dir;
-  if (args.size() == 3) work_dir = work_prefix(args[2], is_directory(args[2]));
-  const std::string configuration = replace_extension(host.program_path, "cfg");
+  if (args.size() == 3) work_dir = names::work_prefix(args[2], platform::is_directory(args[2]));
+  const std::string configuration = names::replace_extension(host.program_path, "cfg");
   // Whatever the log names, the log, the configuration and the program
   // itself are never replaced or deleted.
   const std::vector<std::string> protected_files{args[1], configuration, host.program_path};

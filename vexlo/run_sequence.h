@@ -9,21 +9,25 @@
 
 #include "vexlo/run_status.h"
 
-namespace vexlo {
-
+namespace platform {
 class Clock;
 class Console;
-class ProgramRunner;
 class WorkFiles;
 WorkFiles& host_work_files();
+}  // namespace platform
+
+namespace vexlo {
+
+class ProgramRunner;
 
 // What a run reaches of its host; tests put fakes in its place.
 struct Host {
-  Console& console;
+  platform::Console& console;
   ProgramRunner& runner;
-  Clock& clock;
+  platform::Clock& clock;
   std::string program_path;  // the running program's own path, for the configuration file
-  WorkFiles& files = host_work_files();  // the work directory and the protected files
+  platform::WorkFiles& files =
+      platform::host_work_files();  // the work directory and the protected files
 };
 
 // Runs vexlo with `args` (args[0] the program as started) and returns the

@@ -23,7 +23,7 @@ using testing::FakeRunner;
 using testing::ish_header_line;
 
 // A clock whose second advances every `step` readings.
-class SteppingClock final : public Clock {
+class SteppingClock final : public platform::Clock {
  public:
   explicit SteppingClock(std::int64_t step) : m_step(step) {}
   std::int64_t now() override { return 1000 + m_readings++ / m_step; }

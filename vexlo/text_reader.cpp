@@ -134,7 +134,8 @@ char* copy_characters(const char* begin, const char* end, char* out) {
 
 }  // namespace
 
-TextReader::TextReader(ByteSource& source) : m_source(&source), m_buffer(new char[k_block]) {}
+TextReader::TextReader(platform::ByteSource& source)
+    : m_source(&source), m_buffer(new char[k_block]) {}
 
 TextReader::TextReader(std::string_view text) : m_at_end(true) {
   // The whole text is the one window; nothing is copied.

@@ -19,7 +19,7 @@ class TextReader {
   static constexpr std::size_t k_max_piece = 255;
 
   // Reads from `source`, which must outlive the reader.
-  explicit TextReader(ByteSource& source);
+  explicit TextReader(platform::ByteSource& source);
   // Reads from a text in memory, which must outlive the reader.
   explicit TextReader(std::string_view text);
 
@@ -51,7 +51,7 @@ class TextReader {
   // After a window: whether the next ones are walked line by line.
   void choose_walk(std::size_t window);
 
-  ByteSource* m_source = nullptr;
+  platform::ByteSource* m_source = nullptr;
   // One block of the source; left uninitialised, so a short file touches
   // only the pages it fills.
   std::unique_ptr<char[]> m_buffer;

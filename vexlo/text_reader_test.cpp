@@ -20,7 +20,7 @@ std::vector<std::string> pieces_of(std::string_view text) {
 }
 
 // Hands out its text a few bytes at a time, like a pipe.
-class TrickleSource final : public ByteSource {
+class TrickleSource final : public platform::ByteSource {
  public:
   TrickleSource(std::string text, std::size_t step) : m_text(std::move(text)), m_step(step) {}
   std::size_t read(char* into, std::size_t size) override {
@@ -184,7 +184,7 @@ TEST(TextReader, NextAndNextBeginningWithMix) {
 
 // Hands out its text in reads that end at the given offsets, then the rest
 // in one, so that a case can put a window boundary where it matters.
-class CutSource final : public ByteSource {
+class CutSource final : public platform::ByteSource {
  public:
   CutSource(std::string text, std::vector<std::size_t> cuts)
       : m_text(std::move(text)), m_cuts(std::move(cuts)) {}

@@ -7,7 +7,8 @@
 
 namespace vexlo {
 
-std::set<std::string> changed_files(const DirectoryListing& before, const DirectoryListing& after) {
+std::set<std::string> changed_files(const platform::DirectoryListing& before,
+                                    const platform::DirectoryListing& after) {
   std::set<std::string> changed;
   for (const auto& [name, stamp] : after) {
     const auto was = before.find(name);
@@ -18,12 +19,12 @@ std::set<std::string> changed_files(const DirectoryListing& before, const Direct
 
 WorkPlace work_place(const std::optional<std::string>& work_dir, std::string_view separators) {
   if (!work_dir) return {};
-  const std::optional<std::size_t> separator = find_last_separator(*work_dir, separators);
+  const std::optional<std::size_t> separator = names::find_last_separator(*work_dir, separators);
   if (!separator) return {"", *work_dir};
   return {work_dir->substr(0, *separator + 1), work_dir->substr(*separator + 1)};
 }
 
-WorkGuard::WorkGuard(WorkFiles& files, const std::optional<std::string>& work_dir,
+WorkGuard::WorkGuard(platform::WorkFiles& files, const std::optional<std::string>& work_dir,
                      const std::vector<std::string>& protected_paths)
     : m_files(files),
       m_work_dir(work_dir),
@@ -53,18 +54,22 @@ bool WorkGuard::note_restored() {
 }
 
 bool WorkGuard::restored(std::string_view name) const {
-  return !m_failed && names_a_file(name) && m_restored.find(base_name(name)) != m_restored.end();
+  return !m_failed && names::names_a_file(name) &&
+         m_restored.find(names::base_name(name)) != m_restored.end();
 }
 
-DirectoryListing WorkGuard::listing() { return m_files.list_regular_files(m_place.directory); }
+platform::DirectoryListing WorkGuard::listing() {
+  return m_files.list_regular_files(m_place.directory);
+}
 
 std::vector<std::string> WorkGuard::not_written(const FileList& names,
-                                                const DirectoryListing& before,
-                                                const DirectoryListing& after) const {
+                                                const platform::DirectoryListing& before,
+                                                const platform::DirectoryListing& after) const {
   const auto changed = entry_names(changed_files(before, after));
   std::vector<std::string> missing;
   for (const FileEntry& entry : names) {
-    if (names_a_file(entry.name) && changed.find(base_name(entry.name)) == changed.end()) {
+    if (names::names_a_file(entry.name) &&
+        changed.find(names::base_name(entry.name)) == changed.end()) {
       missing.push_back(entry.name);
     }
   }
@@ -83,9 +88,10 @@ std::optional<std::string> WorkGuard::first_on_protected(const FileList& names) 
   // each file a log names (ten thousand of them, in a long log).
   const bool look_at_each = m_files.may_name_any(m_place.directory, m_protected);
   for (const FileEntry& entry : names) {
-    if (!names_a_file(entry.name)) continue;
-    if (!look_at_each && !find_last_separator(entry.name, m_files.directory_separators())) continue;
-    if (is_protected(join_work_path(entry.name, m_work_dir.value_or(std::string())))) {
+    if (!names::names_a_file(entry.name)) continue;
+    if (!look_at_each && !names::find_last_separator(entry.name, m_files.directory_separators()))
+      continue;
+    if (is_protected(names::join_work_path(entry.name, m_work_dir.value_or(std::string())))) {
       return entry.name;
     }
   }

@@ -19,7 +19,8 @@
 namespace vexlo {
 
 // The names of `after` that are not in `before` or whose stamp differs.
-std::set<std::string> changed_files(const DirectoryListing& before, const DirectoryListing& after);
+std::set<std::string> changed_files(const platform::DirectoryListing& before,
+                                    const platform::DirectoryListing& after);
 
 // Where the files of a work-directory prefix lie: the directory part (up
 // to its last "/" or other host separator of `separators`, empty for the
@@ -36,7 +37,7 @@ class WorkGuard {
  public:
   // Remembers which files `protected_paths` name now (paths that name
   // nothing protect nothing).
-  WorkGuard(WorkFiles& files, const std::optional<std::string>& work_dir,
+  WorkGuard(platform::WorkFiles& files, const std::optional<std::string>& work_dir,
             const std::vector<std::string>& protected_paths);
 
   // The snapshot before extraction; forgets what was restored so far.
@@ -56,9 +57,10 @@ class WorkGuard {
   // entry names among `names` whose file is not new or changed in `after`
   // compared with `before`: what a program run between the two listings
   // failed to write. Both may throw std::bad_alloc.
-  DirectoryListing listing();
-  std::vector<std::string> not_written(const FileList& names, const DirectoryListing& before,
-                                       const DirectoryListing& after) const;
+  platform::DirectoryListing listing();
+  std::vector<std::string> not_written(const FileList& names,
+                                       const platform::DirectoryListing& before,
+                                       const platform::DirectoryListing& after) const;
 
   // Whether `path` names one of the protected files.
   bool is_protected(const std::string& path);
@@ -71,11 +73,11 @@ class WorkGuard {
   // the prefix's text, without it.
   std::set<std::string, std::less<>> entry_names(const std::set<std::string>& changed) const;
 
-  WorkFiles& m_files;
+  platform::WorkFiles& m_files;
   std::optional<std::string> m_work_dir;
   WorkPlace m_place;
-  std::vector<FileIdentity> m_protected;
-  DirectoryListing m_snapshot;
+  std::vector<platform::FileIdentity> m_protected;
+  platform::DirectoryListing m_snapshot;
   std::set<std::string, std::less<>> m_restored;  // base names, the prefix's text left off
   bool m_failed = false;
 };

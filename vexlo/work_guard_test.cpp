@@ -6,25 +6,26 @@ namespace vexlo {
 namespace {
 
 // A file system held in memory: listings by directory, identities by path.
-class FakeWorkFiles final : public WorkFiles {
+class FakeWorkFiles final : public platform::WorkFiles {
  public:
-  std::map<std::string, DirectoryListing> directories;
-  std::map<std::string, FileIdentity> identities;
+  std::map<std::string, platform::DirectoryListing> directories;
+  std::map<std::string, platform::FileIdentity> identities;
   std::vector<std::string> listed;  // directories asked for, in order
 
-  DirectoryListing list_regular_files(const std::string& directory) override {
+  platform::DirectoryListing list_regular_files(const std::string& directory) override {
     listed.push_back(directory);
     return directories[directory];
   }
-  std::optional<FileIdentity> identity(const std::string& path) override {
+  std::optional<platform::FileIdentity> identity(const std::string& path) override {
     const auto it = identities.find(path);
     if (it == identities.end()) return std::nullopt;
     return it->second;
   }
 };
 
-FileStamp stamp(unsigned long long inode, std::int64_t modified_ns = 0, std::uint64_t size = 1) {
-  FileStamp s;
+platform::FileStamp stamp(unsigned long long inode, std::int64_t modified_ns = 0,
+                          std::uint64_t size = 1) {
+  platform::FileStamp s;
   s.identity = {1, inode};
   s.size = size;
   s.modified_seconds = 100;
@@ -35,13 +36,14 @@ FileStamp stamp(unsigned long long inode, std::int64_t modified_ns = 0, std::uin
 }
 
 TEST(WorkGuard, ChangedFilesAreNewOrStampedDifferently) {
-  FileStamp later_ctime = stamp(3);
+  platform::FileStamp later_ctime = stamp(3);
   later_ctime.changed_nanoseconds = 1;
-  const DirectoryListing before{{"same", stamp(1)}, {"touched", stamp(2)}, {"ctime", stamp(3)},
-                                {"gone", stamp(4)}, {"grown", stamp(5)},   {"replaced", stamp(6)}};
-  const DirectoryListing after{{"same", stamp(1)},     {"touched", stamp(2, 1)},
-                               {"ctime", later_ctime}, {"grown", stamp(5, 0, 2)},
-                               {"replaced", stamp(7)}, {"new", stamp(8)}};
+  const platform::DirectoryListing before{{"same", stamp(1)},  {"touched", stamp(2)},
+                                          {"ctime", stamp(3)}, {"gone", stamp(4)},
+                                          {"grown", stamp(5)}, {"replaced", stamp(6)}};
+  const platform::DirectoryListing after{{"same", stamp(1)},     {"touched", stamp(2, 1)},
+                                         {"ctime", later_ctime}, {"grown", stamp(5, 0, 2)},
+                                         {"replaced", stamp(7)}, {"new", stamp(8)}};
   EXPECT_EQ(changed_files(before, after),
             (std::set<std::string>{"touched", "ctime", "grown", "replaced", "new"}));
 }
@@ -101,8 +103,8 @@ TEST(WorkGuard, RestoredMeansNewOrChangedSinceTheSnapshotUnderThePrefix) {
 TEST(WorkGuard, NotWrittenNamesTheMembersTheProgramLeftAlone) {
   FakeWorkFiles files;
   WorkGuard guard(files, "w/", {});
-  const DirectoryListing before{{"A", stamp(1)}, {"B", stamp(2)}};
-  const DirectoryListing after{{"A", stamp(11)}, {"B", stamp(2)}, {"C", stamp(3)}};
+  const platform::DirectoryListing before{{"A", stamp(1)}, {"B", stamp(2)}};
+  const platform::DirectoryListing after{{"A", stamp(11)}, {"B", stamp(2)}, {"C", stamp(3)}};
   FileList members;
   for (const char* name : {"A", "B", "C", "D", "."}) members.push_back(FileEntry{name});
   EXPECT_EQ(guard.not_written(members, before, after), (std::vector<std::string>{"B", "D"}));

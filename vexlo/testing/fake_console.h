@@ -16,7 +16,7 @@ struct ExitCalled {
   int status;
 };
 
-class FakeConsole final : public Console {
+class FakeConsole final : public platform::Console {
  public:
   static constexpr unsigned char k_ctrl_c = 3;
   std::string output;
