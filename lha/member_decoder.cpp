@@ -13,7 +13,11 @@ class MemberDecoder::Source final : public lzhdecode::ByteSource {
       : m_bytes(bytes), m_offset(at), m_remaining(size) {}
 
   std::size_t read(unsigned char* into, std::size_t size) override {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, m_remaining));
+    // A packed size that runs past the archive's end still gives the bytes
+    // that are there: the member's check decides whether they were enough.
+    const std::uint64_t there = m_offset < m_bytes.size() ? m_bytes.size() - m_offset : 0;
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>({size, m_remaining, there}));
     if (n == 0 || !m_bytes.read_at(m_offset, into, n)) {
       m_remaining = 0;  // cut short: the decoder sees the end of its input
       return 0;
