@@ -1,12 +1,14 @@
 // Our decoder against the reference library (Debian's liblhasa, the test
 // oracle) on arbitrary archives: wherever the reference hands out a file
-// member whose length and CRC agree with its header, our walk must find
+// member whose length and CRC agree with its header (and that is not all
+// zeros under a CRC of 0), our walk must find
 // that member (same method, length and CRC, in the same order among the
 // members both read) and our decoder must give the same bytes. Neither may
 // crash; work per input is bounded by the lengths being capped.
 
 #include <lhasa.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +53,13 @@ std::vector<Decoded> reference_members(const std::uint8_t* data, std::size_t siz
                           (n = lha_reader_read(reader, piece.data(), piece.size())) > 0;) {
         d.bytes.insert(d.bytes.end(), piece.begin(), piece.begin() + static_cast<long>(n));
       }
-      d.intact = d.bytes.size() == d.length &&
+      // Bytes that are all zero pass any CRC of 0 (the CRC of every run of
+      // zero bytes), and the reference makes up zeros where it cannot
+      // decode a table: such a member proves nothing (the differential
+      // tests hold ours right there).
+      const bool all_zero = std::all_of(d.bytes.begin(), d.bytes.end(),
+                                        [](unsigned char b) { return b == 0; });
+      d.intact = d.bytes.size() == d.length && !(all_zero && d.crc == 0) &&
                  lzhdecode::crc16_update(0, d.bytes.data(), d.bytes.size()) == d.crc;
     }
     out.push_back(std::move(d));

@@ -243,6 +243,31 @@ TEST(LzhDifferential, CopiesFromBeforeTheStartReadTheSameInitialWindow) {
   }
 }
 
+// Where the two disagree: a block whose length-code table claims 26 codes
+// of the 19 there are cannot be decoded. The reference then hands out zero
+// bytes for the whole member and reports it intact, since the CRC of any
+// run of zero bytes is 0, the CRC this member claims. The zeros are made
+// up: lha is right to refuse the member and write nothing.
+TEST(LzhDifferential, AnUndecodableTableIsNoMemberEvenWhenZerosWouldPassItsCrc) {
+  // 16 bits of symbol count (65535), 5 bits of table size (26), then zeros.
+  const std::string packed = std::string("\xFF\xFF\xD0", 3) + std::string(30, '\0');
+  lzh_build::Member m;
+  m.method = "-lh5-";
+  m.name = "z.dat";
+  m.data = packed;
+  m.original_size = 1000;
+  m.crc = 0;
+  m.crc_override = true;
+  TempDir temp;
+  const fs::path archive = temp.write("z.lzh", lzh_build::member(m) + '\0');
+  const Extraction ref = reference(archive);
+  const Extraction mine = ours(archive);
+  ASSERT_TRUE(ref.intact.count("z.dat")) << "the reference no longer makes up the member";
+  EXPECT_EQ(ref.files.at("z.dat"), std::string(1000, '\0'));
+  EXPECT_NE(mine.status, 0);
+  EXPECT_TRUE(mine.files.empty());
+}
+
 bool have_jlha() { return std::system("command -v jlha >/dev/null 2>&1") == 0; }
 
 TEST(LzhDifferential, ArchivesOfJlhaUtilsExtractAsTheReferenceDoes) {
