@@ -117,7 +117,7 @@ class Extraction {
   }
 
   // Decompresses the member into a temporary file and puts it in place as
-  // `target` once the library has verified its length and CRC.
+  // `target` once the decoder has verified its length and CRC.
   bool write_member(MemberDecoder& decoder, const MemberData& data, const std::string& base,
                     const std::string& target, std::string& problem) {
     auto output = MemberOutput::create(m_directory, problem);

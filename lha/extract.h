@@ -7,7 +7,7 @@
 // DIR immediately followed by its base name. No directory and no symbolic
 // link is ever created, nothing is written outside DIR or through a link
 // that stands there, and a member is put in place only after the LZH
-// library has verified its length and CRC.
+// decoder has verified its length and CRC.
 
 #include <cstddef>
 #include <string>

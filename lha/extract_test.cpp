@@ -316,7 +316,7 @@ TEST_F(Extract, ADamagedMacintoshMemberFailsOverItsWholeStream) {
   Packed cut = mac_lh5;
   cut.bytes.resize(cut.bytes.size() / 2);
   // Damage only in the padding after the fork: the file would be whole, but
-  // the CRC covers everything the library decompressed.
+  // the CRC covers everything the decoder decompressed.
   Member padding = stored_mac(
       1, "a.txt", macbinary_build::stream({.name = "a.txt", .data = "fork", .mtime = stamp}));
   padding.crc = lzh_build::crc16(padding.data);
