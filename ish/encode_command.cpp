@@ -37,7 +37,8 @@ void note_short_name(const std::string& path, const EncodeSettings& settings, Ho
 }
 
 bool write_volumes(const std::string& path, std::span<const unsigned char> data,
-                   const EncodeSettings& settings, std::uint64_t max_lines, Host& host) {
+                   const EncodeSettings& settings, std::uint64_t max_lines,
+                   vexlo::ExistingFiles existing, Host& host) {
   const auto volume_size = volume_size_for(settings.mode, data.size(), max_lines);
   if (!volume_size) {
     host.err().write("ish: volumes of " + std::to_string(max_lines) +
@@ -48,7 +49,7 @@ bool write_volumes(const std::string& path, std::span<const unsigned char> data,
   const std::size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string error;
-  const auto store = host.open_store(directory, error);
+  const auto store = host.open_store(directory, existing, error);
   if (!store) {
     host.err().write("ish: " + error + "\n");
     return false;
@@ -58,8 +59,16 @@ bool write_volumes(const std::string& path, std::span<const unsigned char> data,
     encode_volume(data, *volume_size, v, settings, text);
     const std::string name(path_base_name(volume_file_name(path, v)));
     const auto& bytes = text.text();
-    if (!store->store(name, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
-                      std::nullopt, error)) {
+    const StoreResult stored = store->store(
+        name, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, std::nullopt,
+        error);
+    if (stored == StoreResult::name_taken) {
+      host.err().write("ish: " + directory + name +
+                       " is already there and was kept: remove it first, or use -o to replace "
+                       "it\n");
+      return false;
+    }
+    if (stored != StoreResult::stored) {
       host.err().write("ish: cannot write " + directory + name + ": " + error + "\n");
       return false;
     }
@@ -98,7 +107,9 @@ int run_encode(const EncodeRequest& request, Host& host) {
     const EncodeSettings settings = settings_for(path, *input, request.mode);
     note_short_name(path, settings, host);
     if (request.volume_lines) {
-      all_well = write_volumes(path, data, settings, *request.volume_lines, host) && all_well;
+      all_well =
+          write_volumes(path, data, settings, *request.volume_lines, request.existing, host) &&
+          all_well;
     } else {
       encode_file(data, settings, host.out(), [&input](std::size_t end) { input->done_with(end); });
     }

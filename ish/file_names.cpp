@@ -85,6 +85,11 @@ std::string directory_prefix(std::string_view argument, bool names_directory) {
   return prefix;
 }
 
+std::size_t directory_length(std::string_view prefix) {
+  const auto separator = last_separator(prefix);
+  return separator ? *separator + 1 : 0;
+}
+
 std::string_view path_base_name(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);

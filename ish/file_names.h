@@ -37,6 +37,10 @@ ShortName short_name_for(std::string_view file_name);
 // "work" puts the files inside the directory, not beside it.
 std::string directory_prefix(std::string_view argument, bool names_directory);
 
+// The length of the directory part of the prefix `prefix`: up to and with
+// its last "/" or "\" (by the rule of output_file_name), 0 without one.
+std::size_t directory_length(std::string_view prefix);
+
 // The part of `path` after its last "/".
 std::string_view path_base_name(std::string_view path);
 
