@@ -46,7 +46,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
 }
 
 std::string usage_text() {
-  return "usage: lha [-o] e ARCHIVE [DIR]\n"
+  return "usage: lha e ARCHIVE [DIR]\n"
+         "       lha -o e ARCHIVE [DIR]\n"
          "       lha --help | --version\n"
          "Extracts every file member of the LZH archive ARCHIVE into DIR (or the current\n"
          "directory) under the base name of its stored name. DIR is a prefix: an existing\n"

@@ -153,7 +153,10 @@ TEST(IshE2e, DirectoryFormReportsEveryFileOfEveryLog) {
   const auto result =
       ish({"-d", (temp.path() / "out").string(), a.string(), b.string(), c.string()});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "test.txt 52 ok\ntest.txt 52 ok\nrand5000.bin 5000 ok\n");
+  // The second test.txt holds the same bytes: one file, written once.
+  EXPECT_EQ(result.out,
+            "test.txt 52 ok\ntest.txt 52 ok (the same file again, written once)\n"
+            "rand5000.bin 5000 ok\n");
   EXPECT_EQ(listing(temp.path() / "out"), (std::set<std::string>{"test.txt", "rand5000.bin"}));
 }
 
@@ -272,20 +275,30 @@ TEST(IshE2e, NamesAreKeptInsideTheDirectory) {
   }
 }
 
-TEST(IshE2e, APlantedSymbolicLinkIsReplacedNotFollowed) {
-  TempDir temp;
-  const fs::path work = temp.path() / "work";
-  fs::create_directory(work);
-  temp.write("outside.txt", "keep me");
-  fs::create_symlink(temp.path() / "outside.txt", work / "test.txt");
-  fs::create_symlink(temp.path() / "nowhere.bin", work / "rand5000.bin");  // dangling
-  temp.write("log", sample("test-a-jis7.ish") + sample("rand5000-a-jis7.ish"));
-  const auto result = ish({(temp.path() / "log").string(), "/m", work.string() + "/"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(e2e::read_file(temp.path() / "outside.txt"), "keep me");
-  EXPECT_FALSE(fs::exists(temp.path() / "nowhere.bin"));
-  EXPECT_EQ(listing(work), (std::set<std::string>{"test.txt", "rand5000.bin"}));
-  EXPECT_EQ(e2e::read_file(work / "test.txt"), sample("test.txt"));
+// A link planted under a carried name stays as it is and is never written
+// through; asked to replace (-o), ish replaces the link itself.
+TEST(IshE2e, APlantedSymbolicLinkIsKeptAndNotFollowed) {
+  for (const bool replace : {false, true}) {
+    TempDir temp;
+    const fs::path work = temp.path() / "work";
+    fs::create_directory(work);
+    temp.write("outside.txt", "keep me");
+    fs::create_symlink(temp.path() / "outside.txt", work / "test.txt");
+    fs::create_symlink(temp.path() / "nowhere.bin", work / "rand5000.bin");  // dangling
+    temp.write("log", sample("test-a-jis7.ish") + sample("rand5000-a-jis7.ish"));
+    std::vector<std::string> args{(temp.path() / "log").string(), "/m", work.string() + "/"};
+    if (replace) args.insert(args.begin(), "-o");
+    const auto result = ish(args);
+    EXPECT_EQ(result.status, replace ? 0 : 1) << replace;
+    EXPECT_EQ(e2e::read_file(temp.path() / "outside.txt"), "keep me") << replace;
+    EXPECT_FALSE(fs::exists(temp.path() / "nowhere.bin")) << replace;
+    EXPECT_EQ(listing(work), (std::set<std::string>{replace ? "test.txt" : "test.txt@",
+                                                    replace ? "rand5000.bin" : "rand5000.bin@"}))
+        << replace;
+    if (replace) {
+      EXPECT_EQ(e2e::read_file(work / "test.txt"), sample("test.txt"));
+    }
+  }
 }
 
 TEST(IshE2e, ADirectoryInTheWayIsReportedAndLeftAlone) {
@@ -351,17 +364,19 @@ TEST(IshE2e, EncodedFilesComeBackWithTheirTime) {
   for (int i = 0; i < 100000; ++i) data += static_cast<char>((i * 7919) >> 3);
   temp.write("in/data.bin", data);
   set_sample_time(temp.path() / "in" / "data.bin");
-  fs::create_directory(temp.path() / "out");
   for (const std::string mode : {"jis7", "jis8", "sjis", "nonkana"}) {
     const auto encoded = ish({"-e", mode, "in/data.bin", "in/data.bin"}, temp.path());
     ASSERT_EQ(encoded.status, 0) << mode;
     temp.write(mode + ".log", encoded.out);
-    const auto decoded = ish({"-d", "out", mode + ".log"}, temp.path());
+    fs::create_directory(temp.path() / mode);
+    const auto decoded = ish({"-d", mode, mode + ".log"}, temp.path());
     EXPECT_EQ(decoded.status, 0) << mode;
-    EXPECT_EQ(decoded.out, "data.bin 100000 ok\ndata.bin 100000 ok\n") << mode;
-    EXPECT_EQ(e2e::read_file(temp.path() / "out" / "data.bin"), data) << mode;
+    EXPECT_EQ(decoded.out,
+              "data.bin 100000 ok\ndata.bin 100000 ok (the same file again, written once)\n")
+        << mode;
+    EXPECT_EQ(e2e::read_file(temp.path() / mode / "data.bin"), data) << mode;
     struct stat st {};
-    ASSERT_EQ(stat((temp.path() / "out" / "data.bin").c_str(), &st), 0);
+    ASSERT_EQ(stat((temp.path() / mode / "data.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1603968434) << mode;
   }
 }
@@ -762,8 +777,8 @@ TEST(IshE2e, ModeNamesAsTheTitlesWriteThemAndTheShortenedName) {
               "ish: a long name.html will be restored as a_long_n.htm (an ISH header holds an 8+3 "
               "name)\n");
     temp.write("log", encoded.out);
-    fs::create_directories(temp.path() / "out");
-    EXPECT_EQ(ish({"-d", "out", "log"}, temp.path()).out, "a_long_n.htm 52 ok\n") << mode;
+    fs::create_directories(temp.path() / mode);
+    EXPECT_EQ(ish({"-d", mode, "log"}, temp.path()).out, "a_long_n.htm 52 ok\n") << mode;
   }
 }
 
