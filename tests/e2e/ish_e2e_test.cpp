@@ -708,6 +708,68 @@ TEST(IshE2e, ASignalDuringAWriteRemovesTheTemporaryFile) {
   }
 }
 
+// Decodes big.log and, once a temporary file is being written (ish is
+// stopped there), cuts the log to a third of its length; true once that
+// moment was caught. ish must not die of the reads past the new end: it
+// says the log became shorter, restores nothing of it and leaves no
+// temporary file.
+bool cut_during_read(const fs::path& dir, const std::string& log) {
+  const fs::path work = dir / "work";
+  fs::remove_all(work);
+  fs::create_directory(work);
+  std::ofstream(dir / "big.log", std::ios::binary | std::ios::trunc) << log;
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  EXPECT_GE(watch, 0);
+  EXPECT_GE(inotify_add_watch(watch, work.c_str(), IN_CREATE), 0);
+  const Background child = start_ish(
+      {"-d", "work", "big.log"},
+      {.cwd = dir, .out = dir / "ish.out", .err = dir / "ish.err", .file_size_limit = {}});
+  bool caught = false;
+  std::optional<int> status;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!caught && !status && std::chrono::steady_clock::now() < deadline) {
+    if (!created_temporaries(watch).empty()) {
+      kill(child.pid, SIGSTOP);
+      int stopped = 0;
+      waitpid(child.pid, &stopped, WUNTRACED);
+      if (!WIFSTOPPED(stopped)) {
+        status = stopped;
+        break;
+      }
+      fs::resize_file(dir / "big.log", log.size() / 3);
+      kill(child.pid, SIGCONT);
+      caught = true;
+    }
+    int done = 0;
+    if (!caught && !status && waitpid(child.pid, &done, WNOHANG) == child.pid) status = done;
+  }
+  close(watch);
+  if (!status) status = wait_for(child.pid, 30);
+  EXPECT_TRUE(status.has_value());
+  if (caught && status) {
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+    EXPECT_EQ(e2e::read_file(dir / "ish.err"),
+              "ish: big.log became shorter while it was read: nothing of it restored\n"
+              "ish: no ISH file found\n");
+    EXPECT_TRUE(listing(work).empty());
+  }
+  EXPECT_FALSE(holds_a_temporary(work));
+  return caught;
+}
+
+TEST(IshE2e, ALogCutShortWhileItIsReadEndsInAMessage) {
+  TempDir temp;
+  for (const std::string& name : k_large_files) temp.write(name, testing_data(6 << 20));
+  std::vector<std::string> args = {"-e", "jis8"};
+  args.insert(args.end(), k_large_files.begin(), k_large_files.end());
+  const auto encoded = ish(args, temp.path());
+  ASSERT_EQ(encoded.status, 0);
+  bool caught = false;
+  for (int attempt = 0; attempt < 10 && !caught; ++attempt)
+    caught = cut_during_read(temp.path(), encoded.out);
+  EXPECT_TRUE(caught) << "never saw a temporary file";
+}
+
 TEST(IshE2e, HelpAndVersionOnStandardOutputUsageErrorsOnStandardError) {
   TempDir temp;
   const Finished help = run_ish({"--help"}, temp.path());
