@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ish/codec/crc16.h"
-#include "ish/codec/jis7.h"
 #include "lzh/testing/lzh_builder.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/ish_text.h"
 #include "tests/e2e/stderr_capture.h"
 
 namespace e2e {
@@ -25,40 +24,6 @@ std::string encoded(const fs::path& dir, const std::vector<std::string>& names) 
   const ProcessResult r = run(argv, {dir, "", {}});
   EXPECT_EQ(r.status, 0) << "encoding " << names.front();
   return r.out;
-}
-
-// The lines of `text` that begin with "!": the header lines.
-std::vector<std::string> header_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    if (text[at] == '!') lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
-
-// `text` with the name fields of every copy of its header set to `base`
-// (8 bytes) and `extension` (3), each with its check word.
-std::string with_name_fields(std::string text, const std::string& base,
-                             const std::string& extension) {
-  for (const std::string& line : header_lines(text)) {
-    ish::Jis7Record record;
-    if (!ish::decode_jis7(line, record)) continue;
-    std::copy(base.begin(), base.end(), record.begin() + 12);
-    std::copy(extension.begin(), extension.end(), record.begin() + 20);
-    const std::uint16_t crc = ish::crc16_stored(std::span<const unsigned char>(record.data(), 61));
-    record[61] = static_cast<unsigned char>(crc >> 8);
-    record[62] = static_cast<unsigned char>(crc & 0xFF);
-    const auto chars = ish::encode_jis7(record);
-    const std::string patched(chars.begin(), chars.end());
-    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
-      text.replace(at, line.size(), patched);
-    }
-  }
-  return text;
 }
 
 std::string archive_of(const std::vector<std::string>& names) {
@@ -337,16 +302,9 @@ TEST_F(Safety, HeadersHiddenFromVexloReplaceNothing) {
   const fs::path prog = root.path() / "prog";
   fs::create_directories(root.path() / "work");
   root.write("work/NOTE.TXT", "the user's note\n");
-  const auto hidden = [](const std::string& text) { return "chat\r\n\x1a" + text; };
-  const auto control_byte = [](std::string text) {
-    for (const std::string& line : header_lines(text)) {
-      std::string marked = line;
-      marked.insert(5, 1, '\x01');
-      for (std::size_t at = text.find(line); at != std::string::npos;
-           at = text.find(line, at + marked.size()))
-        text.replace(at, line.size(), marked);
-    }
-    return "chat\r\n" + text;
+  const auto hidden = [](const std::string& text) { return "chat\r\n" + after_end_of_text(text); };
+  const auto control_byte = [](const std::string& text) {
+    return "chat\r\n" + with_control_bytes(text);
   };
   source("vexlo.cfg", "??? show $FILE$\n");
   source("NOTE.TXT", "carried\n");
