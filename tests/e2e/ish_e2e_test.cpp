@@ -770,6 +770,34 @@ TEST(IshE2e, ALogCutShortWhileItIsReadEndsInAMessage) {
   EXPECT_TRUE(caught) << "never saw a temporary file";
 }
 
+// A user's file under a carried name keeps its bytes: the report and
+// standard error say so, in vexlo's form and by hand, and ish fails. A
+// second run into the same directory therefore restores nothing.
+TEST(IshE2e, AFileThereIsKeptAndTheRunFails) {
+  TempDir temp;
+  fs::create_directory(temp.path() / "work");
+  temp.write("work/test.txt", "the user's note\n");
+  temp.write("log", sample("test-a-jis7.ish") + sample("rand5000-a-jis7.ish"));
+  const Finished vexlo_form = run_ish({"log", "/m", "work/", "/?", "work/", "/*", "work/"},
+                                      temp.path());
+  EXPECT_EQ(vexlo_form.status, 1);
+  EXPECT_EQ(vexlo_form.out,
+            "test.txt 52 not written: a file of that name is already in work/ and was kept\r\n"
+            "rand5000.bin 5000 ok\r\n");
+  EXPECT_EQ(vexlo_form.err,
+            "ish: test.txt is already in work/ and was kept: use an empty work directory\r\n");
+  EXPECT_EQ(e2e::read_file(temp.path() / "work/test.txt"), "the user's note\n");
+  const Finished again = run_ish({"-d", "work", "log"}, temp.path());
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err,
+            "ish: test.txt is already in work/ and was kept: use an empty directory, or -o to "
+            "replace it\n"
+            "ish: rand5000.bin is already in work/ and was kept: use an empty directory, or -o to "
+            "replace it\n");
+  EXPECT_EQ(e2e::read_file(temp.path() / "work/test.txt"), "the user's note\n");
+  EXPECT_EQ(listing(temp.path() / "work"), (std::set<std::string>{"test.txt", "rand5000.bin"}));
+}
+
 TEST(IshE2e, HelpAndVersionOnStandardOutputUsageErrorsOnStandardError) {
   TempDir temp;
   const Finished help = run_ish({"--help"}, temp.path());

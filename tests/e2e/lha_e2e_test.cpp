@@ -213,6 +213,30 @@ TEST(LhaE2e, ADirectoryWithoutItsSlashGetsItAndAPrefixStaysAPrefix) {
             (std::set<std::string>{"s.lzh", "work/", "work/HELLO.TXT", "work/x-HELLO.TXT"}));
 }
 
+// A user's file under a member's name keeps its bytes; lha says so and
+// fails. Asked with -o, lha replaces it.
+TEST(LhaE2e, AFileThereIsKeptUnlessReplacingIsAskedFor) {
+  for (const bool replace : {false, true}) {
+    TempDir temp;
+    fs::create_directory(temp.path() / "work");
+    temp.write("work/NOTE.TXT", "the user's note\n");
+    temp.write("a.lzh", lzh_build::archive({{.name = "NOTE.TXT", .data = "member"},
+                                            {.name = "OTHER.TXT", .data = "other"}}));
+    std::vector<std::string> args{"e", (temp.path() / "a.lzh").string(),
+                                  (temp.path() / "work").string() + "/"};
+    if (replace) args.insert(args.begin(), "-o");
+    const auto result = lha_with_stderr(args);
+    EXPECT_EQ(result.status, replace ? 0 : 1) << replace;
+    EXPECT_EQ(e2e::read_file(temp.path() / "work/NOTE.TXT"),
+              replace ? "member" : "the user's note\n");
+    EXPECT_EQ(e2e::read_file(temp.path() / "work/OTHER.TXT"), "other");
+    EXPECT_EQ(result.out, replace ? ""
+                                  : "lha: " + args[1] + ": NOTE.TXT is already in " + args[2] +
+                                        " and was kept: use an empty work directory (or -o to "
+                                        "replace it)\n");
+  }
+}
+
 TEST(LhaE2e, HelpAndVersionOnStandardOutputUnknownOptionsOnStandardError) {
   const auto help = lha({"--help"});
   EXPECT_EQ(help.status, 0);
