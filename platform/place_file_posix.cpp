@@ -68,13 +68,17 @@ void FilePlacer::remember(const std::string& target) {
 Placement FilePlacer::place(const std::string& temporary, const std::string& target,
                             std::string& error) {
   if (m_existing == ExistingFiles::keep) return place_new(temporary, target, error);
-  // Asked to replace: a rename takes the place of a file or a link (never
-  // of what a link points to) and refuses a directory.
+  // Asked to replace: the name (a file's, or a link's: never what the link
+  // points to; never a directory's) goes first, then the file gets it as
+  // a new name. Renaming onto a file instead would make some file systems
+  // write the new data out at once (their guard for programs that replace
+  // files without syncing), which costs far more.
   if (placed_here(target)) return Placement::name_taken;
-  if (::rename(temporary.c_str(), target.c_str()) != 0)
-    return failure("cannot put the file in place", errno, error);
-  remember(target);
-  return Placement::placed;
+  if (::unlink(target.c_str()) != 0 && errno != ENOENT)
+    return failure("cannot replace the file there", errno, error);
+  const Placement placement = place_new(temporary, target, error);
+  if (placement == Placement::placed) remember(target);
+  return placement;
 }
 
 }  // namespace vexlo
