@@ -136,6 +136,23 @@ TEST(IshMain, ASecondFileOfOneNameIsACopyOrKeptOut) {
   }
 }
 
+// Volumes are written beside the file only under names that are free,
+// unless -o asks for replacing.
+TEST(IshMain, VolumesKeepFilesThereUnlessReplacingIsAskedFor) {
+  for (const bool replace : {false, true}) {
+    FakeHost host;
+    host.inputs["dir/big.lzh"] = testing::random_bytes(3000, 7);
+    host.existing_files = {"dir/big.i01"};
+    std::vector<std::string> args{"-e", "jis7", "-v", "30", "dir/big.lzh"};
+    if (replace) args.insert(args.begin(), "-o");
+    EXPECT_EQ(run_ish(args, host), replace ? 0 : 1) << replace;
+    EXPECT_EQ(host.err_sink.text(),
+              replace ? "" : "ish: dir/big.i01 is already there and was kept: remove it first, "
+                             "or use -o to replace it\n");
+    EXPECT_EQ(host.stored.empty(), !replace);
+  }
+}
+
 // Every reason for a file not written also goes to standard error.
 TEST(IshMain, NotWrittenReasonsAlsoGoToStandardError) {
   FakeHost host;
