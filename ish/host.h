@@ -53,6 +53,19 @@ class FileStore {
   }
 };
 
+// What a store tells of a file that its placer put in place, or did not.
+inline StoreResult store_result_of(vexlo::Placement placement) {
+  switch (placement) {
+    case vexlo::Placement::placed:
+      return StoreResult::stored;
+    case vexlo::Placement::name_taken:
+      return StoreResult::name_taken;
+    case vexlo::Placement::failed:
+      break;
+  }
+  return StoreResult::failed;
+}
+
 class Host {
  public:
   virtual ~Host() = default;

@@ -263,15 +263,7 @@ class DirectoryStore : public FileStore {
   // Puts the temporary file `temporary` in place as `target` (both names
   // in the directory).
   StoreResult place(const std::string& temporary, const std::string& target, std::string& error) {
-    switch (m_placer.place(m_directory + temporary, m_directory + target, error)) {
-      case vexlo::Placement::placed:
-        return StoreResult::stored;
-      case vexlo::Placement::name_taken:
-        return StoreResult::name_taken;
-      case vexlo::Placement::failed:
-        break;
-    }
-    return StoreResult::failed;
+    return store_result_of(m_placer.place(m_directory + temporary, m_directory + target, error));
   }
 
   bool replaces_an_input(const std::string& target) const {

@@ -169,19 +169,8 @@ class DirectoryStore : public FileStore {
       error = "would replace the log it comes from";
       done = false;
     }
-    StoreResult result = StoreResult::failed;
-    if (done) {
-      switch (m_placer.place(temporary, target, error)) {
-        case vexlo::Placement::placed:
-          result = StoreResult::stored;
-          break;
-        case vexlo::Placement::name_taken:
-          result = StoreResult::name_taken;
-          break;
-        case vexlo::Placement::failed:
-          break;
-      }
-    }
+    const StoreResult result =
+        done ? store_result_of(m_placer.place(temporary, target, error)) : StoreResult::failed;
     if (result != StoreResult::stored) {
       if (const auto wide = win32::wide_from_sjis(temporary)) ::DeleteFileW(wide->c_str());
     }
