@@ -89,8 +89,8 @@ CommandLine parse_replacing(const std::vector<std::string>& args) {
   CommandLine c = parse_command_line({args.begin() + 1, args.end()});
   if (c.action == CommandLine::Action::help || c.action == CommandLine::Action::version)
     return invalid("-o needs a log, -d or -e after it");
-  c.decode.existing = vexlo::ExistingFiles::replace;
-  c.encode.existing = vexlo::ExistingFiles::replace;
+  c.decode.existing = platform::ExistingFiles::replace;
+  c.encode.existing = platform::ExistingFiles::replace;
   return c;
 }
 

@@ -33,14 +33,14 @@ struct DecodeRequest {
   // names an existing directory (see directory_prefix).
   bool prefix_may_be_directory = false;
   // What a name that is already taken in the directory gets.
-  vexlo::ExistingFiles existing = vexlo::ExistingFiles::keep;
+  platform::ExistingFiles existing = platform::ExistingFiles::keep;
 };
 
 struct EncodeRequest {
   Mode mode = Mode::jis7;
   std::vector<std::string> files;
   std::optional<std::uint64_t> volume_lines;
-  vexlo::ExistingFiles existing = vexlo::ExistingFiles::keep;  // of the volume files
+  platform::ExistingFiles existing = platform::ExistingFiles::keep;  // of the volume files
 };
 
 struct CommandLine {

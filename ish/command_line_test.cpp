@@ -79,18 +79,18 @@ TEST(CommandLine, ReplacingIsAskedForFirst) {
   const struct {
     Args args;
     Action action;
-    vexlo::ExistingFiles existing;
+    platform::ExistingFiles existing;
     Args logs;
   } cases[] = {
-      {{"-o", "LOG", "/m", "w/"}, Action::decode, vexlo::ExistingFiles::replace, {"LOG"}},
-      {{"-o", "-d", "out", "a.log"}, Action::decode, vexlo::ExistingFiles::replace, {"a.log"}},
-      {{"-o", "a.log"}, Action::decode, vexlo::ExistingFiles::replace, {"a.log"}},
-      {{"-o", "/m", "w/"}, Action::decode, vexlo::ExistingFiles::keep, {"-o"}},
-      {{"-d", "out", "-o"}, Action::decode, vexlo::ExistingFiles::keep, {"-o"}},
-      {{"LOG", "/m", "w/"}, Action::decode, vexlo::ExistingFiles::keep, {"LOG"}},
-      {{"-o", "-e", "jis7", "-v", "9", "f"}, Action::encode, vexlo::ExistingFiles::replace, {}},
-      {{"-o"}, Action::invalid, vexlo::ExistingFiles::keep, {}},
-      {{"-o", "--help"}, Action::invalid, vexlo::ExistingFiles::keep, {}},
+      {{"-o", "LOG", "/m", "w/"}, Action::decode, platform::ExistingFiles::replace, {"LOG"}},
+      {{"-o", "-d", "out", "a.log"}, Action::decode, platform::ExistingFiles::replace, {"a.log"}},
+      {{"-o", "a.log"}, Action::decode, platform::ExistingFiles::replace, {"a.log"}},
+      {{"-o", "/m", "w/"}, Action::decode, platform::ExistingFiles::keep, {"-o"}},
+      {{"-d", "out", "-o"}, Action::decode, platform::ExistingFiles::keep, {"-o"}},
+      {{"LOG", "/m", "w/"}, Action::decode, platform::ExistingFiles::keep, {"LOG"}},
+      {{"-o", "-e", "jis7", "-v", "9", "f"}, Action::encode, platform::ExistingFiles::replace, {}},
+      {{"-o"}, Action::invalid, platform::ExistingFiles::keep, {}},
+      {{"-o", "--help"}, Action::invalid, platform::ExistingFiles::keep, {}},
   };
   for (const auto& c : cases) {
     const CommandLine command = parse_command_line(c.args);

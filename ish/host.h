@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "ish/byte_sink.h"
-#include "ish/pending_file.h"
+#include "ish/decode/pending_file.h"
 #include "platform/place_file.h"
 
 namespace ish {
@@ -54,13 +54,13 @@ class FileStore {
 };
 
 // What a store tells of a file that its placer put in place, or did not.
-inline StoreResult store_result_of(vexlo::Placement placement) {
+inline StoreResult store_result_of(platform::Placement placement) {
   switch (placement) {
-    case vexlo::Placement::placed:
+    case platform::Placement::placed:
       return StoreResult::stored;
-    case vexlo::Placement::name_taken:
+    case platform::Placement::name_taken:
       return StoreResult::name_taken;
-    case vexlo::Placement::failed:
+    case platform::Placement::failed:
       break;
   }
   return StoreResult::failed;
@@ -78,7 +78,7 @@ class Host {
   // `existing` says what a taken name gets. Null with `error` set when its
   // directory cannot be opened.
   virtual std::unique_ptr<FileStore> open_store(const std::string& prefix,
-                                                vexlo::ExistingFiles existing,
+                                                platform::ExistingFiles existing,
                                                 std::string& error) = 0;
   // Whether `path` names an existing directory (through symbolic links).
   virtual bool is_directory(const std::string& path) = 0;

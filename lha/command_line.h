@@ -8,7 +8,7 @@
 
 #include "platform/place_file.h"
 
-namespace vexlo::lha {
+namespace lha {
 
 struct CommandLine {
   enum class Action { extract, help, version, usage_error };
@@ -17,7 +17,7 @@ struct CommandLine {
   std::string directory;  // a plain prefix, "" for the current directory
   // -o: files already there are replaced (asked for by hand; vexlo never
   // passes it).
-  ExistingFiles existing = ExistingFiles::keep;
+  platform::ExistingFiles existing = platform::ExistingFiles::keep;
   std::string error;      // for usage_error: what is wrong
 };
 
@@ -30,4 +30,4 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
 std::string usage_text();
 std::string version_text();
 
-}  // namespace vexlo::lha
+}  // namespace lha

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 using Action = CommandLine::Action;
@@ -48,14 +48,14 @@ TEST(LhaCommandLine, ReplacingIsAskedForFirst) {
   struct Case {
     std::vector<std::string> args;
     Action action;
-    ExistingFiles existing;
+    platform::ExistingFiles existing;
     std::string archive;
   } cases[] = {
-      {{"-o", "e", "a.lzh", "w/"}, Action::extract, ExistingFiles::replace, "a.lzh"},
-      {{"e", "a.lzh", "w/"}, Action::extract, ExistingFiles::keep, "a.lzh"},
-      {{"e", "-o", "w/"}, Action::extract, ExistingFiles::keep, "-o"},  // an archive named so
-      {{"-o"}, Action::usage_error, ExistingFiles::replace, ""},
-      {{"-o", "--help"}, Action::usage_error, ExistingFiles::replace, ""},
+      {{"-o", "e", "a.lzh", "w/"}, Action::extract, platform::ExistingFiles::replace, "a.lzh"},
+      {{"e", "a.lzh", "w/"}, Action::extract, platform::ExistingFiles::keep, "a.lzh"},
+      {{"e", "-o", "w/"}, Action::extract, platform::ExistingFiles::keep, "-o"},  // an archive named so
+      {{"-o"}, Action::usage_error, platform::ExistingFiles::replace, ""},
+      {{"-o", "--help"}, Action::usage_error, platform::ExistingFiles::replace, ""},
   };
   for (const auto& c : cases) {
     const CommandLine got = parse_command_line(c.args, no_directory);
@@ -68,4 +68,4 @@ TEST(LhaCommandLine, ReplacingIsAskedForFirst) {
 }
 
 }  // namespace
-}  // namespace vexlo::lha
+}  // namespace lha

@@ -17,7 +17,7 @@
 #include "platform/files.h"
 #include "platform/random_access_file.h"
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 constexpr std::size_t k_chunk = 256 * 1024;
@@ -25,10 +25,10 @@ constexpr unsigned char k_macintosh_os_id = 'm';
 
 // A base name that names a file right in the target directory.
 bool is_safe_base_name(std::string_view base) {
-  return names_a_file(base) && base.find('/') == std::string_view::npos;
+  return names::names_a_file(base) && base.find('/') == std::string_view::npos;
 }
 
-std::string member_problem(const LzhMember& member, const std::string& what) {
+std::string member_problem(const lzh::LzhMember& member, const std::string& what) {
   return "member \"" + member.name + "\": " + what;
 }
 
@@ -42,7 +42,7 @@ std::string folded(std::string name) {
 
 // The directory of the plain prefix `directory` as a user reads it.
 std::string shown_directory(const std::string& directory) {
-  const auto slash = find_last_separator(directory, "/");
+  const auto slash = names::find_last_separator(directory, "/");
   return slash ? directory.substr(0, *slash + 1) : "the current directory";
 }
 
@@ -50,9 +50,9 @@ std::string shown_directory(const std::string& directory) {
 // from its start to its end, and the buffer every member passes through.
 class Extraction {
  public:
-  Extraction(ArchiveBytes& bytes, const std::string& directory,
-             std::optional<FileIdentity> archive_file, ExistingFiles existing,
-             ExtractReport& report)
+  Extraction(lzh::ArchiveBytes& bytes, const std::string& directory,
+             std::optional<platform::FileIdentity> archive_file,
+             platform::ExistingFiles existing, ExtractReport& report)
       : m_bytes(bytes),
         m_directory(directory),
         m_archive_file(archive_file),
@@ -60,8 +60,8 @@ class Extraction {
         m_report(report),
         m_chunk(k_chunk) {}
 
-  void member(const LzhMember& member) {
-    const std::string base(base_name(member.name));
+  void member(const lzh::LzhMember& member) {
+    const std::string base(names::base_name(member.name));
     if (!is_safe_base_name(base)) {
       m_report.problems.push_back(member_problem(member, "no file name of its own, skipped"));
       return;
@@ -69,7 +69,7 @@ class Extraction {
     const std::string target = m_directory + base;
     // A member named like the archive itself would take its place while it
     // is still being read (and before vexlo reads its member names).
-    if (m_archive_file && identity_of(target, false) == m_archive_file) {
+    if (m_archive_file && platform::identity_of(target, false) == m_archive_file) {
       m_report.problems.push_back(
           member_problem(member, "would replace the archive itself, skipped"));
       return;
@@ -88,14 +88,14 @@ class Extraction {
     }
     std::string problem;
     switch (write_member(*decoder, *data, base, target, problem)) {
-      case Placement::placed:
+      case platform::Placement::placed:
         ++m_report.extracted;
         m_written.insert(folded(base));
         return;
-      case Placement::name_taken:
+      case platform::Placement::name_taken:
         m_report.problems.push_back(taken(member, base));
         return;
-      case Placement::failed:
+      case platform::Placement::failed:
         m_report.problems.push_back(member_problem(member, problem));
         return;
     }
@@ -130,7 +130,7 @@ class Extraction {
   // The problem of a member whose name is taken: by an earlier member (a
   // file system that ignores case counts names that differ in case alone
   // as one) or by what was there before.
-  std::string taken(const LzhMember& member, const std::string& base) const {
+  std::string taken(const lzh::LzhMember& member, const std::string& base) const {
     const std::string where = shown_directory(m_directory);
     if (m_written.count(folded(base))) {
       return member_problem(member, base + " was written from an earlier member of that name "
@@ -142,15 +142,15 @@ class Extraction {
 
   // Decompresses the member into a temporary file and puts it in place as
   // `target` once the library has verified its length and CRC.
-  Placement write_member(MemberDecoder& decoder, const MemberData& data, const std::string& base,
+  platform::Placement write_member(MemberDecoder& decoder, const MemberData& data, const std::string& base,
                          const std::string& target, std::string& problem) {
     auto output = MemberOutput::create(m_directory, problem);
-    if (!output) return Placement::failed;
+    if (!output) return platform::Placement::failed;
     std::size_t got = 0;
     std::uint64_t keep = take_macbinary_header(decoder, data, base, got);
     do {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(got, keep));
-      if (n > 0 && !output->write({m_chunk.data(), n}, problem)) return Placement::failed;
+      if (n > 0 && !output->write({m_chunk.data(), n}, problem)) return platform::Placement::failed;
       if (keep != k_everything) keep -= n;
     } while ((got = decoder.read(m_chunk.data(), m_chunk.size())) > 0);
     if (!decoder.verified(data.crc)) {
@@ -158,15 +158,15 @@ class Extraction {
                     ? "data cut short or damaged (" + std::to_string(decoder.decompressed()) +
                           " of " + std::to_string(data.length) + " bytes)"
                     : "CRC error";
-      return Placement::failed;
+      return platform::Placement::failed;
     }
     return output->commit(target, data.mtime, m_placer, problem);
   }
 
-  ArchiveBytes& m_bytes;
+  lzh::ArchiveBytes& m_bytes;
   const std::string& m_directory;
-  std::optional<FileIdentity> m_archive_file;
-  FilePlacer m_placer;
+  std::optional<platform::FileIdentity> m_archive_file;
+  platform::FilePlacer m_placer;
   std::set<std::string> m_written;  // base names written, A-Z in upper case
   ExtractReport& m_report;
   std::vector<unsigned char> m_chunk;
@@ -175,10 +175,10 @@ class Extraction {
 }  // namespace
 
 ExtractReport extract_archive(const std::string& archive, const std::string& directory,
-                              ExistingFiles existing) {
+                              platform::ExistingFiles existing) {
   ExtractReport report;
   try {
-    const auto file = RandomAccessFile::open(archive);
+    const auto file = platform::RandomAccessFile::open(archive);
     if (!file) {
       report.problems.push_back("cannot open the archive (missing, unreadable or no regular file)");
       return report;
@@ -188,12 +188,13 @@ ExtractReport extract_archive(const std::string& archive, const std::string& dir
       return report;
     }
     BufferedArchiveBytes bytes(*file);
-    Extraction extraction(bytes, directory, identity_of(archive, true), existing, report);
-    LzhMemberWalk walk(bytes);
-    LzhMember member;
-    LzhStep step;
-    while ((step = walk.next(member)) == LzhStep::member) extraction.member(member);
-    if (step == LzhStep::stop) {
+    Extraction extraction(bytes, directory, platform::identity_of(archive, true), existing,
+                          report);
+    lzh::LzhMemberWalk walk(bytes);
+    lzh::LzhMember member;
+    lzh::LzhStep step;
+    while ((step = walk.next(member)) == lzh::LzhStep::member) extraction.member(member);
+    if (step == lzh::LzhStep::stop) {
       report.problems.push_back("damaged or cut short at offset " + std::to_string(walk.offset()));
     } else if (walk.offset() == file->size()) {
       report.warnings.push_back("the archive ends without its end mark (it may be cut short)");
@@ -204,4 +205,4 @@ ExtractReport extract_archive(const std::string& archive, const std::string& dir
   return report;
 }
 
-}  // namespace vexlo::lha
+}  // namespace lha

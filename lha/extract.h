@@ -16,7 +16,7 @@
 
 #include "platform/place_file.h"
 
-namespace vexlo::lha {
+namespace lha {
 
 struct ExtractReport {
   std::size_t extracted = 0;          // members written and verified
@@ -35,6 +35,6 @@ struct ExtractReport {
 // `existing` replace, a file that was there before is replaced (but never
 // one an earlier member wrote). Never throws.
 ExtractReport extract_archive(const std::string& archive, const std::string& directory,
-                              ExistingFiles existing = ExistingFiles::keep);
+                              platform::ExistingFiles existing = platform::ExistingFiles::keep);
 
-}  // namespace vexlo::lha
+}  // namespace lha

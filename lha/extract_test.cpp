@@ -15,7 +15,7 @@
 #include "lzh/lzh_members.h"
 #include "names/paths.h"
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 namespace fs = std::filesystem;
@@ -102,7 +102,7 @@ TEST_F(Extract, ASlashAfterAShiftJisFirstByteNeverReachesTheFileName) {
   const std::string name = "a\x81/b";
   const std::string path = archive({{.name = name, .data = "lead"}});
   const ExtractReport report = extract_archive(path, work());
-  const std::string base(base_name(name));
+  const std::string base(names::base_name(name));
   if (base.find('/') == std::string::npos) {
     EXPECT_TRUE(report.ok());
     EXPECT_EQ(files(), (Files{{base, "lead"}}));
@@ -160,11 +160,11 @@ TEST_F(Extract, NothingThereIsReplacedUnlessAskedAndNeverWhatThisRunWrote) {
                                        {.name = "sub1/same.txt", .data = "first"},
                                        {.name = "sub2/same.txt", .data = "second"}};
   struct Case {
-    ExistingFiles existing;
+    platform::ExistingFiles existing;
     Files result;
     std::vector<std::string> problems;
   } cases[] = {
-      {ExistingFiles::keep,
+      {platform::ExistingFiles::keep,
        {{"link.txt", "<link>"}, {"old.txt", "old"}, {"same.txt", "first"}},
        {"link.txt is already in " + work() +
             " and was kept: use an empty work directory (or -o to replace it)",
@@ -172,7 +172,7 @@ TEST_F(Extract, NothingThereIsReplacedUnlessAskedAndNeverWhatThisRunWrote) {
             " and was kept: use an empty work directory (or -o to replace it)",
         "member \"sub2/same.txt\": same.txt was written from an earlier member of that name in " +
             work() + ", which was kept"}},
-      {ExistingFiles::replace,
+      {platform::ExistingFiles::replace,
        {{"link.txt", "new link"}, {"old.txt", "new"}, {"same.txt", "first"}},
        {"member \"sub2/same.txt\": same.txt was written from an earlier member of that name in " +
         work() + ", which was kept"}},
@@ -183,7 +183,7 @@ TEST_F(Extract, NothingThereIsReplacedUnlessAskedAndNeverWhatThisRunWrote) {
     std::ofstream(m_dir / "outside.txt") << "precious";
     fs::create_symlink(m_dir / "outside.txt", m_dir / "work/link.txt");
     std::ofstream(m_dir / "work/old.txt") << "old";
-    const bool unnamed_allowed = c.existing == ExistingFiles::keep;
+    const bool unnamed_allowed = c.existing == platform::ExistingFiles::keep;
     MemberOutput::allow_unnamed_files(unnamed_allowed);
     const ExtractReport report = extract_archive(archive(members), work(), c.existing);
     MemberOutput::allow_unnamed_files(true);
@@ -210,9 +210,9 @@ TEST_F(Extract, AnArchiveOfOnlyItsEndMarkOrDirectoriesSucceedsWithNothing) {
 }
 
 }  // namespace
-}  // namespace vexlo::lha
+}  // namespace lha
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 TEST_F(Extract, AMemberNamedLikeTheArchiveNeverReplacesIt) {
@@ -226,9 +226,9 @@ TEST_F(Extract, AMemberNamedLikeTheArchiveNeverReplacesIt) {
 }
 
 }  // namespace
-}  // namespace vexlo::lha
+}  // namespace lha
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 const std::string k_samples = std::string(VEXLO_TEST_DATA) + "/lzh";
@@ -246,10 +246,11 @@ struct Packed {
 
 Packed packed_of(const std::string& sample) {
   const std::string archive = read_file(k_samples + "/" + sample);
-  SpanArchiveBytes bytes({reinterpret_cast<const unsigned char*>(archive.data()), archive.size()});
-  LzhMemberWalk walk(bytes);
-  LzhMember member;
-  EXPECT_EQ(walk.next(member), LzhStep::member) << sample;
+  lzh::SpanArchiveBytes bytes(
+      {reinterpret_cast<const unsigned char*>(archive.data()), archive.size()});
+  lzh::LzhMemberWalk walk(bytes);
+  lzh::LzhMember member;
+  EXPECT_EQ(walk.next(member), lzh::LzhStep::member) << sample;
   const auto data = read_member_data(bytes, member);
   EXPECT_TRUE(data) << sample;
   if (!data) return {};
@@ -393,4 +394,4 @@ TEST_F(Extract, AMethodTheLibraryDoesNotKnowFails) {
 }
 
 }  // namespace
-}  // namespace vexlo::lha
+}  // namespace lha

@@ -16,7 +16,7 @@
 
 #include "platform/place_file.h"
 
-namespace vexlo::lha {
+namespace lha {
 
 class MemberOutput {
  public:
@@ -47,14 +47,14 @@ class MemberOutput {
   // anything: a placer that replaces wants named files (see
   // allow_unnamed_files). Unless `placed`, the file stays temporary and
   // goes with this object; `error` says why on `failed`.
-  Placement commit(const std::string& target, std::uint32_t mtime, FilePlacer& placer,
+  platform::Placement commit(const std::string& target, std::uint32_t mtime, platform::FilePlacer& placer,
                    std::string& error);
 
  private:
   MemberOutput(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
-  Placement link_unnamed(const std::string& target, std::string& error);
+  platform::Placement link_unnamed(const std::string& target, std::string& error);
   int m_fd = -1;
   std::string m_path;  // the named temporary file; empty for one without a name
 };
 
-}  // namespace vexlo::lha
+}  // namespace lha

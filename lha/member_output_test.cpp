@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,8 +55,8 @@ TEST_P(MemberOutputTest, WritesTheFileUnderItsNameWithTheTimeStamp) {
   ASSERT_TRUE(out) << error;
   ASSERT_TRUE(out->write(bytes_of("hello "), error));
   ASSERT_TRUE(out->write(bytes_of("world"), error));
-  FilePlacer placer;
-  ASSERT_EQ(out->commit(work() + "a.txt", 1000000000, placer, error), Placement::placed) << error;
+  platform::FilePlacer placer;
+  ASSERT_EQ(out->commit(work() + "a.txt", 1000000000, placer, error), platform::Placement::placed) << error;
   EXPECT_EQ(read_file(m_dir / "work/a.txt"), "hello world");
   EXPECT_EQ(entries(), 1u) << "no temporary file left";
   struct stat info;
@@ -76,14 +76,14 @@ TEST_P(MemberOutputTest, WhatStandsUnderTheNameIsKept) {
   std::ofstream(m_dir / "work/old.txt") << "old";
   fs::create_directory(m_dir / "work/dir.txt");
   std::ofstream(m_dir / "work/dir.txt/inside") << "kept";
-  FilePlacer placer;
+  platform::FilePlacer placer;
   for (const char* name : {"link.txt", "dangling.txt", "old.txt", "dir.txt"}) {
     std::string error;
     {
       auto out = MemberOutput::create(work(), error);
       ASSERT_TRUE(out) << error;
       ASSERT_TRUE(out->write(bytes_of("member"), error));
-      EXPECT_EQ(out->commit(work() + name, 0, placer, error), Placement::name_taken) << name;
+      EXPECT_EQ(out->commit(work() + name, 0, placer, error), platform::Placement::name_taken) << name;
     }
     EXPECT_EQ(entries(), 4u) << name << ": no temporary file left";
   }
@@ -101,12 +101,12 @@ TEST_P(MemberOutputTest, ReplacingTakesTheLinkNotWhatItPointsTo) {
   if (GetParam()) GTEST_SKIP() << "replacing uses named temporary files";
   std::ofstream(m_dir / "outside.txt") << "precious";
   fs::create_symlink(m_dir / "outside.txt", m_dir / "work/a.txt");
-  FilePlacer placer(ExistingFiles::replace);
+  platform::FilePlacer placer(platform::ExistingFiles::replace);
   std::string error;
   auto out = MemberOutput::create(work(), error);
   ASSERT_TRUE(out);
   ASSERT_TRUE(out->write(bytes_of("member"), error));
-  ASSERT_EQ(out->commit(work() + "a.txt", 0, placer, error), Placement::placed) << error;
+  ASSERT_EQ(out->commit(work() + "a.txt", 0, placer, error), platform::Placement::placed) << error;
   EXPECT_EQ(read_file(m_dir / "outside.txt"), "precious");
   EXPECT_FALSE(fs::is_symlink(m_dir / "work/a.txt"));
   EXPECT_EQ(read_file(m_dir / "work/a.txt"), "member");
@@ -133,4 +133,4 @@ TEST_P(MemberOutputTest, AMissingDirectoryIsAnError) {
 INSTANTIATE_TEST_SUITE_P(BothKinds, MemberOutputTest, ::testing::Bool());
 
 }  // namespace
-}  // namespace vexlo::lha
+}  // namespace lha

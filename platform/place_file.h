@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace vexlo {
+namespace platform {
 
 // What a name that is already taken gets.
 enum class ExistingFiles {
@@ -53,4 +53,4 @@ class FilePlacer {
   std::vector<Identity> m_placed;  // what was placed, when replacing (to keep those)
 };
 
-}  // namespace vexlo
+}  // namespace platform

@@ -10,7 +10,7 @@
 
 #include "platform/place_file.h"
 
-namespace vexlo {
+namespace platform {
 
 namespace {
 
@@ -81,4 +81,4 @@ Placement FilePlacer::place(const std::string& temporary, const std::string& tar
   return placement;
 }
 
-}  // namespace vexlo
+}  // namespace platform

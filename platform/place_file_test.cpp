@@ -7,7 +7,7 @@
 #include <random>
 #include <sstream>
 
-namespace vexlo {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -80,4 +80,4 @@ TEST_F(PlaceFile, ReplacingSparesWhatThisPlacerPlaced) {
 }
 
 }  // namespace
-}  // namespace vexlo
+}  // namespace platform

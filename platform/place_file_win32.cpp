@@ -6,7 +6,7 @@
 #include "platform/code_page_win32.h"
 #include "platform/place_file.h"
 
-namespace vexlo {
+namespace platform {
 
 namespace {
 
@@ -88,4 +88,4 @@ Placement FilePlacer::place(const std::string& temporary, const std::string& tar
   return Placement::placed;
 }
 
-}  // namespace vexlo
+}  // namespace platform

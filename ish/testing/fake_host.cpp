@@ -21,7 +21,7 @@ class FakeInput : public InputBytes {
 
 class FakeStore : public FileStore {
  public:
-  FakeStore(FakeHost& host, std::string prefix, vexlo::ExistingFiles existing)
+  FakeStore(FakeHost& host, std::string prefix, platform::ExistingFiles existing)
       : m_host(host), m_prefix(std::move(prefix)), m_existing(existing) {}
   StoreResult store(std::string_view name, std::span<const unsigned char> data,
                     std::optional<std::time_t> modified, std::string& error) override {
@@ -37,7 +37,7 @@ class FakeStore : public FileStore {
     });
     auto& existing = m_host.existing_files;
     const auto there = std::find(existing.begin(), existing.end(), path);
-    if (stored_here || (there != existing.end() && m_existing == vexlo::ExistingFiles::keep))
+    if (stored_here || (there != existing.end() && m_existing == platform::ExistingFiles::keep))
       return StoreResult::name_taken;
     if (there != existing.end()) existing.erase(there);
     m_host.stored.push_back(
@@ -48,7 +48,7 @@ class FakeStore : public FileStore {
  private:
   FakeHost& m_host;
   std::string m_prefix;
-  vexlo::ExistingFiles m_existing;
+  platform::ExistingFiles m_existing;
 };
 
 }  // namespace
@@ -67,7 +67,7 @@ std::unique_ptr<InputBytes> FakeHost::read_input(const std::string& path, std::s
 }
 
 std::unique_ptr<FileStore> FakeHost::open_store(const std::string& prefix,
-                                                vexlo::ExistingFiles existing, std::string& error) {
+                                                platform::ExistingFiles existing, std::string& error) {
   opened_stores.push_back(prefix);
   store_modes.push_back(existing);
   if (std::find(missing_directories.begin(), missing_directories.end(), prefix) !=

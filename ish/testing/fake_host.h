@@ -29,12 +29,12 @@ class FakeHost : public Host {
   std::vector<std::string> cut_inputs;             // paths that become shorter while read
   std::vector<Stored> stored;
   std::vector<std::string> opened_stores;
-  std::vector<vexlo::ExistingFiles> store_modes;   // of each opened store
+  std::vector<platform::ExistingFiles> store_modes;   // of each opened store
   StringSink out_sink;
   StringSink err_sink;
 
   std::unique_ptr<InputBytes> read_input(const std::string& path, std::string& error) override;
-  std::unique_ptr<FileStore> open_store(const std::string& prefix, vexlo::ExistingFiles existing,
+  std::unique_ptr<FileStore> open_store(const std::string& prefix, platform::ExistingFiles existing,
                                         std::string& error) override;
   bool is_directory(const std::string& path) override;
   ByteSink& out() override { return out_sink; }

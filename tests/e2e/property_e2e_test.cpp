@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "lzh/testing/lzh_builder.h"
-#include "opener/testing/ish_lines.h"
+#include "vexlo/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/ish_text.h"
 
