@@ -163,6 +163,24 @@ TEST(IshMain, NotWrittenReasonsAlsoGoToStandardError) {
   EXPECT_EQ(host.err_sink.text(), "ish: test.txt not written: Permission denied\n");
 }
 
+// A file that became shorter while it was encoded fails the run, and no
+// volume of it is written.
+TEST(IshMain, AFileCutShortWhileEncodedFails) {
+  for (const bool volumes : {false, true}) {
+    FakeHost host;
+    host.inputs["f.bin"] = testing::random_bytes(3000, 3);
+    host.cut_inputs = {"f.bin"};
+    std::vector<std::string> args{"-e", "jis7", "f.bin"};
+    if (volumes) args.insert(args.begin() + 2, {"-v", "30"});
+    EXPECT_EQ(run_ish(args, host), 1) << volumes;
+    EXPECT_NE(host.err_sink.text().find("ish: f.bin became shorter while it was read: what was "
+                                        "written of it is not the file\n"),
+              std::string::npos)
+        << host.err_sink.text();
+    EXPECT_TRUE(host.stored.empty());
+  }
+}
+
 // A log that became shorter while it was read gives nothing; the other
 // logs of the run are restored.
 TEST(IshMain, ALogCutShortWhileReadGivesNothing) {

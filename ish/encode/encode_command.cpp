@@ -36,9 +36,18 @@ void note_short_name(const std::string& path, const EncodeSettings& settings, Ho
                    " (an ISH header holds an 8+3 name)\n");
 }
 
-bool write_volumes(const std::string& path, std::span<const unsigned char> data,
-                   const EncodeSettings& settings, std::uint64_t max_lines,
-                   platform::ExistingFiles existing, Host& host) {
+// Says so when the file became shorter while it was read: what was
+// encoded of it is not the file.
+bool read_whole(const std::string& path, InputBytes& input, Host& host) {
+  if (!input.cut_short()) return true;
+  host.err().write("ish: " + path +
+                   " became shorter while it was read: what was written of it is not the file\n");
+  return false;
+}
+
+bool write_volumes(const std::string& path, InputBytes& input, const EncodeSettings& settings,
+                   std::uint64_t max_lines, platform::ExistingFiles existing, Host& host) {
+  const auto data = input.bytes();
   const auto volume_size = volume_size_for(settings.mode, data.size(), max_lines);
   if (!volume_size) {
     host.err().write("ish: volumes of " + std::to_string(max_lines) +
@@ -57,6 +66,7 @@ bool write_volumes(const std::string& path, std::span<const unsigned char> data,
   for (std::uint32_t v = 1; v <= count; ++v) {
     StringSink text;
     encode_volume(data, *volume_size, v, settings, text);
+    if (!read_whole(path, input, host)) return false;
     const std::string name(path_base_name(volume_file_name(path, v)));
     const auto& bytes = text.text();
     const StoreResult stored = store->store(
@@ -108,10 +118,11 @@ int run_encode(const EncodeRequest& request, Host& host) {
     note_short_name(path, settings, host);
     if (request.volume_lines) {
       all_well =
-          write_volumes(path, data, settings, *request.volume_lines, request.existing, host) &&
+          write_volumes(path, *input, settings, *request.volume_lines, request.existing, host) &&
           all_well;
     } else {
       encode_file(data, settings, host.out(), [&input](std::size_t end) { input->done_with(end); });
+      all_well = read_whole(path, *input, host) && all_well;
     }
   }
   if (!host.out().good()) {
