@@ -69,7 +69,10 @@ class LogTarget : public DecodeTarget {
 };
 
 // What tells two files of one name apart: their size and two CRCs of their
-// bytes, taken here (not the ones their headers claim).
+// bytes, taken here (not the ones their headers claim). Two different
+// files that agree in all three are taken for one: the second is then not
+// written, which keeps the first whatever it is; nothing is ever written
+// over a file on this word.
 using Digest = std::tuple<std::uint64_t, std::uint32_t, std::uint16_t>;
 
 std::optional<Digest> digest_of(const RestoredFile& file) {
