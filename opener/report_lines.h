@@ -13,7 +13,7 @@ std::string not_restored(std::string_view name);
 std::string left_out(std::string_view member, std::string_view archive);
 std::string archive_kept(std::string_view archive);
 // `program` ("ish" or "lha") was not started because `name` would land on
-// the log, the configuration or the program itself.
+// a protected file (see protected_files.h).
 std::string refused(std::string_view program, std::string_view name);
 
 }  // namespace vexlo::report

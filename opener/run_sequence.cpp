@@ -12,8 +12,10 @@
 #include "opener/messages.h"
 #include "names/paths.h"
 #include "opener/pause_timer.h"
+#include "opener/protected_files.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/path_rules.h"
 #include "opener/report_lines.h"
 #include "opener/run_program.h"
 #include "opener/work_guard.h"
@@ -122,9 +124,11 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
   std::optional<std::string> work_dir;
   if (args.size() == 3) work_dir = work_prefix(args[2], is_directory(args[2]));
   const std::string configuration = replace_extension(host.program_path, "cfg");
-  // Whatever the log names, the log, the configuration and the program
-  // itself are never replaced or deleted.
-  const std::vector<std::string> protected_files{args[1], configuration, host.program_path};
+  // Whatever the log names, the log, the configuration, the program itself
+  // and the programs that come with it are never replaced or deleted.
+  const std::vector<std::string> protected_files =
+      protected_paths(args[1], configuration, host.program_path, host.own_programs_dir,
+                      host_path_rules().directory_ends);
   Run run{host,
           work_dir,
           k_initial_run_status,

@@ -276,6 +276,50 @@ TEST_F(RunSequence, AHeaderNameOnAProtectedFileKeepsTheDecoderFromStarting) {
   }
 }
 
+// The programs that come with vexlo are protected files too: ish, lha and
+// qorvet beside it (also under their Windows names), and the ish and lha
+// of its own directory.
+TEST_F(RunSequence, AHeaderNameOnACompanionProgramKeepsTheDecoderFromStarting) {
+  fs::create_directories(m_dir / "bin");
+  fs::create_directories(m_dir / "libexec/vexlo");
+  write("bin/vexlo.cfg", "??? = show $FILE$\n");
+  for (const char* program : {"bin/ish", "bin/lha", "bin/qorvet", "libexec/vexlo/ish",
+                              "libexec/vexlo/lha", "bin/qorvet.exe"}) {
+    write(program, std::string("program ") + program);
+  }
+  const std::string nul_padded("\0\0\0\0\0", 5);
+  struct Case {
+    const char* work;
+    std::string base, extension, name;
+  } cases[] = {
+      {"bin/", "ish" + nul_padded, std::string(3, '\0'), "ish"},
+      {"bin/", std::string("qorvet\0\0", 8), std::string(3, '\0'), "qorvet"},
+      {"bin/", "qorvet", "exe", "qorvet.exe"},
+      {"libexec/vexlo/", "lha" + nul_padded, std::string(3, '\0'), "lha"},
+      {"libexec/vexlo/", "ish" + nul_padded, std::string(3, '\0'), "ish"},
+  };
+  for (const auto& c : cases) {
+    runner.calls.clear();
+    console.reports.clear();
+    carried_files.clear();
+    write("log.txt", ish_header_line("A", "TXT") + "\n" + ish_header_line(c.base, c.extension) + "\n");
+    carried("A.TXT");
+    Host host{console, runner, clock, (m_dir / "bin/vexlo").string()};
+    host.own_programs_dir = (m_dir / "libexec/vexlo").string() + "/";
+    const std::vector<std::string> args{"vexlo", log(), (m_dir / c.work).string()};
+    EXPECT_EQ(run_vexlo(args, host), RS_TOOL_FAILED | RS_NO_SUCCESS) << c.name;
+    EXPECT_TRUE(runner.calls.empty()) << c.name;
+    ASSERT_FALSE(console.reports.empty()) << c.name;
+    EXPECT_EQ(console.reports[0], report::refused("ish", c.name)) << c.name;
+  }
+  for (const char* program : {"bin/ish", "bin/lha", "bin/qorvet", "libexec/vexlo/ish",
+                              "libexec/vexlo/lha", "bin/qorvet.exe"}) {
+    std::ifstream in(m_dir / program, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              std::string("program ") + program);
+  }
+}
+
 TEST_F(RunSequence, AnExistingDirectoryWithoutItsSlashGetsOne) {
   write("vexlo.cfg", "txt = show $FILE$\n");
   write("log.txt", ish_header_line("A", "TXT") + "\n");
