@@ -48,10 +48,11 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
 namespace {
 
 // After extraction: every entry learns whether its file was restored in
-// this run. Archive members were judged when their archiver ran.
+// this run; the members of an archive that lha was refused for never are.
+// Archive members were reported when their archiver ran (or was refused).
 void mark_restored(FileList& files, WorkGuard& guard, Console& console, RunStatus& status) {
   if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
-  for (FileEntry& entry : files) entry.restored = guard.restored(entry.name);
+  for (FileEntry& entry : files) entry.restored = !entry.withheld && guard.restored(entry.name);
   std::vector<std::string> lines;
   for (const FileEntry& entry : files) {
     if (entry.restored || !names_a_file(entry.name) || entry.origin != EntryOrigin::log) continue;

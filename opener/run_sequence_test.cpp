@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "lzh/testing/lzh_builder.h"
 #include "opener/messages.h"
 #include "platform/clock.h"
 #include "opener/report_lines.h"
@@ -318,6 +319,32 @@ TEST_F(RunSequence, AHeaderNameOnACompanionProgramKeepsTheDecoderFromStarting) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
               std::string("program ") + program);
   }
+}
+
+// An archive that lha was refused for: its members take its place, but
+// none of them is this run's, so none is run or deleted (not even one
+// whose name the decoder delivered itself); the archive gets no command
+// and stays.
+TEST_F(RunSequence, AnArchiveLhaWasRefusedForKeepsItsFilesAndGetsNoCommand) {
+  write("vexlo.cfg", "??? = show $FILE$\n");  // deletes after a success
+  write("log.txt", ish_header_line("GAME", "LZH") + "\n" + ish_header_line("B", "TXT") + "\n");
+  const std::string archive =
+      lzh_build::archive({{.name = "B.TXT", .data = "b"}, {.name = "log.txt", .data = "rules"}});
+  carried("GAME.LZH", archive);
+  carried("B.TXT", "from the log");
+  const std::string log_bytes = [this] {
+    std::ifstream in(m_dir / "log.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  EXPECT_EQ(run({"vexlo", log(), m_dir.string() + "/"}), RS_TOOL_FAILED);
+  EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", m_dir.string() + "/B.TXT"}}))
+      << "only the file the log carried is run";
+  EXPECT_EQ(console.reports, std::vector<std::string>{report::refused("lha", "log.txt")});
+  EXPECT_EQ(console.output, k_banner) << "the archive's members could be read";
+  EXPECT_TRUE(fs::exists(m_dir / "GAME.LZH"));
+  EXPECT_EQ(fs::file_size(m_dir / "GAME.LZH"), archive.size());
+  std::ifstream in(m_dir / "log.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), log_bytes);
 }
 
 TEST_F(RunSequence, AnExistingDirectoryWithoutItsSlashGetsOne) {
