@@ -212,6 +212,69 @@ TEST_F(RunSequence, InstructionFileReplacesTheListAndSwitchesRules) {
   EXPECT_TRUE(in_work("GO.VXL")) << "the instruction file is out of the run";
 }
 
+// Only an instruction file that this run restored is read. One left in
+// the work directory by an earlier run, or one the decoder did not deliver,
+// counts as one that cannot be opened: 0x40, its list takes no part, and
+// it drops the list of an instruction file before it.
+TEST_F(RunSequence, AnInstructionFileThisRunDidNotRestoreIsNeverRead) {
+  struct Case {
+    const char* what;
+    bool earlier_one;  // GO.VXL, delivered, comes first
+    std::vector<std::vector<std::string>> commands;
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"a stale one alone",
+       false,
+       {{"first", "A.TXT"}},
+       {report::not_restored("LIST.VXL")}},
+      {"a stale one after a delivered one",
+       true,
+       {{"first", "A.TXT"}},
+       {report::not_restored("LIST.VXL"), report::list_dropped("GO.VXL", "LIST.VXL", false)}},
+  };
+  for (const auto& c : cases) {
+    runner.calls.clear();
+    console.reports.clear();
+    carried_files.clear();
+    fs::remove_all(m_dir / "work");
+    fs::create_directories(m_dir / "work");
+    write("vexlo.cfg", "txt = first $FILE$\n//VXL\ntxt = second $FILE$\n");
+    // From an earlier run: a list that would hand over the user's file.
+    write("work/LIST.VXL", "MINE.TXT 5\nA.TXT 5\n");
+    write("work/MINE.TXT", "the user's");
+    std::string text = ish_header_line("A", "TXT") + "\n";
+    if (c.earlier_one) text += ish_header_line("GO", "VXL") + "\n";
+    write("log.txt", text + ish_header_line("LIST", "VXL") + "\n");
+    carried("A.TXT");
+    if (c.earlier_one) carried("GO.VXL", "A.TXT 5\n");
+    const fs::file_time_type stamp = fs::last_write_time(m_dir / "work/LIST.VXL");
+    const int status = run_with_work_dir();
+    std::vector<std::vector<std::string>> shown;
+    for (const auto& argv : commands()) {
+      shown.push_back({argv[0], fs::path(argv[1]).filename().string()});
+    }
+    EXPECT_EQ(status, RS_TOOL_FAILED | RS_OPEN_FAILED) << c.what;
+    EXPECT_EQ(shown, c.commands) << c.what << ": the first rules, on the log's own list";
+    EXPECT_EQ(console.reports, c.reports) << c.what;
+    EXPECT_TRUE(in_work("MINE.TXT")) << c.what;
+    EXPECT_EQ(fs::last_write_time(m_dir / "work/LIST.VXL"), stamp) << c.what;
+  }
+}
+
+// Instruction-file names are taken in any case, as the file system of the
+// boards did: a name that fits one restored file runs that file under its
+// name on disk; one that fits none sets 0x10 and is told.
+TEST_F(RunSequence, InstructionFileNamesFitRestoredFilesInAnyCase) {
+  write("vexlo.cfg", "??? = show $FILE$\n");
+  write("log.txt", ish_header_line("A", "TXT") + "\n" + ish_header_line("GO", "VXL") + "\n");
+  carried("A.TXT");
+  carried("GO.VXL", "a.txt 1\nsub\\A.Txt 1\nnone.txt 1\n");
+  EXPECT_EQ(run_with_work_dir(), RS_TOOL_FAILED);
+  EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", work() + "A.TXT"},
+                                                               {"show", work() + "A.TXT"}}));
+  EXPECT_EQ(console.reports, std::vector<std::string>{report::not_restored("none.txt")});
+}
+
 TEST_F(RunSequence, NoInstructionFileNoCalibration) {
   write("vexlo.cfg", "txt = show $FILE$\n");
   write("log.txt", ish_header_line("A", "TXT") + "\n");
