@@ -100,6 +100,20 @@ std::string not_found_line(std::string_view name, std::string_view own_dir, bool
 
 }  // namespace
 
+std::optional<int> ending_signal(int result) {
+  if (result < 0 || (result >> 8) != 1) return std::nullopt;
+  const int code = result & 0xFF;
+  // 255 is the code of an end that could not be told.
+  if (code <= 128 || code == 0xFF) return std::nullopt;
+  return code - 128;
+}
+
+std::string ended_by_signal_line(std::string_view name, int signal, std::string_view signal_name) {
+  std::string line = std::string(name) + " was ended by signal " + std::to_string(signal);
+  if (!signal_name.empty()) line += " (" + std::string(signal_name) + ")";
+  return line;
+}
+
 std::optional<std::string> build_command_tail(std::span<const std::string> argv) {
   std::string tail = joined_tail(argv);
   if (tail.size() > k_max_command_tail) return std::nullopt;
@@ -250,6 +264,13 @@ int HostProgramRunner::start(RunMode mode, std::span<const std::string> argv, bo
   }
   const int result = child ? child->wait() : k_not_started;
   if (handed_over) m_console.after_child();
+  if (const std::optional<int> signal = ending_signal(result)) {
+    try {
+      m_console.report(ended_by_signal_line(argv[0], *signal, signal_text(*signal)));
+    } catch (const std::bad_alloc&) {
+      // The result tells the run all the same.
+    }
+  }
 
   if (mode == RunMode::replace) {
     if (found.outcome == StartOutcome::started) m_console.exit(result & 0xFF);

@@ -52,6 +52,10 @@ struct StartAttempt {
 // `failed`. A file that is not a program is never handed to a shell.
 StartAttempt start_child(const std::string& path, std::span<const std::string> args);
 
+// The system's name of a signal in words ("Killed" for 9); "" where the
+// host has no signals.
+std::string signal_text(int signal);
+
 // The system's reason for a start failure (StartAttempt::error), in words.
 std::string start_error_text(int error);
 

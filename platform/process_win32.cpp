@@ -136,6 +136,9 @@ std::string start_error_text(int error) {
   return words.empty() ? "error " + std::to_string(error) : words;
 }
 
+// No program here ends by a signal (ChildProcess::wait never says so).
+std::string signal_text(int) { return {}; }
+
 // The system reports the program's own path with links resolved already.
 std::optional<std::string> real_program_path(const std::string& program_path) {
   if (program_path.empty()) return std::nullopt;
