@@ -143,6 +143,32 @@ check_eq "hostile ish: status" 0 "$((status))"
 check_eq "hostile ish: output" "$(hex "$banner$opened")" "$out"
 case "$calls" in *ish.exe*) fail "hostile ish: the ish.exe on PATH ran: $calls" ;; esac
 
+# The unpacked zip as the work directory: a carried QORVET.EXE (any case
+# is the same file here) starts no ish.exe, and qorvet.exe and ish.exe
+# keep their bytes.
+setup companions "$(printf "$sample_cfg")"
+mv "$dir/bin/ish.exe" "$dir/prog/"
+cp "$bin/qorvet.exe" "$dir/prog/"
+mkdir -p "$dir/src"
+printf 'not qorvet\r\n' > "$dir/src/QORVET.EXE"
+(cd "$dir/src" && wine "$dir/prog/ish.exe" -e jis7 QORVET.EXE > "$dir/log.txt" 2>/dev/null)
+run_vexlo '' log.txt 'prog\'
+check_eq "companions: status" $((0x18)) "$((status))"
+cmp -s "$dir/prog/qorvet.exe" "$bin/qorvet.exe" || fail "companions: qorvet.exe changed"
+cmp -s "$dir/prog/ish.exe" "$bin/ish.exe" || fail "companions: ish.exe changed"
+grep -q 'vexlo: ish not started: QORVET.EXE would replace' "$dir/err" ||
+  fail "companions: no refusal on standard error: $(cat "$dir/err")"
+
+# Instruction-file names in any case: "a.txt" runs the restored A.TXT.
+setup vxl-case "$(printf 'txt = show $FILE$\r\n')"
+mkdir -p "$dir/src"
+printf 'new\r\n' > "$dir/src/A.TXT"
+printf 'a.txt 5\r\n' > "$dir/src/LIST.VXL"
+(cd "$dir/src" && wine "$dir/bin/ish.exe" -e jis7 A.TXT LIST.VXL > "$dir/log.txt" 2>/dev/null)
+run_vexlo '' log.txt 'work\'
+check_eq "vxl case: status" 0 "$((status))"
+check_eq "vxl case: command lines" "$(printf 'show.exe work\\A.TXT')" "$calls"
+
 # qorvet.exe lists every ray fixture as qorvet does on Linux.
 for ray in "$src"/fuzz/corpus/ray/*.ray; do
   expected="$src/tests/windows/qorvet/$(basename "$ray" .ray).out"
