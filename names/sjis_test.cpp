@@ -4,7 +4,7 @@
 
 #include "tests/support/failing_allocator.h"
 
-namespace vexlo {
+namespace names {
 namespace {
 
 TEST(LowerCase, ChangesOnlyOneByteLetters) {
@@ -91,4 +91,4 @@ TEST(EqualAtMost, StopsAtNOrTerminator) {
 }
 
 }  // namespace
-}  // namespace vexlo
+}  // namespace names

@@ -5,7 +5,7 @@
 #include "platform/code_page_win32.h"
 #include "platform/work_snapshot.h"
 
-namespace vexlo {
+namespace platform {
 
 namespace {
 
@@ -81,4 +81,4 @@ WorkFiles& host_work_files() {
   return files;
 }
 
-}  // namespace vexlo
+}  // namespace platform
