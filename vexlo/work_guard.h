@@ -3,9 +3,9 @@
 // only on files that its own decoder or archiver put in place: a snapshot
 // of the work directory's regular files is taken before extraction, and a
 // file is restored in this run when it is new or changed since then. And
-// no program started for extraction may land a file on the log, the
-// configuration or the program itself (the protected files, told by device
-// and inode).
+// no program started for extraction may land a file on a protected file
+// (the log, the configuration, vexlo and the programs that come with it,
+// see protected_files.h; told by device and inode).
 
 #include <optional>
 #include <set>
