@@ -33,8 +33,9 @@ TEST(IgnoringCase, FoldsOnlyOneByteLetters) {
       {"a second byte in A-Z is no letter", "\x83\x41.TXT", "\x83\x61.txt", false},
       {"two-byte characters alike, letters after them folded", "\x83\x41Z", "\x83\x41z", true},
       {"halfwidth katakana are one-byte characters", "\xB1Q", "\xB1q", true},
-      {"a lead byte then a letter: one character", "\xE0" "A", "\xE0" "a", false},
-      {"letters after that character fold", "\xE0" "AB", "\xE0" "Ab", true},
+      // 0x41 and 0x61 are "A" and "a", 0x42 and 0x62 "B" and "b".
+      {"a lead byte then a letter: one character", "\xE0\x41", "\xE0\x61", false},
+      {"letters after that character fold", "\xE0\x41\x42", "\xE0\x41\x62", true},
       {"an incomplete last character", "AB\x81", "ab\x81", true},
       {"lengths differ", "ABC", "ab", false},
       {"empty", "", "", true},

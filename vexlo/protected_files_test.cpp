@@ -22,28 +22,20 @@ TEST(ProtectedFiles, TheProgramsBesideVexloAndInItsOwnDirectory) {
     std::string program, own_dir, directory_ends;
     Paths paths;
   } cases[] = {
-      {"an installed vexlo and its own directory",
-       "/usr/bin/vexlo",
-       "/usr/libexec/vexlo/",
-       "/",
+      {"an installed vexlo and its own directory", "/usr/bin/vexlo", "/usr/libexec/vexlo/", "/",
        joined({{"log.txt", "/usr/bin/vexlo.cfg", "/usr/bin/vexlo"},
                tried("/usr/bin/ish"),
                tried("/usr/bin/lha"),
                tried("/usr/bin/qorvet"),
                tried("/usr/libexec/vexlo/ish"),
                tried("/usr/libexec/vexlo/lha")})},
-      {"no own directory: the programs beside vexlo only",
-       "build/bin/vexlo",
-       "",
-       "/",
+      {"no own directory: the programs beside vexlo only", "build/bin/vexlo", "", "/",
        joined({{"log.txt", "/usr/bin/vexlo.cfg", "build/bin/vexlo"},
                tried("build/bin/ish"),
                tried("build/bin/lha"),
                tried("build/bin/qorvet")})},
-      {"a Windows directory, the own programs beside vexlo.exe",
-       "C:\\vexlo\\vexlo.exe",
-       "C:\\vexlo\\",
-       "\\/",
+      {"a Windows directory, the own programs beside vexlo.exe", "C:\\vexlo\\vexlo.exe",
+       "C:\\vexlo\\", "\\/",
        joined({{"log.txt", "/usr/bin/vexlo.cfg", "C:\\vexlo\\vexlo.exe"},
                tried("C:\\vexlo\\ish"),
                tried("C:\\vexlo\\lha"),
@@ -57,9 +49,9 @@ TEST(ProtectedFiles, TheProgramsBesideVexloAndInItsOwnDirectory) {
        {"log.txt", "/usr/bin/vexlo.cfg", "vexlo"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(protected_paths("log.txt", "/usr/bin/vexlo.cfg", c.program, c.own_dir,
-                              c.directory_ends),
-              c.paths)
+    EXPECT_EQ(
+        protected_paths("log.txt", "/usr/bin/vexlo.cfg", c.program, c.own_dir, c.directory_ends),
+        c.paths)
         << c.what;
   }
 }

@@ -21,8 +21,9 @@ std::string not_restored(std::string_view name) {
 }
 
 std::string ambiguous(std::string_view name) {
-  return joined({name, " fits more than one file restored by this run (their names differ only in "
-                       "case): listed, but not opened and not deleted"});
+  return joined({name,
+                 " fits more than one file restored by this run (their names differ only in "
+                 "case): listed, but not opened and not deleted"});
 }
 
 std::string list_dropped(std::string_view earlier, std::string_view later, bool restored) {

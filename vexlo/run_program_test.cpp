@@ -448,9 +448,9 @@ TEST(EndingSignal, OnlyAProgramEndedByASignalHasOne) {
     int result;
     std::optional<int> signal;
   } cases[] = {
-      {0x100 | (128 + 9), 9},      {0x100 | (128 + 15), 15}, {0x100 | (128 + 1), 1},
-      {128 + 9, std::nullopt},     // exit code 137: a program's own choice
-      {0x1FF, std::nullopt},       // an end that could not be told
+      {0x100 | (128 + 9), 9},      {0x100 | (128 + 15), 15},      {0x100 | (128 + 1), 1},
+      {128 + 9, std::nullopt},  // exit code 137: a program's own choice
+      {0x1FF, std::nullopt},    // an end that could not be told
       {0x100 | 128, std::nullopt}, {k_not_started, std::nullopt}, {0, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ending_signal(c.result), c.signal) << c.result;

@@ -4,18 +4,18 @@
 #include <optional>
 #include <vector>
 
+#include "names/paths.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/path_rules.h"
 #include "vexlo/clean_up.h"
 #include "vexlo/command_select.h"
 #include "vexlo/configuration.h"
 #include "vexlo/instruction_file.h"
 #include "vexlo/log_scan.h"
 #include "vexlo/messages.h"
-#include "names/paths.h"
 #include "vexlo/pause_timer.h"
 #include "vexlo/protected_files.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/path_rules.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/run_program.h"
 #include "vexlo/work_guard.h"

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "lzh/testing/lzh_builder.h"
-#include "vexlo/messages.h"
 #include "platform/clock.h"
+#include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/testing/fake_console.h"
 #include "vexlo/testing/fake_runner.h"
@@ -223,10 +223,7 @@ TEST_F(RunSequence, AnInstructionFileThisRunDidNotRestoreIsNeverRead) {
     std::vector<std::vector<std::string>> commands;
     std::vector<std::string> reports;
   } cases[] = {
-      {"a stale one alone",
-       false,
-       {{"first", "A.TXT"}},
-       {report::not_restored("LIST.VXL")}},
+      {"a stale one alone", false, {{"first", "A.TXT"}}, {report::not_restored("LIST.VXL")}},
       {"a stale one after a delivered one",
        true,
        {{"first", "A.TXT"}},
@@ -366,7 +363,8 @@ TEST_F(RunSequence, AHeaderNameOnACompanionProgramKeepsTheDecoderFromStarting) {
     runner.calls.clear();
     console.reports.clear();
     carried_files.clear();
-    write("log.txt", ish_header_line("A", "TXT") + "\n" + ish_header_line(c.base, c.extension) + "\n");
+    write("log.txt",
+          ish_header_line("A", "TXT") + "\n" + ish_header_line(c.base, c.extension) + "\n");
     carried("A.TXT");
     Host host{console, runner, clock, (m_dir / "bin/vexlo").string()};
     host.own_programs_dir = (m_dir / "libexec/vexlo").string() + "/";
@@ -400,7 +398,8 @@ TEST_F(RunSequence, AnArchiveLhaWasRefusedForKeepsItsFilesAndGetsNoCommand) {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }();
   EXPECT_EQ(run({"vexlo", log(), m_dir.string() + "/"}), RS_TOOL_FAILED);
-  EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", m_dir.string() + "/B.TXT"}}))
+  EXPECT_EQ(commands(),
+            (std::vector<std::vector<std::string>>{{"show", m_dir.string() + "/B.TXT"}}))
       << "only the file the log carried is run";
   EXPECT_EQ(console.reports, std::vector<std::string>{report::refused("lha", "log.txt")});
   EXPECT_EQ(console.output, k_banner) << "the archive's members could be read";

@@ -70,7 +70,8 @@ bool WorkGuard::note_restored() {
   try {
     if (!m_failed) {
       for (const std::string& name : changed_files(m_snapshot, listing())) {
-        if (const auto entry_name = without_prefix(name)) m_restored.insert(std::string(*entry_name));
+        if (const auto entry_name = without_prefix(name))
+          m_restored.insert(std::string(*entry_name));
       }
     }
   } catch (const std::bad_alloc&) {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "names/sjis.h"
-#include "vexlo/file_entry.h"
 #include "platform/work_snapshot.h"
+#include "vexlo/file_entry.h"
 
 namespace vexlo {
 
@@ -82,9 +82,7 @@ class WorkGuard {
   // next snapshot). None for a name that names no file. Allocates nothing.
   NameMatch find_restored(std::string_view name, bool any_case = false) const;
   // Whether find_restored finds one file for `name`.
-  bool restored(std::string_view name) const {
-    return find_restored(name).fit == NameFit::one;
-  }
+  bool restored(std::string_view name) const { return find_restored(name).fit == NameFit::one; }
 
   // The regular files of the work directory as they stand now, and the
   // entry names among `names` whose file is not new or changed in `after`

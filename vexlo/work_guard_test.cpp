@@ -134,8 +134,10 @@ TEST(WorkGuard, NamesInAnyCaseFindTheOneRestoredFileAsItIsOnDisk) {
   FakeWorkFiles files;
   WorkGuard guard(files, "w/", {});
   guard.take_snapshot();
-  files.directories["w/"] = {{"A.TXT", stamp(1)},        {"Readme.Doc", stamp(2)},
-                             {"two.txt", stamp(3)},      {"TWO.TXT", stamp(4)},
+  files.directories["w/"] = {{"A.TXT", stamp(1)},
+                             {"Readme.Doc", stamp(2)},
+                             {"two.txt", stamp(3)},
+                             {"TWO.TXT", stamp(4)},
                              {"\x83\x41.TXT", stamp(5)}};
   guard.note_restored();
   struct Case {

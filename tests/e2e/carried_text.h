@@ -2,12 +2,12 @@
 // ISH text for the end-to-end tests, as the real ish writes it: the text of
 // files to carry in a log, its header lines, and the same text with another
 // name in every copy of the header.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "ish/codec/crc16.h"
 #include "ish/codec/jis7.h"

@@ -101,27 +101,16 @@ TEST_F(Guard, TheProgramsThatComeWithVexloAreNeverReplacedOrDeleted) {
     std::string refused;  // the program and the name on standard error
     bool archive;         // GAME.LZH is carried and stays
   } cases[] = {
-      {"headers named ish and lha into libexec/vexlo/",
-       "inst/libexec/vexlo/",
+      {"headers named ish and lha into libexec/vexlo/", "inst/libexec/vexlo/",
        hello + renamed(hello, padded("ish"), k_no_extension) +
            renamed(hello, padded("lha"), k_no_extension),
-       "ish not started: ish",
-       false},
-      {"members named ish and lha into libexec/vexlo/",
-       "inst/libexec/vexlo/",
-       carry({"GAME.LZH"}),
-       "lha not started: ish",
-       true},
-      {"a header named qorvet into bin/",
-       "inst/bin/",
-       hello + renamed(hello, padded("qorvet"), k_no_extension),
-       "ish not started: qorvet",
-       false},
-      {"a header named lha into bin/",
-       "inst/bin/",
-       renamed(hello, padded("lha"), k_no_extension) + hello,
-       "ish not started: lha",
-       false},
+       "ish not started: ish", false},
+      {"members named ish and lha into libexec/vexlo/", "inst/libexec/vexlo/", carry({"GAME.LZH"}),
+       "lha not started: ish", true},
+      {"a header named qorvet into bin/", "inst/bin/",
+       hello + renamed(hello, padded("qorvet"), k_no_extension), "ish not started: qorvet", false},
+      {"a header named lha into bin/", "inst/bin/",
+       renamed(hello, padded("lha"), k_no_extension) + hello, "ish not started: lha", false},
   };
   const std::vector<std::string> before = installed_bytes();
   for (const auto& c : cases) {
@@ -266,8 +255,7 @@ TEST_F(Guard, AProgramEndedByASignalIsToldOnStandardError) {
   standins.script_exits("ish", {"sig 15"});
   const StreamsResult decoder = vexlo({"log.txt", "w/"});
   EXPECT_EQ(decoder.status, 0x18);
-  EXPECT_NE(decoder.err.find("vexlo: ish was ended by signal 15 (Terminated)\n"),
-            std::string::npos)
+  EXPECT_NE(decoder.err.find("vexlo: ish was ended by signal 15 (Terminated)\n"), std::string::npos)
       << decoder.err;
 }
 
