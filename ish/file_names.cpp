@@ -86,8 +86,8 @@ std::string directory_prefix(std::string_view argument, bool names_directory) {
 }
 
 std::string_view path_base_name(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const auto separator = last_separator(path);
+  return separator ? path.substr(*separator + 1) : path;
 }
 
 }  // namespace ish

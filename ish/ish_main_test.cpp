@@ -118,6 +118,35 @@ TEST(IshMain, EncodingWritesTheTextOfEveryFile) {
   EXPECT_EQ(back.out_sink.text(), "test.txt 52 ok\nb. 0 ok\n");
 }
 
+// Only the part after the last "/" or "\\" names the file, however the
+// path was written: the header, the note and the restored file agree.
+TEST(IshMain, EncodingNamesTheFileByTheLastPartOfItsPath) {
+  for (const std::string path : {"work\\README.TXT", "sub/README.TXT", "C:\\log\\sub/README.TXT"}) {
+    FakeHost host;
+    host.inputs[path] = sample("test.txt");
+    EXPECT_EQ(run_ish({"-e", "jis7", path}, host), 0) << path;
+    EXPECT_EQ(host.err_sink.text(), "") << path;
+    EXPECT_EQ(testing::split_lines(host.out_sink.text()).at(0),
+              "<<< README.TXT for UNIX ( use jis7 ish ) [ 8 lines ] Ver1.00 >>>")
+        << path;
+    FakeHost back;
+    back.inputs["log"] = host.out_sink.text();
+    EXPECT_EQ(run_ish({"-d", ".", "log"}, back), 0) << path;
+    ASSERT_EQ(back.stored.size(), 1u) << path;
+    EXPECT_EQ(back.stored[0].name, "README.TXT") << path;
+    EXPECT_EQ(back.stored[0].data, sample("test.txt")) << path;
+
+    // Volumes are written beside the file, named after it alone.
+    FakeHost volumes;
+    volumes.inputs[path] = sample("test.txt");
+    EXPECT_EQ(run_ish({"-e", "jis7", "-v", "100", path}, volumes), 0) << path;
+    const std::string directory = path.substr(0, path.size() - std::string("README.TXT").size());
+    EXPECT_EQ(volumes.opened_stores, std::vector<std::string>{directory}) << path;
+    ASSERT_EQ(volumes.stored.size(), 1u) << path;
+    EXPECT_EQ(volumes.stored[0].name, "README.i01") << path;
+  }
+}
+
 TEST(IshMain, UsageErrorsShowTheUsageOnStandardError) {
   const std::vector<std::vector<std::string>> cases = {
       {"-e"}, {"-x"}, {}, {"--help", "more"}, {"-d", "out"}, {"-log.txt"}};
