@@ -4,7 +4,7 @@
 # program, a command tail over 126 characters, replace mode, a Shift-JIS
 # file name, a Shift-JIS log name on the command line and a Japanese PATH
 # directory, vexlo's own ish.exe beside it before PATH, qorvet on the ray
-# fixtures and ish on the sample vectors.
+# fixtures and ish on the sample vectors and a path with a directory part.
 #   tests/windows/e2e.sh BUILD_DIR   (wine, WINEPREFIX and a wineserver ready)
 set -u
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -168,6 +168,17 @@ for mode in jis7 jis8 sjis nonkana; do
     wine "$bin/ish.exe" -d out enc.ish >/dev/null 2>&1) || fail "ish encode $mode"
   cmp -s "$root/ish/out/R.BIN" "$src/tests/data/ish/rand5000.bin" || fail "ish encode $mode: bytes differ"
 done
+
+# ish.exe names an encoded file by the part of its path after the last "\":
+# sub\README.TXT is encoded and restored as README.TXT, with no note.
+rm -rf "$root/ish"; mkdir -p "$root/ish/sub" "$root/ish/out"
+cp "$src/tests/data/ish/test.txt" "$root/ish/sub/README.TXT"
+(cd "$root/ish" && wine "$bin/ish.exe" -e jis7 'sub\README.TXT' > enc.ish 2> err &&
+  wine "$bin/ish.exe" -d out enc.ish >/dev/null 2>&1) || fail "ish encode sub\README.TXT"
+check_eq "ish encode sub\README.TXT: header" "<<< README.TXT for" "$(head -c 18 "$root/ish/enc.ish")"
+check_eq "ish encode sub\README.TXT: note" "" "$(cat "$root/ish/err")"
+check_eq "ish encode sub\README.TXT: restored" "README.TXT" "$(ls "$root/ish/out")"
+cmp -s "$root/ish/out/README.TXT" "$src/tests/data/ish/test.txt" || fail "ish encode sub\README.TXT: bytes differ"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures Windows end-to-end check(s) failed"
