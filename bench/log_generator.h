@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "opener/testing/ish_lines.h"
+#include "vexlo/testing/ish_lines.h"
 
 namespace bench {
 

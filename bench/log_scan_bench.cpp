@@ -12,8 +12,8 @@
 #include <string>
 
 #include "bench/log_generator.h"
-#include "opener/ish_header.h"
-#include "opener/log_scan.h"
+#include "vexlo/ish_header.h"
+#include "vexlo/log_scan.h"
 
 namespace {
 

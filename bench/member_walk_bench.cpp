@@ -91,12 +91,12 @@ void BM_MemberWalkFile(benchmark::State& state) {
   const auto members = static_cast<std::size_t>(state.range(0));
   const auto packed = static_cast<std::uint32_t>(state.range(1));
   const std::string& path = archive_file(members, packed);
-  auto file = vexlo::RandomAccessFile::open(path);
+  auto file = platform::RandomAccessFile::open(path);
   if (!file) return state.SkipWithError("cannot open the archive");
   for (auto _ : state) {
-    vexlo::FileArchiveBytes bytes(*file);
-    const auto listing = vexlo::list_lzh_members(bytes);
-    if (listing.members.size() != members || listing.ending != vexlo::LzhStep::end) {
+    lzh::FileArchiveBytes bytes(*file);
+    const auto listing = lzh::list_lzh_members(bytes);
+    if (listing.members.size() != members || listing.ending != lzh::LzhStep::end) {
       return state.SkipWithError("the walk did not list every member");
     }
     benchmark::DoNotOptimize(listing.members.data());
@@ -124,9 +124,9 @@ void BM_MemberWalkMemory(benchmark::State& state) {
                               archive.begin() + static_cast<std::ptrdiff_t>(offset));
                   });
   for (auto _ : state) {
-    vexlo::SpanArchiveBytes bytes(archive);
-    const auto listing = vexlo::list_lzh_members(bytes);
-    if (listing.members.size() != members || listing.ending != vexlo::LzhStep::end) {
+    lzh::SpanArchiveBytes bytes(archive);
+    const auto listing = lzh::list_lzh_members(bytes);
+    if (listing.members.size() != members || listing.ending != lzh::LzhStep::end) {
       return state.SkipWithError("the walk did not list every member");
     }
     benchmark::DoNotOptimize(listing.members.data());

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "opener/pause_timer.h"
+#include "vexlo/pause_timer.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 
@@ -31,7 +31,7 @@ double median_of(std::vector<double> values) {
 
 // Readings per second of `clock` in consecutive slices of `per_slice`
 // readings each.
-std::vector<double> reading_rates(vexlo::Clock& clock, int slices, int per_slice) {
+std::vector<double> reading_rates(platform::Clock& clock, int slices, int per_slice) {
   std::vector<double> rates;
   for (int slice = 0; slice < slices; ++slice) {
     const auto start = std::chrono::steady_clock::now();
@@ -47,10 +47,10 @@ std::vector<double> reading_rates(vexlo::Clock& clock, int slices, int per_slice
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  vexlo::SystemClock clock;
+  platform::SystemClock clock;
   // The keyboard is looked at during the calibration and the pause, as in
   // a run; the look costs what it costs on whatever standard input is.
-  const std::unique_ptr<vexlo::Console> console = vexlo::make_host_console();
+  const std::unique_ptr<platform::Console> console = platform::make_host_console();
   std::vector<std::uint32_t> counts;
   struct Line {
     unsigned n;

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "opener/command_select.h"
-#include "opener/configuration.h"
+#include "vexlo/command_select.h"
+#include "vexlo/configuration.h"
 #include "names/paths.h"
-#include "opener/testing/fake_console.h"
-#include "opener/text_reader.h"
+#include "vexlo/testing/fake_console.h"
+#include "vexlo/text_reader.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void select_for_some_files(const vexlo::RuleList& rules) {
     vexlo::RunStatus status = vexlo::k_initial_run_status;
     const bool run = vexlo::select_command(rules, entry, k_work_dir, command, status);
     check(command.size() <= vexlo::k_max_arguments + 1);
-    check(!run || vexlo::names_a_file(entry.name));
+    check(!run || names::names_a_file(entry.name));
   }
 }
 

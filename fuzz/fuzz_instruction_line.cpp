@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "opener/instruction_file.h"
-#include "opener/text_reader.h"
+#include "vexlo/instruction_file.h"
+#include "vexlo/text_reader.h"
 
 namespace {
 

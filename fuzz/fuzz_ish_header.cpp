@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "ish/codec/jis7.h"
-#include "opener/ish_header.h"
+#include "vexlo/ish_header.h"
 
 namespace {
 

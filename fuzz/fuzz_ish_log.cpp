@@ -10,8 +10,8 @@
 #include <span>
 
 #include "ish/file_names.h"
-#include "ish/log_decoder.h"
-#include "ish/restored_file.h"
+#include "ish/decode/log_decoder.h"
+#include "ish/decode/restored_file.h"
 
 namespace {
 

@@ -20,24 +20,24 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Bounded work per input: a small packed stream may claim gigabytes.
   constexpr std::uint64_t k_max_output = 1 << 20;
-  vexlo::SpanArchiveBytes bytes(std::span<const unsigned char>(data, size));
-  vexlo::LzhMemberWalk walk(bytes);
-  vexlo::LzhMember member;
+  lzh::SpanArchiveBytes bytes(std::span<const unsigned char>(data, size));
+  lzh::LzhMemberWalk walk(bytes);
+  lzh::LzhMember member;
   std::vector<unsigned char> out(64 * 1024);
-  for (int members = 0; members < 64 && walk.next(member) == vexlo::LzhStep::member; ++members) {
-    const auto located = vexlo::lha::read_member_data(bytes, member);
+  for (int members = 0; members < 64 && walk.next(member) == lzh::LzhStep::member; ++members) {
+    const auto located = lha::read_member_data(bytes, member);
     if (!located) continue;
-    auto decoder = vexlo::lha::MemberDecoder::open(bytes, member.method, located->offset,
-                                                   located->size, located->length);
+    auto decoder = lha::MemberDecoder::open(bytes, member.method, located->offset, located->size,
+                                            located->length);
     if (!decoder) continue;
     std::uint64_t total = 0;
     for (std::size_t got;
          total < k_max_output && (got = decoder->read(out.data(), out.size())) > 0;) {
-      if (total == 0 && got >= vexlo::lha::k_macbinary_header_size) {
-        (void)vexlo::lha::macbinary_file_length(
-            std::span<const unsigned char, vexlo::lha::k_macbinary_header_size>(
-                out.data(), vexlo::lha::k_macbinary_header_size),
-            vexlo::base_name(member.name), located->length, located->mtime);
+      if (total == 0 && got >= lha::k_macbinary_header_size) {
+        (void)lha::macbinary_file_length(
+            std::span<const unsigned char, lha::k_macbinary_header_size>(
+                out.data(), lha::k_macbinary_header_size),
+            names::base_name(member.name), located->length, located->mtime);
       }
       total += got;
     }

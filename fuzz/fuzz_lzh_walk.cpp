@@ -11,7 +11,7 @@ namespace {
 
 // Counts what the walk asks for, so that a walk that reads more than its
 // headers shows.
-class CountingBytes final : public vexlo::ArchiveBytes {
+class CountingBytes final : public lzh::ArchiveBytes {
  public:
   explicit CountingBytes(std::span<const unsigned char> bytes) : m_inner(bytes) {}
   std::uint64_t size() const override { return m_inner.size(); }
@@ -22,26 +22,26 @@ class CountingBytes final : public vexlo::ArchiveBytes {
   std::size_t reads = 0;
 
  private:
-  vexlo::SpanArchiveBytes m_inner;
+  lzh::SpanArchiveBytes m_inner;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CountingBytes bytes(std::span<const unsigned char>(data, size));
-  const vexlo::LzhListing listing = vexlo::list_lzh_members(bytes);
+  const lzh::LzhListing listing = lzh::list_lzh_members(bytes);
   std::uint64_t previous_end = 0;
   for (const auto& member : listing.members) {
     // Members come in file order, each header wholly inside the archive,
     // with a name that holds no NUL and never exceeds its header.
     if (member.header_offset < previous_end || member.header_offset >= size) __builtin_trap();
     if (member.name.find('\0') != std::string::npos) __builtin_trap();
-    if (member.name.size() > vexlo::k_max_lzh_header_size) __builtin_trap();
+    if (member.name.size() > lzh::k_max_lzh_header_size) __builtin_trap();
     if (member.method.size() != 5 || member.level > 3) __builtin_trap();
     previous_end = member.header_offset + 22;
   }
-  if (listing.ending == vexlo::LzhStep::member) __builtin_trap();
-  if (listing.ending == vexlo::LzhStep::end && listing.offset > size) __builtin_trap();
+  if (listing.ending == lzh::LzhStep::member) __builtin_trap();
+  if (listing.ending == lzh::LzhStep::end && listing.offset > size) __builtin_trap();
   // Every header costs a handful of reads; a header is at least 22 bytes.
   if (bytes.reads > 4 * (size / 22 + 2)) __builtin_trap();
   return 0;

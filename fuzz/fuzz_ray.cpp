@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "checker/ray_listing.h"
+#include "qorvet/ray_listing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const unsigned char> file(data, size);

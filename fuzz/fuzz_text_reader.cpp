@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "opener/text_reader.h"
+#include "vexlo/text_reader.h"
 
 namespace {
 
-class SlicedSource final : public vexlo::ByteSource {
+class SlicedSource final : public platform::ByteSource {
  public:
   SlicedSource(std::string_view text, std::size_t step) : m_text(text), m_step(step) {}
   std::size_t read(char* into, std::size_t size) override {

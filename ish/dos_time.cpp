@@ -1,6 +1,6 @@
 #include "ish/dos_time.h"
 
-#include "ish/local_time.h"
+#include "platform/local_time.h"
 
 namespace ish {
 
@@ -36,7 +36,7 @@ std::optional<std::tm> unpack_dos_time(std::uint32_t packed) {
 }
 
 HeaderStamp stamp_for(std::time_t mtime) {
-  const std::optional<LocalTime> local = local_time(mtime);
+  const std::optional<platform::LocalTime> local = platform::local_time(mtime);
   if (!local) return {};
   const auto packed = pack_dos_time(local->fields);
   if (!packed) return {};
@@ -49,7 +49,7 @@ std::optional<std::time_t> header_time(const FileHeader& header) {
   if (!t) return std::nullopt;
   if (header.flag & k_flag_zone) {
     t->tm_isdst = 0;
-    const std::optional<std::time_t> as_utc = utc_moment(*t);
+    const std::optional<std::time_t> as_utc = platform::utc_moment(*t);
     if (!as_utc) return std::nullopt;
     return *as_utc + header.tz;
   }

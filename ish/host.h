@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "ish/byte_sink.h"
-#include "ish/pending_file.h"
+#include "ish/decode/pending_file.h"
 
 namespace ish {
 

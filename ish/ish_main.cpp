@@ -3,8 +3,8 @@
 #include <new>
 
 #include "ish/command_line.h"
-#include "ish/decode_command.h"
-#include "ish/encode_command.h"
+#include "ish/decode/decode_command.h"
+#include "ish/encode/encode_command.h"
 #include "ish/file_names.h"
 
 namespace ish {

@@ -7,7 +7,7 @@
 #include "platform/arguments.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args = vexlo::program_arguments(argc, argv);
+  std::vector<std::string> args = platform::program_arguments(argc, argv);
   if (!args.empty()) args.erase(args.begin());
   const auto host = ish::make_system_host();
   return ish::run_ish(args, *host);

@@ -5,9 +5,9 @@
 
 #include <random>
 
-#include "ish/encoder.h"
-#include "ish/log_decoder.h"
-#include "ish/restored_file.h"
+#include "ish/encode/encoder.h"
+#include "ish/decode/log_decoder.h"
+#include "ish/decode/restored_file.h"
 #include "ish/testing/test_data.h"
 
 namespace ish {

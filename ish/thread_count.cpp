@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/processors.h"
+
 namespace ish {
 
 unsigned thread_count_for(unsigned allowed, std::optional<std::string_view> setting) {
@@ -18,7 +20,7 @@ unsigned thread_count_for(unsigned allowed, std::optional<std::string_view> sett
 
 unsigned thread_count() {
   const char* setting = std::getenv("ISH_THREADS");
-  return thread_count_for(allowed_processors(),
+  return thread_count_for(platform::allowed_processors(),
                           setting ? std::optional<std::string_view>(setting) : std::nullopt);
 }
 

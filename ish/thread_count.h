@@ -12,10 +12,6 @@ namespace ish {
 // `allowed`; anything else is ignored.
 unsigned thread_count_for(unsigned allowed, std::optional<std::string_view> setting);
 
-// The processors this process may run on, as the host tells (0 when it
-// cannot).
-unsigned allowed_processors();
-
 // The count for this process.
 unsigned thread_count();
 

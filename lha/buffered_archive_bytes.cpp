@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vexlo::lha {
+namespace lha {
 
 bool BufferedArchiveBytes::read_at(std::uint64_t offset, unsigned char* into, std::size_t count) {
   const std::uint64_t size = m_file.size();
@@ -23,4 +23,4 @@ bool BufferedArchiveBytes::read_at(std::uint64_t offset, unsigned char* into, st
   return true;
 }
 
-}  // namespace vexlo::lha
+}  // namespace lha

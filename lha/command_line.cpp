@@ -1,6 +1,6 @@
 #include "lha/command_line.h"
 
-namespace vexlo::lha {
+namespace lha {
 
 CommandLine parse_command_line(const std::vector<std::string>& args,
                                const std::function<bool(const std::string&)>& is_directory) {
@@ -51,4 +51,4 @@ std::string usage_text() {
 
 std::string version_text() { return "lha 1.0 (the vexlo project), LZH extraction over liblhasa\n"; }
 
-}  // namespace vexlo::lha
+}  // namespace lha

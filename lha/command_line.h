@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vexlo::lha {
+namespace lha {
 
 struct CommandLine {
   enum class Action { extract, help, version, usage_error };
@@ -25,4 +25,4 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
 std::string usage_text();
 std::string version_text();
 
-}  // namespace vexlo::lha
+}  // namespace lha

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 using Action = CommandLine::Action;
@@ -43,4 +43,4 @@ TEST(LhaCommandLine, ActionsArchiveAndDirectory) {
 }
 
 }  // namespace
-}  // namespace vexlo::lha
+}  // namespace lha

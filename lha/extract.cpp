@@ -16,7 +16,7 @@
 #include "platform/files.h"
 #include "platform/random_access_file.h"
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 constexpr std::size_t k_chunk = 256 * 1024;
@@ -24,10 +24,10 @@ constexpr unsigned char k_macintosh_os_id = 'm';
 
 // A base name that names a file right in the target directory.
 bool is_safe_base_name(std::string_view base) {
-  return names_a_file(base) && base.find('/') == std::string_view::npos;
+  return names::names_a_file(base) && base.find('/') == std::string_view::npos;
 }
 
-std::string member_problem(const LzhMember& member, const std::string& what) {
+std::string member_problem(const lzh::LzhMember& member, const std::string& what) {
   return "member \"" + member.name + "\": " + what;
 }
 
@@ -35,16 +35,16 @@ std::string member_problem(const LzhMember& member, const std::string& what) {
 // from its start to its end, and the buffer every member passes through.
 class Extraction {
  public:
-  Extraction(ArchiveBytes& bytes, const std::string& directory,
-             std::optional<FileIdentity> archive_file, ExtractReport& report)
+  Extraction(lzh::ArchiveBytes& bytes, const std::string& directory,
+             std::optional<platform::FileIdentity> archive_file, ExtractReport& report)
       : m_bytes(bytes),
         m_directory(directory),
         m_archive_file(archive_file),
         m_report(report),
         m_chunk(k_chunk) {}
 
-  void member(const LzhMember& member) {
-    const std::string base(base_name(member.name));
+  void member(const lzh::LzhMember& member) {
+    const std::string base(names::base_name(member.name));
     if (!is_safe_base_name(base)) {
       m_report.problems.push_back(member_problem(member, "no file name of its own, skipped"));
       return;
@@ -52,7 +52,7 @@ class Extraction {
     const std::string target = m_directory + base;
     // A member named like the archive itself would take its place while it
     // is still being read (and before vexlo reads its member names).
-    if (m_archive_file && identity_of(target, false) == m_archive_file) {
+    if (m_archive_file && platform::identity_of(target, false) == m_archive_file) {
       m_report.problems.push_back(
           member_problem(member, "would replace the archive itself, skipped"));
       return;
@@ -126,9 +126,9 @@ class Extraction {
     return output->commit(target, data.mtime, problem);
   }
 
-  ArchiveBytes& m_bytes;
+  lzh::ArchiveBytes& m_bytes;
   const std::string& m_directory;
-  std::optional<FileIdentity> m_archive_file;
+  std::optional<platform::FileIdentity> m_archive_file;
   ExtractReport& m_report;
   std::vector<unsigned char> m_chunk;
 };
@@ -138,7 +138,7 @@ class Extraction {
 ExtractReport extract_archive(const std::string& archive, const std::string& directory) {
   ExtractReport report;
   try {
-    const auto file = RandomAccessFile::open(archive);
+    const auto file = platform::RandomAccessFile::open(archive);
     if (!file) {
       report.problems.push_back("cannot open the archive (missing, unreadable or no regular file)");
       return report;
@@ -148,12 +148,12 @@ ExtractReport extract_archive(const std::string& archive, const std::string& dir
       return report;
     }
     BufferedArchiveBytes bytes(*file);
-    Extraction extraction(bytes, directory, identity_of(archive, true), report);
-    LzhMemberWalk walk(bytes);
-    LzhMember member;
-    LzhStep step;
-    while ((step = walk.next(member)) == LzhStep::member) extraction.member(member);
-    if (step == LzhStep::stop) {
+    Extraction extraction(bytes, directory, platform::identity_of(archive, true), report);
+    lzh::LzhMemberWalk walk(bytes);
+    lzh::LzhMember member;
+    lzh::LzhStep step;
+    while ((step = walk.next(member)) == lzh::LzhStep::member) extraction.member(member);
+    if (step == lzh::LzhStep::stop) {
       report.problems.push_back("damaged or cut short at offset " + std::to_string(walk.offset()));
     } else if (walk.offset() == file->size()) {
       report.warnings.push_back("the archive ends without its end mark (it may be cut short)");
@@ -164,4 +164,4 @@ ExtractReport extract_archive(const std::string& archive, const std::string& dir
   return report;
 }
 
-}  // namespace vexlo::lha
+}  // namespace lha

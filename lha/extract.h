@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace vexlo::lha {
+namespace lha {
 
 struct ExtractReport {
   std::size_t extracted = 0;          // members written and verified
@@ -30,4 +30,4 @@ struct ExtractReport {
 // no archive. Never throws.
 ExtractReport extract_archive(const std::string& archive, const std::string& directory);
 
-}  // namespace vexlo::lha
+}  // namespace lha

@@ -14,7 +14,7 @@
 #include "lzh/lzh_members.h"
 #include "names/paths.h"
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 namespace fs = std::filesystem;
@@ -101,7 +101,7 @@ TEST_F(Extract, ASlashAfterAShiftJisFirstByteNeverReachesTheFileName) {
   const std::string name = "a\x81/b";
   const std::string path = archive({{.name = name, .data = "lead"}});
   const ExtractReport report = extract_archive(path, work());
-  const std::string base(base_name(name));
+  const std::string base(names::base_name(name));
   if (base.find('/') == std::string::npos) {
     EXPECT_TRUE(report.ok());
     EXPECT_EQ(files(), (Files{{base, "lead"}}));
@@ -177,9 +177,9 @@ TEST_F(Extract, AnArchiveOfOnlyItsEndMarkOrDirectoriesSucceedsWithNothing) {
 }
 
 }  // namespace
-}  // namespace vexlo::lha
+}  // namespace lha
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 TEST_F(Extract, AMemberNamedLikeTheArchiveNeverReplacesIt) {
@@ -193,9 +193,9 @@ TEST_F(Extract, AMemberNamedLikeTheArchiveNeverReplacesIt) {
 }
 
 }  // namespace
-}  // namespace vexlo::lha
+}  // namespace lha
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 const std::string k_samples = std::string(VEXLO_TEST_DATA) + "/lzh";
@@ -213,10 +213,11 @@ struct Packed {
 
 Packed packed_of(const std::string& sample) {
   const std::string archive = read_file(k_samples + "/" + sample);
-  SpanArchiveBytes bytes({reinterpret_cast<const unsigned char*>(archive.data()), archive.size()});
-  LzhMemberWalk walk(bytes);
-  LzhMember member;
-  EXPECT_EQ(walk.next(member), LzhStep::member) << sample;
+  lzh::SpanArchiveBytes bytes(
+      {reinterpret_cast<const unsigned char*>(archive.data()), archive.size()});
+  lzh::LzhMemberWalk walk(bytes);
+  lzh::LzhMember member;
+  EXPECT_EQ(walk.next(member), lzh::LzhStep::member) << sample;
   const auto data = read_member_data(bytes, member);
   EXPECT_TRUE(data) << sample;
   if (!data) return {};
@@ -360,4 +361,4 @@ TEST_F(Extract, AMethodTheLibraryDoesNotKnowFails) {
 }
 
 }  // namespace
-}  // namespace vexlo::lha
+}  // namespace lha

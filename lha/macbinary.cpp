@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 // Field offsets of the MacBinary header.
@@ -61,4 +61,4 @@ std::optional<std::uint64_t> macbinary_file_length(
   return data_fork > 0 ? data_fork : resource_fork;
 }
 
-}  // namespace vexlo::lha
+}  // namespace lha

@@ -12,7 +12,7 @@
 #include <span>
 #include <string_view>
 
-namespace vexlo::lha {
+namespace lha {
 
 inline constexpr std::size_t k_macbinary_header_size = 128;
 
@@ -24,4 +24,4 @@ std::optional<std::uint64_t> macbinary_file_length(
     std::span<const unsigned char, k_macbinary_header_size> first, std::string_view name,
     std::uint64_t length, std::uint32_t mtime);
 
-}  // namespace vexlo::lha
+}  // namespace lha

@@ -6,7 +6,7 @@
 
 #include "lha/testing/macbinary_builder.h"
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 constexpr std::uint32_t k_time = 1334620800;  // 2012-04-17 00:00 UTC
@@ -70,4 +70,4 @@ TEST(MacBinary, TheForkIsKeptOnlyWhenEveryFieldAgreesWithTheMember) {
 }
 
 }  // namespace
-}  // namespace vexlo::lha
+}  // namespace lha

@@ -34,29 +34,28 @@ bool is_directory(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using vexlo::lha::CommandLine;
-  std::vector<std::string> args = vexlo::program_arguments(argc, argv);
+  using lha::CommandLine;
+  std::vector<std::string> args = platform::program_arguments(argc, argv);
   if (!args.empty()) args.erase(args.begin());
-  const CommandLine command = vexlo::lha::parse_command_line(args, is_directory);
+  const CommandLine command = lha::parse_command_line(args, is_directory);
   switch (command.action) {
     case CommandLine::Action::help:
-      std::fputs(vexlo::lha::usage_text().c_str(), stdout);
+      std::fputs(lha::usage_text().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : k_extract_error;
     case CommandLine::Action::version:
-      std::fputs(vexlo::lha::version_text().c_str(), stdout);
+      std::fputs(lha::version_text().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : k_extract_error;
     case CommandLine::Action::usage_error:
-      std::fprintf(stderr, "lha: %s\n%s", command.error.c_str(), vexlo::lha::usage_text().c_str());
+      std::fprintf(stderr, "lha: %s\n%s", command.error.c_str(), lha::usage_text().c_str());
       return k_usage_error;
     case CommandLine::Action::extract:
       break;
   }
-  vexlo::lha::install_signal_cleanup();
-  if (const auto named = vexlo::environment_value("LHA_NAMED_TEMP"); named && !named->empty()) {
-    vexlo::lha::MemberOutput::allow_unnamed_files(false);
+  lha::install_signal_cleanup();
+  if (const auto named = platform::environment_value("LHA_NAMED_TEMP"); named && !named->empty()) {
+    lha::MemberOutput::allow_unnamed_files(false);
   }
-  const vexlo::lha::ExtractReport report =
-      vexlo::lha::extract_archive(command.archive, command.directory);
+  const lha::ExtractReport report = lha::extract_archive(command.archive, command.directory);
   for (const auto& warning : report.warnings) {
     std::fprintf(stderr, "lha: %s: %s\n", command.archive.c_str(), warning.c_str());
   }

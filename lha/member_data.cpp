@@ -3,7 +3,7 @@
 #include <ctime>
 #include <vector>
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 constexpr std::size_t k_time_offset = 15;
@@ -23,7 +23,7 @@ std::uint32_t le32(const unsigned char* p) {
 // Level 1: the extended headers that follow the base header, each its type,
 // its data and the size of the next. Adds their total size to `ext_size`
 // and takes a Unix time stamp from them; false when one runs past `limit`.
-bool walk_level1_extensions(ArchiveBytes& bytes, std::uint64_t at, std::uint16_t size,
+bool walk_level1_extensions(lzh::ArchiveBytes& bytes, std::uint64_t at, std::uint16_t size,
                             std::uint64_t limit, std::uint64_t& ext_size, MemberData& data) {
   std::vector<unsigned char> ext;
   while (size != 0) {
@@ -64,7 +64,7 @@ std::uint32_t dos_time_to_unix(std::uint32_t dos_time) {
   return static_cast<std::uint32_t>(t + in_hour);
 }
 
-std::optional<MemberData> read_member_data(ArchiveBytes& bytes, const LzhMember& member) {
+std::optional<MemberData> read_member_data(lzh::ArchiveBytes& bytes, const lzh::LzhMember& member) {
   MemberData data;
   data.length = member.original_size;
   const std::uint64_t start = member.header_offset;
@@ -104,4 +104,4 @@ std::optional<MemberData> read_member_data(ArchiveBytes& bytes, const LzhMember&
   return data;
 }
 
-}  // namespace vexlo::lha
+}  // namespace lha

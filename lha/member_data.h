@@ -8,7 +8,7 @@
 
 #include "lzh/lzh_members.h"
 
-namespace vexlo::lha {
+namespace lha {
 
 struct MemberData {
   std::uint64_t offset = 0;  // the first packed byte
@@ -21,10 +21,10 @@ struct MemberData {
 
 // None when the header's fields do not fit (a level-1 extended header
 // runs past the packed size, or the header cannot be read again).
-std::optional<MemberData> read_member_data(ArchiveBytes& bytes, const LzhMember& member);
+std::optional<MemberData> read_member_data(lzh::ArchiveBytes& bytes, const lzh::LzhMember& member);
 
 // A DOS date and time (date in the high 16 bits), as local time, in seconds
 // since 1970; 0 when it names no valid time.
 std::uint32_t dos_time_to_unix(std::uint32_t dos_time);
 
-}  // namespace vexlo::lha
+}  // namespace lha

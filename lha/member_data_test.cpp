@@ -8,7 +8,7 @@
 
 #include "lzh/testing/lzh_builder.h"
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 std::uint32_t dos(int year, int month, int day, int hour, int minute, int second) {
@@ -51,11 +51,11 @@ TEST(MemberData, WhereThePackedDataLiesAtEveryLevel) {
   const std::uint32_t mtimes[] = {0, 0x40302010u, 0x4E2A0000u, 0x4E2A0000u};
   for (std::size_t i = 0; i < std::size(members); ++i) {
     const std::string archive = lzh_build::archive({members[i]});
-    SpanArchiveBytes bytes(
+    lzh::SpanArchiveBytes bytes(
         {reinterpret_cast<const unsigned char*>(archive.data()), archive.size()});
-    LzhMemberWalk walk(bytes);
-    LzhMember member;
-    ASSERT_EQ(walk.next(member), LzhStep::member) << i;
+    lzh::LzhMemberWalk walk(bytes);
+    lzh::LzhMember member;
+    ASSERT_EQ(walk.next(member), lzh::LzhStep::member) << i;
     const auto got = read_member_data(bytes, member);
     ASSERT_TRUE(got) << i;
     EXPECT_EQ(archive.substr(got->offset, got->size), data) << i;
@@ -71,13 +71,14 @@ TEST(MemberData, WhereThePackedDataLiesAtEveryLevel) {
 TEST(MemberData, ALevelOneExtendedHeaderPastThePackedSizeIsRefused) {
   std::string archive = lzh_build::archive(
       {{.level = 1, .name = "b.txt", .data = "x", .extensions = {{0x02, "d\xFF"}}}});
-  SpanArchiveBytes bytes({reinterpret_cast<const unsigned char*>(archive.data()), archive.size()});
-  LzhMemberWalk walk(bytes);
-  LzhMember member;
-  ASSERT_EQ(walk.next(member), LzhStep::member);
+  lzh::SpanArchiveBytes bytes(
+      {reinterpret_cast<const unsigned char*>(archive.data()), archive.size()});
+  lzh::LzhMemberWalk walk(bytes);
+  lzh::LzhMember member;
+  ASSERT_EQ(walk.next(member), lzh::LzhStep::member);
   member.packed_size = 3;  // less than the extended header
   EXPECT_FALSE(read_member_data(bytes, member));
 }
 
 }  // namespace
-}  // namespace vexlo::lha
+}  // namespace lha

@@ -6,20 +6,20 @@
 #include <cstring>
 #include <limits>
 
-namespace vexlo::lha {
+namespace lha {
 
 // The packed bytes, read ahead in large pieces: the decoders ask for a few
 // hundred bytes at a time.
 struct MemberDecoder::Source {
   static constexpr std::size_t k_read_ahead = 256 * 1024;
-  ArchiveBytes& bytes;
+  lzh::ArchiveBytes& bytes;
   std::uint64_t offset;
   std::uint64_t remaining;
   std::vector<unsigned char> buffer;
   std::size_t begin = 0;
   std::size_t end = 0;
 
-  Source(ArchiveBytes& b, std::uint64_t at, std::uint64_t size)
+  Source(lzh::ArchiveBytes& b, std::uint64_t at, std::uint64_t size)
       : bytes(b), offset(at), remaining(size) {}
 
   std::size_t read(unsigned char* into, std::size_t size) {
@@ -56,9 +56,9 @@ MemberDecoder::~MemberDecoder() {
   if (m_decoder) lha_decoder_free(static_cast<LHADecoder*>(m_decoder));
 }
 
-std::unique_ptr<MemberDecoder> MemberDecoder::open(ArchiveBytes& bytes, const std::string& method,
-                                                   std::uint64_t offset, std::uint64_t size,
-                                                   std::uint64_t length) {
+std::unique_ptr<MemberDecoder> MemberDecoder::open(lzh::ArchiveBytes& bytes,
+                                                   const std::string& method, std::uint64_t offset,
+                                                   std::uint64_t size, std::uint64_t length) {
   if (length > std::numeric_limits<std::size_t>::max()) return nullptr;
   std::string name = method;  // the library wants a writable string
   LHADecoderType* type = lha_decoder_for_name(name.data());
@@ -80,12 +80,12 @@ bool MemberDecoder::verified(std::uint16_t crc) const {
   return lha_decoder_get_length(decoder) == m_length && lha_decoder_get_crc(decoder) == crc;
 }
 
-}  // namespace vexlo::lha
+}  // namespace lha
 
-namespace vexlo::lha {
+namespace lha {
 
 std::uint64_t MemberDecoder::decompressed() const {
   return lha_decoder_get_length(static_cast<LHADecoder*>(m_decoder));
 }
 
-}  // namespace vexlo::lha
+}  // namespace lha

@@ -13,14 +13,14 @@
 
 #include "lzh/lzh_members.h"
 
-namespace vexlo::lha {
+namespace lha {
 
 class MemberDecoder {
  public:
   // A decoder for `method` over `size` packed bytes at `offset` of `bytes`,
   // which decompress to `length` bytes; null when the method is unknown to
   // the library or memory runs out.
-  static std::unique_ptr<MemberDecoder> open(ArchiveBytes& bytes, const std::string& method,
+  static std::unique_ptr<MemberDecoder> open(lzh::ArchiveBytes& bytes, const std::string& method,
                                              std::uint64_t offset, std::uint64_t size,
                                              std::uint64_t length);
   ~MemberDecoder();
@@ -43,4 +43,4 @@ class MemberDecoder {
   std::uint64_t m_length = 0;
 };
 
-}  // namespace vexlo::lha
+}  // namespace lha

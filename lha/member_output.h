@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 
-namespace vexlo::lha {
+namespace lha {
 
 class MemberOutput {
  public:
@@ -52,4 +52,4 @@ class MemberOutput {
   std::string m_path;  // the named temporary file; empty for one without a name
 };
 
-}  // namespace vexlo::lha
+}  // namespace lha

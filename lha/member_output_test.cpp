@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace vexlo::lha {
+namespace lha {
 namespace {
 
 namespace fs = std::filesystem;
@@ -115,4 +115,4 @@ TEST_P(MemberOutputTest, AMissingDirectoryIsAnError) {
 INSTANTIATE_TEST_SUITE_P(BothKinds, MemberOutputTest, ::testing::Bool());
 
 }  // namespace
-}  // namespace vexlo::lha
+}  // namespace lha

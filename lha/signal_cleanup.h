@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace vexlo::lha {
+namespace lha {
 
 // Installs the handlers; once, before the first temporary file.
 void install_signal_cleanup();
@@ -22,4 +22,4 @@ int create_registered_temp_file(const std::string& pattern, std::string& path);
 // The registered file was renamed or removed: a signal no longer touches it.
 void forget_temp_file();
 
-}  // namespace vexlo::lha
+}  // namespace lha

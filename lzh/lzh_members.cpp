@@ -7,7 +7,7 @@
 
 #include "platform/random_access_file.h"
 
-namespace vexlo {
+namespace lzh {
 
 bool SpanArchiveBytes::read_at(std::uint64_t offset, unsigned char* into, std::size_t count) {
   if (offset > m_bytes.size() || count > m_bytes.size() - offset) return false;
@@ -213,4 +213,4 @@ LzhListing list_lzh_members(ArchiveBytes& bytes) {
   return listing;
 }
 
-}  // namespace vexlo
+}  // namespace lzh

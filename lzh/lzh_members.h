@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
-namespace vexlo {
-
+namespace platform {
 class RandomAccessFile;
+}  // namespace platform
+
+namespace lzh {
 
 // The bytes of an archive, read at any offset.
 class ArchiveBytes {
@@ -42,12 +44,12 @@ class SpanArchiveBytes final : public ArchiveBytes {
 // An archive file, read where the walk needs it.
 class FileArchiveBytes final : public ArchiveBytes {
  public:
-  explicit FileArchiveBytes(const RandomAccessFile& file) : m_file(file) {}
+  explicit FileArchiveBytes(const platform::RandomAccessFile& file) : m_file(file) {}
   std::uint64_t size() const override;
   bool read_at(std::uint64_t offset, unsigned char* into, std::size_t count) override;
 
  private:
-  const RandomAccessFile& m_file;
+  const platform::RandomAccessFile& m_file;
 };
 
 // One file member as its header describes it.
@@ -107,4 +109,4 @@ struct LzhListing {
 // Walks the whole archive. Throws std::bad_alloc when memory runs out.
 LzhListing list_lzh_members(ArchiveBytes& bytes);
 
-}  // namespace vexlo
+}  // namespace lzh

@@ -13,7 +13,7 @@
 #include "names/paths.h"
 #include "platform/random_access_file.h"
 
-namespace vexlo {
+namespace lzh {
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,7 +53,7 @@ TEST(LzhSamples, EveryArchiveGivesExactlyItsExpectedFileMembers) {
   EXPECT_EQ(on_disk, listed) << "every sample archive has its expected members, and only they";
 
   for (const auto& [archive, names] : *expected) {
-    const auto file = RandomAccessFile::open(k_samples + "/" + archive);
+    const auto file = platform::RandomAccessFile::open(k_samples + "/" + archive);
     ASSERT_TRUE(file) << archive;
     FileArchiveBytes source(*file);
     const LzhListing listing = list_lzh_members(source);
@@ -72,7 +72,7 @@ TEST(LzhSamples, EveryArchiveGivesExactlyItsExpectedFileMembers) {
 }
 
 TEST(LzhSamples, MembersCarryLevelMethodAndSizes) {
-  const auto file = RandomAccessFile::open(k_samples + "/debian-jlha-utils/h2.lzh");
+  const auto file = platform::RandomAccessFile::open(k_samples + "/debian-jlha-utils/h2.lzh");
   ASSERT_TRUE(file);
   FileArchiveBytes source(*file);
   const LzhListing listing = list_lzh_members(source);
@@ -357,7 +357,7 @@ TEST(LzhWalk, HostileNamesAreListedWholeAndNamedByTheirBase) {
     ASSERT_EQ(listing.members.size(), std::size(cases)) << "level " << level;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
       EXPECT_EQ(listing.members[i].name, cases[i].stored) << "level " << level;
-      EXPECT_EQ(base_name(listing.members[i].name), cases[i].base) << cases[i].stored;
+      EXPECT_EQ(names::base_name(listing.members[i].name), cases[i].base) << cases[i].stored;
     }
   }
   // A level-2 name far longer than a file name is kept whole.
@@ -381,7 +381,7 @@ TEST(LzhWalk, KeepsReportingItsEnding) {
 TEST(RandomAccessFileTest, ReadsAtOffsetsAndRefusesWhatIsNotThere) {
   const fs::path path = fs::temp_directory_path() / ("vexlo-raf-" + std::to_string(::getpid()));
   { std::ofstream(path, std::ios::binary) << "0123456789"; }
-  const auto file = RandomAccessFile::open(path.string());
+  const auto file = platform::RandomAccessFile::open(path.string());
   ASSERT_TRUE(file);
   EXPECT_EQ(file->size(), 10u);
   unsigned char buffer[4] = {};
@@ -391,9 +391,10 @@ TEST(RandomAccessFileTest, ReadsAtOffsetsAndRefusesWhatIsNotThere) {
   EXPECT_FALSE(file->read_at(~std::uint64_t{0} - 1, buffer, 4));
   EXPECT_TRUE(file->read_at(10, buffer, 0));
   fs::remove(path);
-  EXPECT_FALSE(RandomAccessFile::open(path.string()));
-  EXPECT_FALSE(RandomAccessFile::open(fs::temp_directory_path().string())) << "a directory";
+  EXPECT_FALSE(platform::RandomAccessFile::open(path.string()));
+  EXPECT_FALSE(platform::RandomAccessFile::open(fs::temp_directory_path().string()))
+      << "a directory";
 }
 
 }  // namespace
-}  // namespace vexlo
+}  // namespace lzh

@@ -2,7 +2,7 @@
 
 #include "names/sjis.h"
 
-namespace vexlo {
+namespace names {
 
 std::optional<std::size_t> find_last_separator(std::string_view path, std::string_view separators) {
   const std::optional<std::size_t> one_byte = find_last_of(path, separators);
@@ -63,4 +63,4 @@ bool names_a_file(std::string_view name) {
   return !base.empty() && base != "." && base != "..";
 }
 
-}  // namespace vexlo
+}  // namespace names

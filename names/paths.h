@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace vexlo {
+namespace names {
 
 // Both separators count on this host: a name from a log or an archive may
 // use either, and neither may lead outside the work directory.
@@ -56,4 +56,4 @@ std::string work_prefix(std::string_view argument, bool names_directory);
 // False for a base name that names no file: empty, "." or "..".
 bool names_a_file(std::string_view name);
 
-}  // namespace vexlo
+}  // namespace names

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vexlo {
+namespace names {
 namespace {
 
 struct PathCase {
@@ -109,4 +109,4 @@ TEST(WorkPrefix, AnExistingDirectoryWithoutItsSeparatorGetsASlash) {
 }
 
 }  // namespace
-}  // namespace vexlo
+}  // namespace names

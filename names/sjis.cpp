@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace vexlo {
+namespace names {
 
 namespace {
 
@@ -97,4 +97,4 @@ bool equal_at_most(std::string_view a, std::string_view b, std::size_t n) {
   return cut(a) == cut(b);
 }
 
-}  // namespace vexlo
+}  // namespace names

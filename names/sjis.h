@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace vexlo {
+namespace names {
 
 inline constexpr bool is_lead_byte(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
@@ -44,4 +44,4 @@ class Tokenizer {
 // texts end together before n.
 bool equal_at_most(std::string_view a, std::string_view b, std::size_t n);
 
-}  // namespace vexlo
+}  // namespace names

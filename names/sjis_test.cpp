@@ -4,7 +4,7 @@
 
 #include "tests/support/failing_allocator.h"
 
-namespace vexlo {
+namespace names {
 namespace {
 
 TEST(LowerCase, ChangesOnlyOneByteLetters) {
@@ -64,4 +64,4 @@ TEST(EqualAtMost, StopsAtNOrTerminator) {
 }
 
 }  // namespace
-}  // namespace vexlo
+}  // namespace names

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vexlo {
+namespace platform {
 
 // The arguments the program was started with, entry 0 first. On POSIX
 // they are argv itself; on Windows they come from the wide command line
@@ -17,4 +17,4 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 // when it is not set.
 std::optional<std::string> environment_value(const char* name);
 
-}  // namespace vexlo
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include "platform/arguments.h"
 
-namespace vexlo {
+namespace platform {
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
   if (argc <= 0 || argv == nullptr) return {};
@@ -14,4 +14,4 @@ std::optional<std::string> environment_value(const char* name) {
   return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-}  // namespace vexlo
+}  // namespace platform

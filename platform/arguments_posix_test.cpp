@@ -6,7 +6,7 @@
 
 #include "platform/arguments.h"
 
-namespace vexlo {
+namespace platform {
 namespace {
 
 // On POSIX the arguments are the bytes the system handed over: no
@@ -42,4 +42,4 @@ TEST(EnvironmentValue, SetEmptyAndUnset) {
 }
 
 }  // namespace
-}  // namespace vexlo
+}  // namespace platform

@@ -7,7 +7,7 @@
 #include "platform/arguments.h"
 #include "platform/code_page_win32.h"
 
-namespace vexlo {
+namespace platform {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::optional<std::string> environment_value(const char* name) {
   return sjis_replacing(value);
 }
 
-}  // namespace vexlo
+}  // namespace platform

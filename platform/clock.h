@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vexlo {
+namespace platform {
 
 class Clock {
  public:
@@ -19,4 +19,4 @@ class SystemClock final : public Clock {
   std::int64_t now() override;
 };
 
-}  // namespace vexlo
+}  // namespace platform

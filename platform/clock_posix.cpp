@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 
-namespace vexlo {
+namespace platform {
 
 std::int64_t SystemClock::now() {
   const std::time_t seconds = std::time(nullptr);
@@ -10,4 +10,4 @@ std::int64_t SystemClock::now() {
   return static_cast<std::int64_t>(seconds);
 }
 
-}  // namespace vexlo
+}  // namespace platform

@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 
-namespace vexlo {
+namespace platform {
 
 // The system time in 100-nanosecond steps since 1601, as whole seconds
 // since 1970.
@@ -16,4 +16,4 @@ std::int64_t SystemClock::now() {
   return steps / k_steps_per_second - k_seconds_1601_to_1970;
 }
 
-}  // namespace vexlo
+}  // namespace platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace vexlo::win32 {
+namespace platform::win32 {
 
 inline constexpr UINT k_code_page = 932;
 
@@ -120,4 +120,4 @@ class StandardStream {
   ConsoleText m_text;
 };
 
-}  // namespace vexlo::win32
+}  // namespace platform::win32

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace vexlo {
+namespace platform {
 
 namespace {
 
@@ -42,4 +42,4 @@ std::string windows_command_line(const std::string& path, std::span<const std::s
   return line;
 }
 
-}  // namespace vexlo
+}  // namespace platform

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-namespace vexlo {
+namespace platform {
 
 // The program's path, then each argument after one blank, as the command
 // tail holds them (a program of DOS style splits the line itself), except
@@ -13,4 +13,4 @@ namespace vexlo {
 // that it still arrives whole.
 std::string windows_command_line(const std::string& path, std::span<const std::string> args);
 
-}  // namespace vexlo
+}  // namespace platform

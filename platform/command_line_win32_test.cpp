@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vexlo {
+namespace platform {
 namespace {
 
 TEST(WindowsCommandLine, IsThePathAndTheTailWithOnlyBlankArgumentsQuoted) {
@@ -32,4 +32,4 @@ TEST(WindowsCommandLine, IsThePathAndTheTailWithOnlyBlankArgumentsQuoted) {
 }
 
 }  // namespace
-}  // namespace vexlo
+}  // namespace platform

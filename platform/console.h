@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace vexlo {
+namespace platform {
 
 class Console {
  public:
@@ -70,4 +70,4 @@ class Console {
 // restores the signal handling it found.
 std::unique_ptr<Console> make_host_console();
 
-}  // namespace vexlo
+}  // namespace platform

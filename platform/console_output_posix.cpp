@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstring>
 
-namespace vexlo::console_output {
+namespace platform::console_output {
 
 namespace {
 
@@ -114,4 +114,4 @@ void write_out_from_handler() {
   errno = saved;
 }
 
-}  // namespace vexlo::console_output
+}  // namespace platform::console_output

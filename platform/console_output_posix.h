@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace vexlo::console_output {
+namespace platform::console_output {
 
 // Output is written out once this much has gathered, or at a flush.
 inline constexpr std::size_t k_chunk = 4096;
@@ -32,4 +32,4 @@ bool defer_during_flush(int sig);
 // Writes out everything pending, and U+FFFD for a held lead byte.
 void write_out_from_handler();
 
-}  // namespace vexlo::console_output
+}  // namespace platform::console_output

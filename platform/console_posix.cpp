@@ -13,7 +13,7 @@
 #include "platform/console_output_posix.h"
 #include "platform/sjis_utf8.h"
 
-namespace vexlo {
+namespace platform {
 
 namespace {
 
@@ -399,4 +399,4 @@ void HostConsole::exit(int status) {
 
 std::unique_ptr<Console> make_host_console() { return std::make_unique<HostConsole>(); }
 
-}  // namespace vexlo
+}  // namespace platform

@@ -27,7 +27,7 @@
 
 #include "tests/support/terminal.h"
 
-namespace vexlo {
+namespace platform {
 namespace {
 
 using test_support::same_mode;
@@ -661,4 +661,4 @@ TEST_F(Terminal, DroppingTheConsolePutsTheUserModeBack) {
 }
 
 }  // namespace
-}  // namespace vexlo
+}  // namespace platform

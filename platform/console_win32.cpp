@@ -14,7 +14,7 @@
 extern "C" int _dowildcard;
 int _dowildcard = 0;
 
-namespace vexlo {
+namespace platform {
 
 namespace {
 
@@ -295,4 +295,4 @@ BOOL WINAPI on_control(DWORD event) {
 
 std::unique_ptr<Console> make_host_console() { return std::make_unique<HostConsole>(); }
 
-}  // namespace vexlo
+}  // namespace platform

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace vexlo {
+namespace platform {
 
 // Something that hands out bytes block by block.
 class ByteSource {
@@ -59,4 +59,4 @@ bool delete_file(const std::string& path);
 // where the system does not say.
 std::string own_program_path(const char* argv0);
 
-}  // namespace vexlo
+}  // namespace platform

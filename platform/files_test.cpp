@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace vexlo {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,4 +34,4 @@ TEST(InputFile, OnlyRegularFilesOpen) {
 }
 
 }  // namespace
-}  // namespace vexlo
+}  // namespace platform

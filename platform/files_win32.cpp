@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "platform/regular_file_win32.h"
 
-namespace vexlo {
+namespace platform {
 
 std::optional<InputFile> InputFile::open(const std::string& path) {
   std::uint64_t size = 0;
@@ -95,4 +95,4 @@ std::string own_program_path(const char* argv0) {
   return argv0 ? std::string(argv0) : std::string();
 }
 
-}  // namespace vexlo
+}  // namespace platform

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace vexlo {
+namespace platform {
 
 // The defaults are the POSIX ones.
 struct PathRules {
@@ -22,4 +22,4 @@ struct PathRules {
 
 PathRules host_path_rules();
 
-}  // namespace vexlo
+}  // namespace platform

@@ -1,8 +1,8 @@
 #include "platform/path_rules.h"
 
-namespace vexlo {
+namespace platform {
 
 // Split at ":", joined with "/", entries beginning with "/" searched.
 PathRules host_path_rules() { return PathRules{}; }
 
-}  // namespace vexlo
+}  // namespace platform

@@ -1,6 +1,6 @@
 #include "platform/path_rules.h"
 
-namespace vexlo {
+namespace platform {
 
 // Split at ";", joined with "\", absolute directories only: a drive letter
 // list entry such as "C:\bin" holds a ":", and Windows itself would look in
@@ -16,4 +16,4 @@ PathRules host_path_rules() {
   return rules;
 }
 
-}  // namespace vexlo
+}  // namespace platform

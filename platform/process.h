@@ -8,7 +8,7 @@
 
 #include "platform/start_outcome.h"
 
-namespace vexlo {
+namespace platform {
 
 struct StartAttempt;
 
@@ -59,4 +59,4 @@ std::string start_error_text(int error);
 // it, symbolic links resolved; none when it cannot be resolved.
 std::optional<std::string> real_program_path(const std::string& program_path);
 
-}  // namespace vexlo
+}  // namespace platform

@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace vexlo {
+namespace platform {
 
 namespace {
 
@@ -165,4 +165,4 @@ std::optional<std::string> real_program_path(const std::string& program_path) {
   return std::string(resolved);
 }
 
-}  // namespace vexlo
+}  // namespace platform

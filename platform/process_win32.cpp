@@ -8,7 +8,7 @@
 #include "platform/command_line_win32.h"
 #include "platform/process.h"
 
-namespace vexlo {
+namespace platform {
 
 namespace {
 
@@ -142,4 +142,4 @@ std::optional<std::string> real_program_path(const std::string& program_path) {
   return program_path;
 }
 
-}  // namespace vexlo
+}  // namespace platform

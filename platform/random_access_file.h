@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace vexlo {
+namespace platform {
 
 class RandomAccessFile {
  public:
@@ -32,4 +32,4 @@ class RandomAccessFile {
   std::uint64_t m_size = 0;
 };
 
-}  // namespace vexlo
+}  // namespace platform

@@ -9,7 +9,7 @@
 #include "platform/random_access_file.h"
 #include "platform/regular_file_posix.h"
 
-namespace vexlo {
+namespace platform {
 
 std::optional<RandomAccessFile> RandomAccessFile::open(const std::string& path) {
   std::uint64_t size = 0;
@@ -48,4 +48,4 @@ bool RandomAccessFile::read_at(std::uint64_t offset, unsigned char* into, std::s
   return true;
 }
 
-}  // namespace vexlo
+}  // namespace platform

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vexlo {
+namespace platform {
 
 // A descriptor open for blocking reads of the regular file at `path`, its
 // size in `size`; -1 when there is no such regular file.
@@ -31,4 +31,4 @@ inline int open_regular_file(const std::string& path, std::uint64_t& size) {
   return fd;
 }
 
-}  // namespace vexlo
+}  // namespace platform

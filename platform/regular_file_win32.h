@@ -12,7 +12,7 @@
 
 #include "platform/code_page_win32.h"
 
-namespace vexlo::win32 {
+namespace platform::win32 {
 
 // A C runtime descriptor over the open file (so the interfaces keep an
 // int), its size in `size`; -1 when there is no such regular file.
@@ -58,4 +58,4 @@ inline long long read_handle(HANDLE file, void* into, std::size_t size,
   return static_cast<long long>(got);
 }
 
-}  // namespace vexlo::win32
+}  // namespace platform::win32

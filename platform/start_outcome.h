@@ -2,7 +2,7 @@
 // How one attempt to start a file ended: the host reports it, the program
 // search decides from it whether to go on.
 
-namespace vexlo {
+namespace platform {
 
 enum class StartOutcome {
   started,    // the program ran
@@ -10,4 +10,4 @@ enum class StartOutcome {
   failed,     // any other failure: the search ends
 };
 
-}  // namespace vexlo
+}  // namespace platform

@@ -12,7 +12,7 @@
 
 #include "platform/files.h"
 
-namespace vexlo {
+namespace platform {
 
 // A regular file as it stands: which file it is, its size, and its
 // modification and change times to the nanosecond. A file that a program
@@ -59,4 +59,4 @@ class WorkFiles {
 // The host's file system; one instance serves the whole process.
 WorkFiles& host_work_files();
 
-}  // namespace vexlo
+}  // namespace platform

@@ -8,7 +8,7 @@
 
 #include "platform/work_snapshot.h"
 
-namespace vexlo {
+namespace platform {
 
 namespace {
 
@@ -70,4 +70,4 @@ WorkFiles& host_work_files() {
   return files;
 }
 
-}  // namespace vexlo
+}  // namespace platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vexlo {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,4 +74,4 @@ TEST(WorkSnapshot, TellsWhetherADirectoryMayNameAProtectedFile) {
 }
 
 }  // namespace
-}  // namespace vexlo
+}  // namespace platform

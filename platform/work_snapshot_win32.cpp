@@ -5,7 +5,7 @@
 #include "platform/code_page_win32.h"
 #include "platform/work_snapshot.h"
 
-namespace vexlo {
+namespace platform {
 
 namespace {
 
@@ -80,4 +80,4 @@ WorkFiles& host_work_files() {
   return files;
 }
 
-}  // namespace vexlo
+}  // namespace platform

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "lzh/testing/expected_members.h"
-#include "opener/testing/ish_lines.h"
+#include "vexlo/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "opener/testing/ish_lines.h"
+#include "vexlo/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/stderr_capture.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "opener/testing/ish_lines.h"
+#include "vexlo/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e {

@@ -33,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-#include "opener/testing/ish_lines.h"
+#include "vexlo/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e {

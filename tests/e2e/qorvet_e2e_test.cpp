@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "checker/testing/ray_files.h"
+#include "qorvet/testing/ray_files.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/stderr_capture.h"
 

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "checker/testing/ray_files.h"
-#include "opener/testing/ish_lines.h"
+#include "qorvet/testing/ray_files.h"
+#include "vexlo/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/terminal.h"
 

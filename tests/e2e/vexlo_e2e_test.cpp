@@ -6,7 +6,7 @@
 #include <chrono>
 #include <set>
 
-#include "opener/testing/ish_lines.h"
+#include "vexlo/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "opener/command_select.h"
-#include "opener/configuration.h"
-#include "opener/file_entry.h"
-#include "opener/testing/fake_console.h"
+#include "vexlo/command_select.h"
+#include "vexlo/configuration.h"
+#include "vexlo/file_entry.h"
+#include "vexlo/testing/fake_console.h"
 
 namespace vexlo {
 namespace {

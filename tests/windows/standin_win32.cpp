@@ -36,13 +36,13 @@ int main() {
   if (!dir_env) return 0;
   const std::string dir(dir_env);
   const std::string name = own_name();
-  const std::optional<std::string> line = vexlo::win32::sjis_from_wide(::GetCommandLineW());
+  const std::optional<std::string> line = platform::win32::sjis_from_wide(::GetCommandLineW());
   std::ofstream(dir + "\\calls.log", std::ios::app | std::ios::binary)
       << (line ? *line : "?") << '\n';
 
   std::ifstream touch(dir + "\\" + name + ".touch", std::ios::binary);
   for (std::string path; std::getline(touch, path);) {
-    const std::optional<std::wstring> wide = vexlo::win32::wide_from_sjis(path);
+    const std::optional<std::wstring> wide = platform::win32::wide_from_sjis(path);
     if (!wide) continue;
     const HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);

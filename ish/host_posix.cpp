@@ -1,0 +1,400 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "ish/decode/background_writer.h"
+#include "ish/buffered_sink.h"
+#include "ish/host.h"
+#include "ish/decode/temporary_files_posix.h"
+
+namespace ish {
+
+namespace {
+
+std::string system_error(int error) { return std::strerror(error); }
+
+// Closes a descriptor when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : m_fd(fd) {}
+  ~Descriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return m_fd; }
+  int release() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+  }
+
+ private:
+  int m_fd;
+};
+
+class MappedInput : public InputBytes {
+ public:
+  MappedInput(void* address, std::size_t size) : m_address(address), m_size(size) {
+    ::madvise(address, size, MADV_SEQUENTIAL);
+  }
+  ~MappedInput() override { ::munmap(m_address, m_size); }
+  std::span<const unsigned char> bytes() const override {
+    return {static_cast<const unsigned char*>(m_address), m_size};
+  }
+  // The pages read are dropped from the mapping (the file's own pages stay
+  // in the page cache), so a log of any size takes little memory.
+  void done_with(std::size_t end) override {
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t upto = std::min(end, m_size) / page * page;
+    // Each call makes every processor running a thread of ours drop the
+    // pages from its address cache: done a few megabytes at a time.
+    if (upto <= m_released) return;
+    if (upto < m_released + k_release_step && upto < m_size / page * page) return;
+    ::madvise(static_cast<unsigned char*>(m_address) + m_released, upto - m_released,
+              MADV_DONTNEED);
+    m_released = upto;
+  }
+
+ private:
+  void* m_address;
+  std::size_t m_size;
+  static constexpr std::size_t k_release_step = 4 << 20;
+  std::size_t m_released = 0;  // bytes at the start given back
+};
+
+class BufferedInput : public InputBytes {
+ public:
+  std::span<const unsigned char> bytes() const override { return m_bytes; }
+  std::vector<unsigned char> m_bytes;
+};
+
+bool read_all(int fd, std::vector<unsigned char>& bytes, std::string& error) {
+  constexpr std::size_t k_chunk = 1 << 20;
+  for (;;) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + k_chunk);
+    const ssize_t n = ::read(fd, bytes.data() + at, k_chunk);
+    if (n < 0 && errno == EINTR) {
+      bytes.resize(at);
+      continue;
+    }
+    if (n < 0) {
+      error = system_error(errno);
+      return false;
+    }
+    bytes.resize(at + static_cast<std::size_t>(n));
+    if (n == 0) return true;
+  }
+}
+
+bool write_all(int fd, std::span<const unsigned char> data, std::string& error) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = system_error(errno);
+      return false;
+    }
+    data = data.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A file by device and inode: the logs being read are never replaced.
+struct FileId {
+  dev_t device;
+  ino_t inode;
+};
+using FileIds = std::vector<FileId>;
+
+class DirectoryStore;
+
+// A temporary file in the store's directory, written through a buffer (the
+// decoder appends a line's bytes at a time) and renamed into place.
+class DirectoryPendingFile : public PendingFile {
+ public:
+  DirectoryPendingFile(DirectoryStore& store, int fd, std::string name,
+                       std::unique_ptr<TemporaryEntry> entry)
+      : m_store(store), m_fd(fd), m_name(std::move(name)), m_entry(std::move(entry)) {}
+  ~DirectoryPendingFile() override;
+
+  void append(std::span<const unsigned char> bytes) override {
+    if (m_buffer.size() + bytes.size() > k_buffer) flush();
+    if (bytes.size() >= k_buffer) {
+      if (m_writer && !m_writer->wait(m_error)) return;
+      send(bytes);
+    } else {
+      m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+    }
+  }
+
+  void append_taking(std::vector<unsigned char>& bytes) override {
+    if (bytes.size() < k_buffer) return PendingFile::append_taking(bytes);
+    // What is buffered goes first; then the bytes themselves go to the
+    // writer, their room given back once they are written.
+    flush();
+    if (!m_error.empty()) {
+      bytes = {};
+      return;
+    }
+    if (!m_writer) m_writer = std::make_unique<BackgroundWriter>(m_fd.get());
+    m_writer->write_once(bytes);
+  }
+
+  bool read_back(const std::function<void(std::span<const unsigned char>)>& use,
+                 std::string& error) override {
+    if (!flush_ok(error)) return false;
+    std::vector<unsigned char> chunk(k_buffer);
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(m_fd.get(), chunk.data(), chunk.size(), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = system_error(errno);
+        return false;
+      }
+      if (n == 0) return true;
+      use(std::span<const unsigned char>(chunk.data(), static_cast<std::size_t>(n)));
+      at += n;
+    }
+  }
+
+  bool commit(std::string_view name, std::optional<std::time_t> modified,
+              std::string& error) override;
+
+  void pause_appending() override {
+    std::string error;
+    flush_ok(error);
+    m_writer.reset();
+  }
+
+ private:
+  static constexpr std::size_t k_buffer = 1 << 20;
+
+  // A full buffer goes to a writer thread (started with the first one,
+  // so that small files cost no thread).
+  void flush() {
+    if (m_buffer.empty() || !m_error.empty()) return;
+    if (!m_writer) m_writer = std::make_unique<BackgroundWriter>(m_fd.get());
+    m_writer->write(m_buffer);
+  }
+  void send(std::span<const unsigned char> bytes) {
+    if (m_error.empty() && !bytes.empty()) write_all(m_fd.get(), bytes, m_error);
+  }
+  // Everything appended written, or the error of a write that failed.
+  bool flush_ok(std::string& error) {
+    if (m_writer) {
+      flush();
+      if (!m_writer->wait(m_error)) m_buffer.clear();
+    } else {
+      send(m_buffer);
+      m_buffer.clear();
+    }
+    error = m_error;
+    return m_error.empty();
+  }
+
+  DirectoryStore& m_store;
+  Descriptor m_fd;
+  std::string m_name;  // its temporary name
+  std::vector<unsigned char> m_buffer;
+  std::string m_error;                         // of the first write that failed
+  bool m_gone = false;                         // renamed into place or removed
+  std::unique_ptr<TemporaryEntry> m_entry;     // removed by a fatal signal until gone
+  std::unique_ptr<BackgroundWriter> m_writer;  // last: gone before the descriptor closes
+};
+
+class DirectoryStore : public FileStore {
+ public:
+  DirectoryStore(int dir, std::string prefix, const FileIds& inputs)
+      : m_dir(dir), m_prefix(std::move(prefix)), m_inputs(inputs) {}
+
+  bool store(std::string_view name, std::span<const unsigned char> data,
+             std::optional<std::time_t> modified, std::string& error) override {
+    auto file = create(error);
+    if (!file) return false;
+    file->append(data);
+    return file->commit(name, modified, error);
+  }
+
+  std::unique_ptr<PendingFile> create(std::string& error) override {
+    std::string temporary;
+    auto entry = std::make_unique<TemporaryEntry>();
+    const int fd = create_temporary(temporary, *entry, error);
+    if (fd < 0) return nullptr;
+    return std::make_unique<DirectoryPendingFile>(*this, fd, std::move(temporary),
+                                                  std::move(entry));
+  }
+
+  int dir() const { return m_dir.get(); }
+  std::string target(std::string_view name) const { return m_prefix + std::string(name); }
+
+  bool replaces_an_input(const std::string& target) const {
+    struct stat st {};
+    if (::fstatat(m_dir.get(), target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    for (const FileId& input : m_inputs) {
+      if (input.device == st.st_dev && input.inode == st.st_ino) return true;
+    }
+    return false;
+  }
+
+ private:
+  // A new file under a name of our own in the directory; O_EXCL and
+  // O_NOFOLLOW make sure it is a new file and not some other thing put there.
+  // The name is in `entry` before the file exists. When the table is
+  // full the file is made all the same: restoring it matters more than
+  // tidying up after a signal.
+  int create_temporary(std::string& name, TemporaryEntry& entry, std::string& error) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      name = ".ish-" + std::to_string(::getpid()) + "-" + std::to_string(m_counter++) + ".tmp";
+      entry.enter(m_dir.get(), name.c_str());
+      const int fd = ::openat(m_dir.get(), name.c_str(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd >= 0) return fd;
+      const int failure = errno;
+      entry.forget();
+      errno = failure;
+      if (errno != EEXIST) break;
+    }
+    error = system_error(errno);
+    return -1;
+  }
+
+  Descriptor m_dir;
+  std::string m_prefix;
+  const FileIds& m_inputs;
+  unsigned m_counter = 0;
+};
+
+DirectoryPendingFile::~DirectoryPendingFile() {
+  if (!m_gone) ::unlinkat(m_store.dir(), m_name.c_str(), 0);
+}
+
+bool DirectoryPendingFile::commit(std::string_view name, std::optional<std::time_t> modified,
+                                  std::string& error) {
+  bool done = flush_ok(error);
+  if (done && modified) {
+    const timespec times[2] = {{0, UTIME_NOW}, {*modified, 0}};
+    ::futimens(m_fd.get(), times);  // a time that cannot be set leaves the file as good
+  }
+  if (::close(m_fd.release()) != 0 && done) {
+    error = system_error(errno);
+    done = false;
+  }
+  const std::string target = m_store.target(name);
+  if (done && m_store.replaces_an_input(target)) {
+    // A log that carries a file under its own name, decoded into its own
+    // directory, would otherwise lose itself.
+    error = "would replace the log it comes from";
+    done = false;
+  }
+  if (done && ::renameat(m_store.dir(), m_name.c_str(), m_store.dir(), target.c_str()) != 0) {
+    error = system_error(errno);
+    done = false;
+  }
+  if (!done) ::unlinkat(m_store.dir(), m_name.c_str(), 0);
+  m_gone = true;
+  m_entry->forget();
+  return done;
+}
+
+// Standard output, buffered (large writes go straight through), and
+// standard error, written at once so that no message is lost to a signal.
+class FdSink final : public BufferedSink {
+ public:
+  FdSink(int fd, bool buffered) : BufferedSink(buffered), m_fd(fd) {}
+  ~FdSink() override { flush(); }
+
+ private:
+  bool send(std::string_view bytes) override {
+    std::string error;
+    return write_all(m_fd, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+                     error);
+  }
+  int m_fd;
+};
+
+class SystemHost : public Host {
+ public:
+  SystemHost() : m_out(STDOUT_FILENO, true), m_err(STDERR_FILENO, false) {}
+  ~SystemHost() override {
+    m_out.flush();
+    m_err.flush();
+  }
+
+  std::unique_ptr<InputBytes> read_input(const std::string& path, std::string& error) override {
+    if (path == "-") {
+      auto input = std::make_unique<BufferedInput>();
+      if (!read_all(STDIN_FILENO, input->m_bytes, error)) return nullptr;
+      return input;
+    }
+    // Opened without blocking, so that a FIFO cannot hold ish up before
+    // it is seen to be one.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+      error = system_error(errno);
+      return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      error = S_ISDIR(st.st_mode) ? "is a directory, not a regular file" : "not a regular file";
+      return nullptr;
+    }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    std::unique_ptr<InputBytes> input;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* address = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE,
+                             fd.get(), 0);
+      if (address != MAP_FAILED)
+        input = std::make_unique<MappedInput>(address, static_cast<std::size_t>(st.st_size));
+    }
+    if (!input) {
+      auto buffered = std::make_unique<BufferedInput>();
+      if (!read_all(fd.get(), buffered->m_bytes, error)) return nullptr;
+      input = std::move(buffered);
+    }
+    input->modified = st.st_mtime;
+    m_inputs.push_back({st.st_dev, st.st_ino});
+    return input;
+  }
+
+  std::unique_ptr<FileStore> open_store(const std::string& prefix, std::string& error) override {
+    const std::size_t slash = prefix.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
+    const std::string name_prefix = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+      error = directory + ": " + system_error(errno);
+      return nullptr;
+    }
+    return std::make_unique<DirectoryStore>(dir, name_prefix, m_inputs);
+  }
+
+  bool is_directory(const std::string& path) override {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  ByteSink& out() override { return m_out; }
+  ByteSink& err() override { return m_err; }
+
+ private:
+  FdSink m_out;
+  FdSink m_err;
+  FileIds m_inputs;  // every log read so far
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_system_host() {
+  remove_temporaries_on_signals();
+  return std::make_unique<SystemHost>();
+}
+
+}  // namespace ish

@@ -1,0 +1,86 @@
+// Ray files on Windows: opened by their wide names, read as raw bytes.
+
+#include <windows.h>
+
+#include <string>
+
+#include "qorvet/ray_file.h"
+#include "platform/code_page_win32.h"
+
+namespace qorvet {
+
+namespace {
+
+class HandleRaySource final : public RaySource {
+ public:
+  explicit HandleRaySource(HANDLE file) : m_file(file) {}
+  ~HandleRaySource() override { ::CloseHandle(m_file); }
+  HandleRaySource(const HandleRaySource&) = delete;
+  HandleRaySource& operator=(const HandleRaySource&) = delete;
+
+  std::size_t read(std::span<unsigned char> into) override {
+    DWORD got = 0;
+    const DWORD size = into.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(into.size());
+    // A read error ends the file where it stands; the lister reports a
+    // file that ends early.
+    if (!::ReadFile(m_file, into.data(), size, &got, nullptr)) return 0;
+    return got;
+  }
+
+ private:
+  HANDLE m_file;
+};
+
+// The system's words for `error`.
+std::string error_text(DWORD error) {
+  char text[256];
+  DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                        text[length - 1] == ' ' || text[length - 1] == '.')) {
+    --length;
+  }
+  return length > 0 ? std::string(text, length) : "error " + std::to_string(error);
+}
+
+class HostRayFiles final : public RayFiles {
+ public:
+  std::unique_ptr<RaySource> open(const std::string& name, std::string& why) override {
+    const std::optional<std::wstring> wide = platform::win32::wide_from_sjis(name);
+    if (!wide || wide->empty()) {
+      why = "not a name this system can open";
+      return nullptr;
+    }
+    // A directory does not open without backup semantics.
+    HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      // The same words as on POSIX for the two common cases.
+      const DWORD error = ::GetLastError();
+      const DWORD attributes = ::GetFileAttributesW(wide->c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        why = "it is a directory";
+      } else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        why = "No such file or directory";
+      } else {
+        why = error_text(error);
+      }
+      return nullptr;
+    }
+    try {
+      return std::make_unique<HandleRaySource>(file);
+    } catch (...) {
+      ::CloseHandle(file);
+      throw;
+    }
+  }
+};
+
+}  // namespace
+
+RayFiles& host_ray_files() {
+  static HostRayFiles files;
+  return files;
+}
+
+}  // namespace qorvet

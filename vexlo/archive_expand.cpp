@@ -1,0 +1,123 @@
+#include "vexlo/archive_expand.h"
+
+#include <iterator>
+#include <new>
+#include <vector>
+
+#include "lzh/lzh_members.h"
+#include "vexlo/messages.h"
+#include "names/paths.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/random_access_file.h"
+#include "vexlo/report_lines.h"
+#include "vexlo/run_program.h"
+#include "vexlo/work_guard.h"
+
+namespace vexlo {
+
+bool run_archiver(const FileEntry& archive, const std::optional<std::string>& work_dir,
+                  ProgramRunner& runner) {
+  std::vector<std::string> argv{"lha", "e",
+                                names::join_work_path(archive.name, work_dir.value_or(""))};
+  if (work_dir) argv.push_back(*work_dir);
+  return runner.run_own(argv) != 0;
+}
+
+namespace {
+
+// The file members of the open archive as entries, in archive order. The
+// walk ends at the end mark or where a header cannot be read; the members
+// before that count either way.
+FileList list_members(const platform::RandomAccessFile& file) {
+  lzh::FileArchiveBytes bytes(file);
+  lzh::LzhMemberWalk walk(bytes);
+  FileList members;
+  for (lzh::LzhMember member; walk.next(member) == lzh::LzhStep::member;) {
+    FileEntry entry{std::move(member.name)};
+    entry.origin = EntryOrigin::archive;
+    members.push_back(std::move(entry));
+  }
+  return members;
+}
+
+// Runs lha over the archive and tells whether everything arrived: a result
+// of 0 and every member with a name of its own written by that run.
+bool extract_all(const FileEntry& archive, const FileList& members,
+                 const std::optional<std::string>& work_dir, ProgramRunner& runner,
+                 RunStatus& status, WorkGuard& guard, platform::Console& console) {
+  const platform::DirectoryListing before = guard.listing();
+  const bool failed = run_archiver(archive, work_dir, runner);
+  if (failed) set_status_bit(status, RS_TOOL_FAILED);
+  const std::vector<std::string> missing = guard.not_written(members, before, guard.listing());
+  for (const std::string& name : missing) {
+    set_status_bit(status, RS_TOOL_FAILED);
+    console.report(report::left_out(name, archive.name));
+  }
+  return !failed && missing.empty();
+}
+
+}  // namespace
+
+FileList read_archive_members(const FileEntry& archive, const std::optional<std::string>& work_dir,
+                              ProgramRunner& runner, RunStatus& status, WorkGuard& guard,
+                              platform::Console& console) {
+  try {
+    const std::string path = names::join_work_path(archive.name, work_dir.value_or(""));
+    FileList members;
+    {
+      const auto file = platform::RandomAccessFile::open(path);
+      if (!file) {
+        set_status_bit(status, RS_OPEN_FAILED);
+        return {};
+      }
+      members = list_members(*file);
+    }
+    if (const auto name = guard.first_on_protected(members)) {
+      set_status_bit(status, RS_TOOL_FAILED);
+      console.report(report::refused("lha", *name));
+      return {};
+    }
+    if (extract_all(archive, members, work_dir, runner, status, guard, console) &&
+        !guard.is_protected(path)) {
+      platform::delete_file(path);  // a file that stays is no trouble of the run
+    } else {
+      console.report(report::archive_kept(archive.name));
+    }
+    return members;
+  } catch (const std::bad_alloc&) {
+    // The members read so far are given up and the archive stays.
+    set_status_bit(status, RS_NO_MEMORY);
+    return {};
+  }
+}
+
+std::size_t expand_archives(FileList& files, std::size_t count,
+                            const std::optional<std::string>& work_dir, ProgramRunner& runner,
+                            platform::Console& console, RunStatus& status, WorkGuard& guard) {
+  for (auto it = files.begin(); it != files.end();) {
+    if (!names::extension_begins_with(it->name, "lzh")) {
+      ++it;
+      continue;
+    }
+    FileList members;
+    if (guard.restored(it->name)) {
+      members = read_archive_members(*it, work_dir, runner, status, guard, console);
+    }
+    if (members.empty()) {
+      console.write(it->name);
+      console.write(msg::k_no_file);  // "ファイルがありません(;_;)"
+      console.write(msg::k_crlf);
+      ++it;
+      continue;
+    }
+    // Members are spliced in before the archive's entry, which then leaves;
+    // the walk goes on after them, so an archive among them stays packed.
+    count += members.size() - 1;
+    files.splice(it, members);
+    it = files.erase(it);
+  }
+  return count;
+}
+
+}  // namespace vexlo

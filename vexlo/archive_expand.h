@@ -1,0 +1,48 @@
+#pragma once
+// LZH archives among the carried files: each archive that this run
+// restored has its member names read from its member headers, is extracted
+// with "lha", and its members take its place in the file list. The archive
+// file is deleted only when nothing is lost: lha's result was 0 and every
+// member with a name of its own was written by that run of lha.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "vexlo/file_entry.h"
+#include "vexlo/run_status.h"
+
+namespace platform {
+class Console;
+}  // namespace platform
+
+namespace vexlo {
+
+class ProgramRunner;
+class WorkGuard;
+
+// Runs "lha e ARCHIVE [DIR]"; true when the result is not 0.
+bool run_archiver(const FileEntry& archive, const std::optional<std::string>& work_dir,
+                  ProgramRunner& runner);
+
+// Lists one archive's file members in archive order, then extracts it. An
+// archive that cannot be opened sets RS_OPEN_FAILED and gives no member;
+// lha is not started for it. A member whose path is a protected file keeps
+// lha from starting: RS_TOOL_FAILED, reported, no member. A failed lha or a
+// member it did not write sets RS_TOOL_FAILED and keeps the archive (each
+// reported). Memory running out sets RS_NO_MEMORY and gives no member; the
+// archive stays.
+FileList read_archive_members(const FileEntry& archive, const std::optional<std::string>& work_dir,
+                              ProgramRunner& runner, RunStatus& status, WorkGuard& guard,
+                              platform::Console& console);
+
+// Replaces every entry whose lower-cased extension begins with "lzh" by its
+// members; an archive that was not restored in this run is left alone (not
+// read, not extracted, not deleted). An archive that yields no member stays
+// and is reported by its name and "ファイルがありません(;_;)". Returns the
+// new count.
+std::size_t expand_archives(FileList& files, std::size_t count,
+                            const std::optional<std::string>& work_dir, ProgramRunner& runner,
+                            platform::Console& console, RunStatus& status, WorkGuard& guard);
+
+}  // namespace vexlo

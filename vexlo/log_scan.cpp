@@ -1,0 +1,118 @@
+#include "vexlo/log_scan.h"
+
+#include <new>
+#include <vector>
+
+#include "names/paths.h"
+#include "vexlo/archive_expand.h"
+#include "vexlo/messages.h"
+#include "vexlo/report_lines.h"
+#include "vexlo/run_program.h"
+#include "vexlo/text_reader.h"
+#include "vexlo/work_guard.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
+namespace vexlo {
+
+FileList scan_log(const std::string& log, const std::optional<std::string>& work_dir,
+                  ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status,
+                  WorkGuard& guard, platform::Console& console) {
+  FileList files;
+  const LogRead read = read_header_names(log, decoder, files);
+  if (read == LogRead::no_memory) {
+    // Names that could not all be read cannot be checked: the decoder
+    // does not start.
+    set_status_bit(status, RS_NO_MEMORY);
+    return {};
+  }
+  try {
+    if (const auto name = guard.first_on_protected(files)) {
+      set_status_bit(status, RS_TOOL_FAILED);
+      console.report(report::refused("ish", *name));
+    } else if (run_ish_decoder(log, work_dir, runner)) {
+      set_status_bit(status, RS_TOOL_FAILED);
+    }
+    if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
+    if (read == LogRead::not_opened) {
+      set_status_bit(status, RS_OPEN_FAILED);
+      console.report(report::log_not_opened(log));
+    }
+  } catch (const std::bad_alloc&) {
+    set_status_bit(status, RS_NO_MEMORY);
+    return {};
+  }
+  return files;
+}
+
+namespace {
+
+// After extraction: every entry learns whether its file was restored in
+// this run. Archive members were judged when their archiver ran.
+void mark_restored(FileList& files, WorkGuard& guard, platform::Console& console,
+                   RunStatus& status) {
+  if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
+  for (FileEntry& entry : files) entry.restored = guard.restored(entry.name);
+  std::vector<std::string> lines;
+  for (const FileEntry& entry : files) {
+    if (entry.restored || !names::names_a_file(entry.name) || entry.origin != EntryOrigin::log)
+      continue;
+    set_status_bit(status, RS_TOOL_FAILED);
+    try {
+      lines.push_back(report::not_restored(entry.name));
+    } catch (const std::bad_alloc&) {
+      set_status_bit(status, RS_NO_MEMORY);
+    }
+  }
+  try {
+    console.report_lines(lines);
+  } catch (const std::bad_alloc&) {
+    set_status_bit(status, RS_NO_MEMORY);
+  }
+}
+
+}  // namespace
+
+bool run_ish_decoder(const std::string& log, const std::optional<std::string>& work_dir,
+                     ProgramRunner& runner) {
+  std::vector<std::string> argv{"ish", log, "/m"};
+  if (work_dir) argv.insert(argv.end(), {*work_dir, "/?", *work_dir, "/*", *work_dir});
+  return runner.run_own(argv) != 0;
+}
+
+LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files) {
+  files.clear();
+  auto file = platform::InputFile::open(log);
+  if (!file) return LogRead::not_opened;
+  try {
+    TextReader reader(*file);
+    // Only pieces that begin with "!" can be header lines; the reader passes
+    // over the others without forming them.
+    for (std::string_view piece; reader.next_beginning_with('!', piece);) {
+      if (auto name = decoder.decode_ish_header_line(piece))
+        files.push_back(FileEntry{std::move(*name)});
+    }
+  } catch (const std::bad_alloc&) {
+    files.clear();
+    return LogRead::no_memory;
+  }
+  return LogRead::read;
+}
+
+std::size_t extract_files(const std::string& log, const std::optional<std::string>& work_dir,
+                          FileList& file_list, ProgramRunner& runner, platform::Console& console,
+                          RunStatus& status, WorkGuard& guard) {
+  IshHeaderDecoder decoder;
+  file_list = scan_log(log, work_dir, runner, decoder, status, guard, console);
+  if (file_list.empty()) {
+    console.write(msg::k_no_ish);
+    console.write(msg::k_crlf);
+    return 0;
+  }
+  const std::size_t count =
+      expand_archives(file_list, file_list.size(), work_dir, runner, console, status, guard);
+  mark_restored(file_list, guard, console, status);
+  return count;
+}
+
+}  // namespace vexlo

@@ -1,0 +1,55 @@
+#pragma once
+// The extraction stage: the log's header lines tell which files it
+// carries, the ISH decoder is run over the log so those files land in the
+// work directory, and the archives among them are expanded. Only files
+// that this run put in place count as delivered (see work_guard.h).
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "vexlo/file_entry.h"
+#include "vexlo/ish_header.h"
+#include "vexlo/run_status.h"
+
+namespace platform {
+class Console;
+}  // namespace platform
+
+namespace vexlo {
+
+class ProgramRunner;
+class WorkGuard;
+
+// Runs "ish LOG /m [DIR /? DIR /* DIR]" in wait mode; true when the result
+// is not 0 (or it could not start).
+bool run_ish_decoder(const std::string& log, const std::optional<std::string>& work_dir,
+                     ProgramRunner& runner);
+
+// How reading the log's header lines went.
+enum class LogRead { read, not_opened, no_memory };
+
+// One entry per accepted header line of the log, in log order, appended
+// to `files`; on any failure `files` is left empty.
+LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files);
+
+// Reads the log's header names, then runs the decoder, unless a name's
+// path in the work directory is a protected file (then RS_TOOL_FAILED is
+// set, the decoder is not started and the refusal reported) or memory ran
+// out while reading (RS_NO_MEMORY). Afterwards notes what the decoder
+// restored. A log that cannot be opened sets RS_OPEN_FAILED and is
+// reported; the decoder still runs. Any failure gives the empty list.
+FileList scan_log(const std::string& log, const std::optional<std::string>& work_dir,
+                  ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status,
+                  WorkGuard& guard, platform::Console& console);
+
+// The whole stage: scan, expand the archives among the files, then mark
+// every entry restored or not. A file named by a header line or an archive
+// member that this run did not restore sets RS_TOOL_FAILED and is
+// reported. When no file was found, "ISHはありませんよ(･_･)/" is written
+// and 0 returned.
+std::size_t extract_files(const std::string& log, const std::optional<std::string>& work_dir,
+                          FileList& file_list, ProgramRunner& runner, platform::Console& console,
+                          RunStatus& status, WorkGuard& guard);
+
+}  // namespace vexlo

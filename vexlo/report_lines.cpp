@@ -1,0 +1,36 @@
+#include "vexlo/report_lines.h"
+
+namespace vexlo::report {
+
+namespace {
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string line;
+  for (const std::string_view part : parts) line += part;
+  return line;
+}
+
+}  // namespace
+
+std::string log_not_opened(std::string_view log) {
+  return joined({"cannot open the log ", log, " (no such regular file, or no permission)"});
+}
+
+std::string not_restored(std::string_view name) {
+  return joined({name, " was not restored by this run: listed, but not opened and not deleted"});
+}
+
+std::string left_out(std::string_view member, std::string_view archive) {
+  return joined({"lha did not extract ", member, " from ", archive});
+}
+
+std::string archive_kept(std::string_view archive) {
+  return joined({archive, " is kept: it was not fully extracted"});
+}
+
+std::string refused(std::string_view program, std::string_view name) {
+  return joined({program, " not started: ", name,
+                 " would replace the log, the configuration file or vexlo itself"});
+}
+
+}  // namespace vexlo::report

@@ -1,0 +1,164 @@
+#include "vexlo/run_sequence.h"
+
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "vexlo/clean_up.h"
+#include "vexlo/command_select.h"
+#include "vexlo/configuration.h"
+#include "vexlo/instruction_file.h"
+#include "vexlo/log_scan.h"
+#include "vexlo/messages.h"
+#include "names/paths.h"
+#include "vexlo/pause_timer.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "vexlo/report_lines.h"
+#include "vexlo/run_program.h"
+#include "vexlo/work_guard.h"
+
+namespace vexlo {
+
+namespace {
+
+constexpr unsigned char k_ctrl_c = 3;
+constexpr RunStatus k_final_mask = 0xF8;
+
+// Everything one run holds between its stages.
+struct Run {
+  Host& host;
+  std::optional<std::string> work_dir;
+  RunStatus status = k_initial_run_status;
+  RuleList active_rules;
+  RuleList second_rules;
+  FileList file_list;
+  FileList replacement_list;
+  PauseTimer pause;
+  WorkGuard guard;
+
+  void begin_stage() { status = static_cast<RunStatus>(status + 1); }
+  platform::Console& console() { return host.console; }
+};
+
+void write_line(platform::Console& console, std::string_view text) {
+  console.write(text);
+  console.write(msg::k_crlf);
+}
+
+void hit_any_key(platform::Console& console) {
+  write_line(console, msg::k_hit_any_key);
+  console.flush();
+  console.wait_key();  // Ctrl-C here is an ordinary key
+}
+
+void read_instruction_files(Run& run) {
+  for (const FileEntry& entry : run.file_list) {
+    if (names::extension_begins_with(entry.name, "vxl")) {
+      read_instruction_file(entry, run.work_dir, run.replacement_list, run.status);
+    }
+  }
+}
+
+// An instruction file names files of the work directory; only those that
+// this run restored are acted on, so a log cannot make the run open and
+// delete a file that was there before.
+void adopt_instructions(Run& run) {
+  if (run.replacement_list.empty()) return;
+  run.file_list = std::move(run.replacement_list);
+  run.replacement_list.clear();
+  for (FileEntry& entry : run.file_list) {
+    entry.origin = EntryOrigin::instructions;
+    entry.restored = run.guard.restored(entry.name);
+  }
+  try {
+    for (const FileEntry& entry : run.file_list) {
+      if (!entry.restored && names::names_a_file(entry.name)) {
+        run.console().report(report::not_restored(entry.name));
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    set_status_bit(run.status, RS_NO_MEMORY);
+  }
+  if (!run.second_rules.empty()) run.active_rules = std::move(run.second_rules);
+  run.pause.timed_pause(0);
+}
+
+// After a successful command: the file's pause, or the key wait.
+void after_success(Run& run, const FileEntry& entry) {
+  run.status = static_cast<RunStatus>(run.status & ~RS_NO_SUCCESS);
+  if (entry.wait != 0) {
+    if (entry.options & OPT_PAUSE) run.pause.timed_pause(entry.wait);
+  } else if (entry.options & OPT_HIT_KEY) {
+    hit_any_key(run.console());
+  }
+}
+
+// The command stage; false when a Ctrl-C key ended the run.
+bool run_commands(Run& run) {
+  run.console().enter_key_mode();
+  std::vector<std::string> command;
+  for (FileEntry& entry : run.file_list) {
+    const bool wanted = select_command(run.active_rules, entry, run.work_dir, command, run.status);
+    if (const auto key = run.console().poll_key(); key && *key == k_ctrl_c) return false;
+    if (!wanted || !entry.restored) continue;
+    const RunMode mode = (entry.options & OPT_WAIT) ? RunMode::wait : RunMode::replace;
+    const int result = run.host.runner.run(mode, command);
+    entry.result = static_cast<std::int8_t>(static_cast<std::uint8_t>(result & 0xFF));
+    if (is_success(*entry.result, entry.options)) after_success(run, entry);
+  }
+  return true;
+}
+
+}  // namespace
+
+int run_vexlo(std::span<const std::string> args, Host& host) {
+  platform::Console& console = host.console;
+  console.write(msg::k_banner);
+  if (args.size() <= 1 || args.size() > 3) {
+    write_line(console, msg::k_usage);
+    return 0;
+  }
+  std::optional<std::string> work_dir;
+  if (args.size() == 3) work_dir = names::work_prefix(args[2], platform::is_directory(args[2]));
+  const std::string configuration = names::replace_extension(host.program_path, "cfg");
+  // Whatever the log names, the log, the configuration and the program
+  // itself are never replaced or deleted.
+  const std::vector<std::string> protected_files{args[1], configuration, host.program_path};
+  Run run{host,
+          work_dir,
+          k_initial_run_status,
+          {},
+          {},
+          {},
+          {},
+          PauseTimer(host.clock, &host.console),
+          WorkGuard(host.files, work_dir, protected_files)};
+
+  run.begin_stage();  // 1: configuration
+  const RuleCounts counts = read_configuration(host.program_path, run.active_rules,
+                                               run.second_rules, run.status, console);
+  if (counts.first == 0 && counts.second == 0) return run.status;
+
+  if (!run.guard.take_snapshot()) set_status_bit(run.status, RS_NO_MEMORY);
+  run.begin_stage();  // 2: extraction
+  if (extract_files(args[1], run.work_dir, run.file_list, host.runner, console, run.status,
+                    run.guard) == 0) {
+    return run.status;
+  }
+
+  run.begin_stage();  // 3: instruction files
+  read_instruction_files(run);
+
+  run.begin_stage();  // 4: adoption
+  adopt_instructions(run);
+
+  run.begin_stage();  // 5: commands
+  if (!run_commands(run)) return run.status & k_final_mask;
+
+  run.begin_stage();  // 6: clean-up
+  clean_up_files(run.file_list, run.work_dir, protected_files);
+  return run.status & k_final_mask;
+}
+
+}  // namespace vexlo

@@ -1,0 +1,333 @@
+#include "vexlo/run_sequence.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "vexlo/messages.h"
+#include "platform/clock.h"
+#include "vexlo/report_lines.h"
+#include "vexlo/testing/fake_console.h"
+#include "vexlo/testing/fake_runner.h"
+#include "vexlo/testing/ish_lines.h"
+
+namespace vexlo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeConsole;
+using testing::FakeRunner;
+using testing::ish_header_line;
+
+// A clock whose second advances every `step` readings.
+class SteppingClock final : public platform::Clock {
+ public:
+  explicit SteppingClock(std::int64_t step) : m_step(step) {}
+  std::int64_t now() override { return 1000 + m_readings++ / m_step; }
+  std::int64_t readings() const { return m_readings; }
+
+ private:
+  std::int64_t m_step;
+  std::int64_t m_readings = 0;
+};
+
+const std::string k_banner(msg::k_banner);
+
+class RunSequence : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = fs::temp_directory_path() /
+            ("vexlo-run-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir / "work");
+    runner.answer = [this](const testing::RecordedRun& call) {
+      if (call.argv.empty()) return k_not_started;
+      if (call.argv[0] == "ish") {
+        // Into the directory after "/m", or the current one.
+        const std::string prefix = call.argv.size() > 3 ? call.argv[3] : std::string();
+        for (const auto& [name, bytes] : carried_files) write_in_place(prefix + name, bytes);
+      }
+      const auto it = exit_codes.find(call.argv[0]);
+      return it == exit_codes.end() ? 0 : it->second;
+    };
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+
+  void write(const std::string& relative, const std::string& bytes) {
+    std::ofstream(m_dir / relative, std::ios::binary) << bytes;
+  }
+  // Written the way a decoder writes: a new file renamed into place.
+  static void write_in_place(const std::string& path, const std::string& bytes) {
+    std::ofstream(path + ".part", std::ios::binary) << bytes;
+    fs::rename(path + ".part", path);
+  }
+  // A file that the "ish" of the runner restores into the work directory.
+  void carried(const std::string& name, const std::string& bytes = "x") {
+    carried_files.emplace_back(name, bytes);
+  }
+  std::string work() const { return (m_dir / "work").string() + "/"; }
+  std::string log() const { return (m_dir / "log.txt").string(); }
+  bool in_work(const std::string& name) const { return fs::exists(m_dir / "work" / name); }
+
+  int run(std::vector<std::string> args) {
+    Host host{console, runner, clock, (m_dir / "vexlo").string()};
+    return run_vexlo(args, host);
+  }
+  int run_with_work_dir() { return run({"vexlo", log(), work()}); }
+
+  // Argument vectors of the calls after the decoder's.
+  std::vector<std::vector<std::string>> commands() const {
+    std::vector<std::vector<std::string>> result;
+    for (std::size_t i = 1; i < runner.calls.size(); ++i) result.push_back(runner.calls[i].argv);
+    return result;
+  }
+
+  fs::path m_dir;
+  FakeConsole console;
+  FakeRunner runner;
+  SteppingClock clock{50};
+  std::map<std::string, int> exit_codes;
+  std::vector<std::pair<std::string, std::string>> carried_files;
+};
+
+TEST_F(RunSequence, WrongArgumentCountsShowTheUsage) {
+  for (const auto& args : {std::vector<std::string>{"vexlo"}, {"vexlo", "a", "b", "c"}}) {
+    console.output.clear();
+    EXPECT_EQ(run(args), 0);
+    EXPECT_EQ(console.output, k_banner + std::string(msg::k_usage) + "\r\n");
+  }
+  EXPECT_TRUE(runner.calls.empty());
+}
+
+TEST_F(RunSequence, MissingConfigurationEndsAtStageOne) {
+  EXPECT_EQ(run_with_work_dir(), 0x09);
+  EXPECT_EQ(console.output,
+            k_banner + (m_dir / "vexlo.cfg").string() + std::string(msg::k_no_file) + "\r\n");
+  EXPECT_TRUE(runner.calls.empty());
+}
+
+TEST_F(RunSequence, ConfigurationWithoutRulesEndsAtStageOne) {
+  write("vexlo.cfg", "# only a comment\n//EXIT\ntxt cat $FILE$\n");
+  EXPECT_EQ(run_with_work_dir(), 0x09);
+  EXPECT_EQ(console.output, k_banner);
+}
+
+TEST_F(RunSequence, OptionErrorBeforeAnyRule) {
+  write("vexlo.cfg", "<++++++>>txt cat $FILE$\n");
+  EXPECT_EQ(run_with_work_dir(), 0x29);
+  EXPECT_EQ(console.output, k_banner + std::string(msg::k_bad_option) + "\r\n");
+}
+
+TEST_F(RunSequence, LogWithoutFilesEndsAtStageTwo) {
+  write("vexlo.cfg", "txt cat $FILE$\n");
+  write("log.txt", "hello\r\n!not a header\r\n");
+  EXPECT_EQ(run_with_work_dir(), 0x0A);
+  EXPECT_EQ(console.output, k_banner + std::string(msg::k_no_ish) + "\r\n");
+  ASSERT_EQ(runner.calls.size(), 1u);
+  EXPECT_EQ(runner.calls[0].argv,
+            (std::vector<std::string>{"ish", log(), "/m", work(), "/?", work(), "/*", work()}));
+
+  exit_codes["ish"] = 1;
+  EXPECT_EQ(run_with_work_dir(), 0x1A);
+  fs::remove(m_dir / "log.txt");
+  EXPECT_EQ(run_with_work_dir(), 0x5A) << "decoder failed and the log did not open";
+}
+
+TEST_F(RunSequence, CommandsRunInListOrderAndSuccessesAreDeleted) {
+  write("vexlo.cfg", "txt = show $FILE$\ndoc = keep $FILE$ x\n");
+  write("log.txt", "chat\r\n" + ish_header_line("A", "TXT") + "\r\n" + ish_header_line("B", "DOC") +
+                       "\r\n" + ish_header_line("C", "BIN") + "\r\n");
+  for (const char* name : {"A.TXT", "B.DOC", "C.BIN"}) carried(name);
+  exit_codes["keep"] = 1;
+  EXPECT_EQ(run_with_work_dir(), 0x00);
+  EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", work() + "A.TXT"},
+                                                               {"keep", work() + "B.DOC", "x"}}));
+  EXPECT_EQ(runner.calls[1].mode, RunMode::wait);
+  EXPECT_FALSE(in_work("A.TXT"));
+  EXPECT_TRUE(in_work("B.DOC")) << "exit code 1 under policy 2 is no success";
+  EXPECT_TRUE(in_work("C.BIN")) << "no rule fits: never deleted";
+  EXPECT_EQ(console.output, k_banner);
+}
+
+TEST_F(RunSequence, NoSuccessKeepsBitThree) {
+  write("vexlo.cfg", "txt = show $FILE$\n");
+  write("log.txt", ish_header_line("A", "TXT") + "\n");
+  carried("A.TXT");
+  exit_codes["show"] = 200;
+  EXPECT_EQ(run_with_work_dir(), 0x08);
+}
+
+TEST_F(RunSequence, ReplaceModeWhenWaitIsClear) {
+  write("vexlo.cfg", "<**-*****>txt show $FILE$\n");
+  write("log.txt", ish_header_line("A", "TXT") + "\n");
+  carried("A.TXT");
+  run_with_work_dir();
+  ASSERT_EQ(runner.calls.size(), 2u);
+  EXPECT_EQ(runner.calls[1].mode, RunMode::replace);
+}
+
+TEST_F(RunSequence, CtrlCAtTheKeyPollEndsWithoutCleanUp) {
+  write("vexlo.cfg", "txt = show $FILE$\n");
+  write("log.txt", ish_header_line("A", "TXT") + "\n" + ish_header_line("B", "TXT") + "\n");
+  carried("A.TXT");
+  carried("B.TXT");
+  console.keys = {'x', 3};
+  EXPECT_EQ(run_with_work_dir(), 0x00) << "A succeeded before the Ctrl-C at B's poll";
+  EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", work() + "A.TXT"}}));
+  EXPECT_TRUE(in_work("A.TXT")) << "no clean-up after Ctrl-C";
+}
+
+TEST_F(RunSequence, HitAnyKeyAfterSuccessTakesCtrlCAsAKey) {
+  write("vexlo.cfg", "<*****+**>txt = show $FILE$\n");
+  write("log.txt", ish_header_line("A", "TXT") + "\n" + ish_header_line("B", "TXT") + "\n");
+  carried("A.TXT");
+  carried("B.TXT");
+  console.keys = {'\0'};        // polled and dropped at A
+  console.keys.push_back(3);    // consumed by A's "Hit Any Key"
+  console.keys.push_back('q');  // polled and dropped at B
+  // B's key wait finds no key and returns.
+  EXPECT_EQ(run_with_work_dir(), 0x00);
+  EXPECT_EQ(console.output, k_banner + "Hit Any Key\r\nHit Any Key\r\n");
+  EXPECT_EQ(commands().size(), 2u);
+}
+
+TEST_F(RunSequence, InstructionFileReplacesTheListAndSwitchesRules) {
+  write("vexlo.cfg", "txt = first $FILE$\n??? = cat $FILE$\n//VXL\ntxt = second $FILE$\n");
+  write("log.txt", ish_header_line("A", "TXT") + "\n" + ish_header_line("GO", "VXL") + "\n");
+  carried("GO.VXL", "# pauses\nB.TXT 150\nA.TXT 0\nC.TXT 5\n");
+  carried("A.TXT");
+  carried("B.TXT");
+  carried("C.TXT");
+  EXPECT_EQ(run_with_work_dir(), 0x00);
+  EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"second", work() + "B.TXT"},
+                                                               {"second", work() + "C.TXT"}}));
+  // Calibration counts one second of readings (50 with this clock), then
+  // the pauses read it 50 * 150 / 100 and 50 * 5 / 100 times.
+  EXPECT_GE(clock.readings(), 75 + 2);
+  EXPECT_TRUE(in_work("GO.VXL")) << "the instruction file is out of the run";
+}
+
+TEST_F(RunSequence, NoInstructionFileNoCalibration) {
+  write("vexlo.cfg", "txt = show $FILE$\n");
+  write("log.txt", ish_header_line("A", "TXT") + "\n");
+  run_with_work_dir();
+  EXPECT_EQ(clock.readings(), 0);
+}
+
+TEST_F(RunSequence, WithoutWorkDirectoryNamesAreBare) {
+  write("vexlo.cfg", "txt = show $FILE$\n");
+  write("log.txt", ish_header_line("A", "TXT") + "\n");
+  carried("A.TXT");
+  const fs::path old = fs::current_path();
+  fs::current_path(m_dir / "work");
+  run({"vexlo", log()});
+  fs::current_path(old);
+  EXPECT_EQ(runner.calls[0].argv, (std::vector<std::string>{"ish", log(), "/m"}));
+  EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", "A.TXT"}}));
+}
+
+// Files that were in the work directory before the run are the user's: a
+// header line, an archive member or an instruction file that names one
+// lists it and polls for keys, but nothing runs on it and nothing deletes it.
+TEST_F(RunSequence, FilesThisRunDidNotRestoreGetNoCommandAndStay) {
+  write("vexlo.cfg", "txt = show $FILE$\n??? = show $FILE$\n");
+  write("log.txt", ish_header_line("NOTES", "TXT") + "\n" + ish_header_line("NEW", "TXT") + "\n" +
+                       ish_header_line("GO", "VXL") + "\n");
+  write("work/NOTES.TXT", "the user's own notes");
+  write("work/OLD.TXT", "older still");
+  carried("NEW.TXT");
+  carried("GO.VXL", "NEW.TXT 1\nOLD.TXT 1\nNOTES.TXT 1\n");
+  console.keys = {'a', 'b'};
+  EXPECT_EQ(run_with_work_dir(), RS_TOOL_FAILED) << "the decoder did not deliver NOTES.TXT";
+  EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", work() + "NEW.TXT"}}));
+  EXPECT_TRUE(console.keys.empty()) << "every entry is still polled";
+  EXPECT_EQ(fs::file_size(m_dir / "work/NOTES.TXT"), 20u);
+  EXPECT_TRUE(in_work("OLD.TXT"));
+  EXPECT_FALSE(in_work("NEW.TXT")) << "restored, run and deleted";
+}
+
+// A header name that lands on the log, the configuration or the program
+// keeps the decoder from starting; the run goes on with nothing restored.
+TEST_F(RunSequence, AHeaderNameOnAProtectedFileKeepsTheDecoderFromStarting) {
+  struct Case {
+    const char* what;
+    std::string base, extension;
+  } cases[] = {{"the log", "log", "txt"}, {"the configuration", "vexlo", "cfg"}};
+  // (A header name always holds its dot: "vexlo" with a blank extension is
+  // "vexlo.", another file than the program.)
+  for (const auto& c : cases) {
+    runner.calls.clear();
+    console.reports.clear();
+    write("vexlo.cfg", "??? = show $FILE$\n");
+    write("log.txt",
+          ish_header_line("A", "TXT") + "\n" + ish_header_line(c.base, c.extension) + "\n");
+    carried("A.TXT");
+    const std::string name = c.base + "." + c.extension;
+    EXPECT_EQ(run({"vexlo", log(), m_dir.string() + "/"}), RS_TOOL_FAILED | RS_NO_SUCCESS)
+        << c.what;
+    EXPECT_TRUE(runner.calls.empty()) << c.what;
+    ASSERT_FALSE(console.reports.empty()) << c.what;
+    EXPECT_EQ(console.reports[0], report::refused("ish", name)) << c.what;
+    EXPECT_TRUE(fs::exists(m_dir / "log.txt") && fs::exists(m_dir / "vexlo.cfg")) << c.what;
+  }
+}
+
+TEST_F(RunSequence, AnExistingDirectoryWithoutItsSlashGetsOne) {
+  write("vexlo.cfg", "txt = show $FILE$\n");
+  write("log.txt", ish_header_line("A", "TXT") + "\n");
+  carried("A.TXT");
+  const std::string dir = (m_dir / "work").string();
+  EXPECT_EQ(run({"vexlo", log(), dir}), 0x00);
+  EXPECT_EQ(runner.calls[0].argv, (std::vector<std::string>{"ish", log(), "/m", dir + "/", "/?",
+                                                            dir + "/", "/*", dir + "/"}));
+  EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", dir + "/A.TXT"}}));
+}
+
+// One line on standard error for each trouble that standard output does
+// not explain; none when all went well.
+TEST_F(RunSequence, DiagnosticLines) {
+  struct Case {
+    const char* what;
+    std::function<void()> setup;
+    std::vector<std::string> reports;
+    int status;
+  } cases[] = {
+      {"all well", [] {}, {}, 0x00},
+      {"a log that does not open",
+       [this] { fs::remove(m_dir / "log.txt"); },
+       {report::log_not_opened(log())},
+       0x4A},
+      {"a listed file this run did not restore",
+       [this] { carried_files.clear(); },
+       {report::not_restored("A.TXT")},
+       0x18},
+      {"a program refused",
+       [this] {
+         write("log.txt",
+               ish_header_line("A", "TXT") + "\n" + ish_header_line("vexlo", "cfg") + "\n");
+       },
+       {report::refused("ish", "vexlo.cfg"), report::not_restored("A.TXT"),
+        report::not_restored("vexlo.cfg")},
+       0x18},
+  };
+  for (const auto& c : cases) {
+    runner.calls.clear();
+    console.reports.clear();
+    carried_files.clear();
+    write("vexlo.cfg", "txt = show $FILE$\n");
+    write("log.txt", ish_header_line("A", "TXT") + "\n");
+    carried("A.TXT");
+    c.setup();
+    const std::string dir = c.reports.size() == 3 ? m_dir.string() + "/" : work();
+    console.output.clear();
+    EXPECT_EQ(run({"vexlo", log(), dir}), c.status) << c.what;
+    EXPECT_EQ(console.reports, c.reports) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace vexlo

@@ -1,0 +1,40 @@
+#include "vexlo/usage_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vexlo {
+namespace {
+
+// Only "--help" or "--version" alone asks for a text; every other command
+// line is a run, so a log of that name stays reachable.
+TEST(InfoText, OnlyTheOptionAloneAsksForAText) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"vexlo"},
+      {"vexlo", "./--help"},
+      {"vexlo", "--help", "work/"},
+      {"vexlo", "--HELP"},
+      {"vexlo", "-h"},
+      {"vexlo", "--version", "x"},
+      {"vexlo", "--helpx"},
+      {"vexlo", "log.txt"},
+  };
+  for (const auto& args : runs) {
+    EXPECT_FALSE(info_text(args, "/opt/vexlo.cfg").has_value()) << args.back();
+  }
+  const std::vector<std::string> help = {"vexlo", "--help"};
+  const std::optional<std::string> text = info_text(help, "/opt/bin/vexlo.cfg");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(text->rfind("usage: vexlo LOGFILE [WORKDIR/]\n", 0), 0u);
+  EXPECT_NE(text->find("\n  /opt/bin/vexlo.cfg\n"), std::string::npos) << *text;
+  for (const char* status : {"0x09", "0x0A", "0x10", "0x20", "0x40", "0x80", "vexlo(1)"}) {
+    EXPECT_NE(text->find(status), std::string::npos) << status;
+  }
+  const std::vector<std::string> version = {"vexlo", "--version"};
+  EXPECT_EQ(info_text(version, "x").value_or("").rfind("vexlo 1.", 0), 0u);
+}
+
+}  // namespace
+}  // namespace vexlo

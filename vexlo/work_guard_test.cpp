@@ -1,0 +1,140 @@
+#include "vexlo/work_guard.h"
+
+#include <gtest/gtest.h>
+
+namespace vexlo {
+namespace {
+
+// A file system held in memory: listings by directory, identities by path.
+class FakeWorkFiles final : public platform::WorkFiles {
+ public:
+  std::map<std::string, platform::DirectoryListing> directories;
+  std::map<std::string, platform::FileIdentity> identities;
+  std::vector<std::string> listed;  // directories asked for, in order
+
+  platform::DirectoryListing list_regular_files(const std::string& directory) override {
+    listed.push_back(directory);
+    return directories[directory];
+  }
+  std::optional<platform::FileIdentity> identity(const std::string& path) override {
+    const auto it = identities.find(path);
+    if (it == identities.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+platform::FileStamp stamp(unsigned long long inode, std::int64_t modified_ns = 0,
+                          std::uint64_t size = 1) {
+  platform::FileStamp s;
+  s.identity = {1, inode};
+  s.size = size;
+  s.modified_seconds = 100;
+  s.modified_nanoseconds = modified_ns;
+  s.changed_seconds = 100;
+  s.changed_nanoseconds = modified_ns;
+  return s;
+}
+
+TEST(WorkGuard, ChangedFilesAreNewOrStampedDifferently) {
+  platform::FileStamp later_ctime = stamp(3);
+  later_ctime.changed_nanoseconds = 1;
+  const platform::DirectoryListing before{{"same", stamp(1)},  {"touched", stamp(2)},
+                                          {"ctime", stamp(3)}, {"gone", stamp(4)},
+                                          {"grown", stamp(5)}, {"replaced", stamp(6)}};
+  const platform::DirectoryListing after{{"same", stamp(1)},     {"touched", stamp(2, 1)},
+                                         {"ctime", later_ctime}, {"grown", stamp(5, 0, 2)},
+                                         {"replaced", stamp(7)}, {"new", stamp(8)}};
+  EXPECT_EQ(changed_files(before, after),
+            (std::set<std::string>{"touched", "ctime", "grown", "replaced", "new"}));
+}
+
+TEST(WorkGuard, TheWorkPlaceSplitsThePrefixAtItsLastSlash) {
+  struct Case {
+    std::optional<std::string> work_dir;
+    std::string directory, name_prefix;
+  } cases[] = {
+      {std::nullopt, "", ""}, {"work/", "work/", ""},     {"work/x-", "work/", "x-"},
+      {"x-", "", "x-"},       {"/a/b/c/", "/a/b/c/", ""}, {"w\\", "", "w\\"},
+      {"/", "/", ""},
+  };
+  for (const auto& c : cases) {
+    const WorkPlace place = work_place(c.work_dir);
+    EXPECT_EQ(place.directory, c.directory) << c.work_dir.value_or("(none)");
+    EXPECT_EQ(place.name_prefix, c.name_prefix) << c.work_dir.value_or("(none)");
+  }
+  // Where "\" and ":" end a directory too; a second byte 0x5C does not.
+  struct HostCase {
+    std::string work_dir, directory, name_prefix;
+  } host_cases[] = {
+      {"w\\", "w\\", ""},         {"C:x-", "C:", "x-"}, {"a\\b/c\\x-", "a\\b/c\\", "x-"},
+      {"\x83\x5C", "", "\x83\x5C"},
+  };
+  for (const auto& c : host_cases) {
+    const WorkPlace place = work_place(c.work_dir, "\\:");
+    EXPECT_EQ(place.directory, c.directory) << c.work_dir;
+    EXPECT_EQ(place.name_prefix, c.name_prefix) << c.work_dir;
+  }
+}
+
+TEST(WorkGuard, RestoredMeansNewOrChangedSinceTheSnapshotUnderThePrefix) {
+  FakeWorkFiles files;
+  files.directories["work/"] = {
+      {"x-OLD.TXT", stamp(1)}, {"x-SAME.TXT", stamp(2)}, {"B.TXT", stamp(3)}};
+  WorkGuard guard(files, "work/x-", {});
+  guard.take_snapshot();
+  files.directories["work/"] = {{"x-OLD.TXT", stamp(1, 5)},
+                                {"x-SAME.TXT", stamp(2)},
+                                {"x-NEW.TXT", stamp(9)},
+                                {"C.TXT", stamp(10)}};
+  guard.note_restored();
+  files.directories["work/"].erase("x-NEW.TXT");  // read and deleted, like an archive
+  guard.note_restored();
+  struct Case {
+    const char* name;
+    bool restored;
+  } cases[] = {
+      {"OLD.TXT", true},      {"dir\\OLD.TXT", true}, {"NEW.TXT", true}, {"SAME.TXT", false},
+      {"C.TXT", false},       {"x-NEW.TXT", false},   {"..", false},     {"", false},
+      {"../../NEW.TXT", true}};
+  for (const auto& c : cases) EXPECT_EQ(guard.restored(c.name), c.restored) << c.name;
+  EXPECT_EQ(files.listed, (std::vector<std::string>{"work/", "work/", "work/"}));
+}
+
+TEST(WorkGuard, NotWrittenNamesTheMembersTheProgramLeftAlone) {
+  FakeWorkFiles files;
+  WorkGuard guard(files, "w/", {});
+  const platform::DirectoryListing before{{"A", stamp(1)}, {"B", stamp(2)}};
+  const platform::DirectoryListing after{{"A", stamp(11)}, {"B", stamp(2)}, {"C", stamp(3)}};
+  FileList members;
+  for (const char* name : {"A", "B", "C", "D", "."}) members.push_back(FileEntry{name});
+  EXPECT_EQ(guard.not_written(members, before, after), (std::vector<std::string>{"B", "D"}));
+}
+
+TEST(WorkGuard, ProtectedFilesAreToldByTheirIdentityUnderAnyPath) {
+  FakeWorkFiles files;
+  files.identities = {{"log.txt", {1, 10}},
+                      {"prog/vexlo.cfg", {1, 11}},
+                      {"work/LOG.TXT", {1, 10}},  // a link or a second name of the log
+                      {"work/CFG", {1, 11}},
+                      {"work/OTHER", {1, 12}}};
+  WorkGuard guard(files, "work/", {"log.txt", "prog/vexlo.cfg", "prog/missing"});
+  EXPECT_TRUE(guard.is_protected("work/LOG.TXT"));
+  EXPECT_FALSE(guard.is_protected("work/OTHER"));
+  EXPECT_FALSE(guard.is_protected("work/none"));
+  FileList names;
+  for (const char* name : {"..", "OTHER", "sub/CFG", "LOG.TXT"}) names.push_back(FileEntry{name});
+  EXPECT_EQ(guard.first_on_protected(names), std::optional<std::string>("sub/CFG"));
+}
+
+TEST(WorkGuard, WithoutAWorkDirectoryTheCurrentDirectoryIsListed) {
+  FakeWorkFiles files;
+  WorkGuard guard(files, std::nullopt, {});
+  guard.take_snapshot();
+  files.directories[""] = {{"-dash.txt", stamp(1)}};
+  guard.note_restored();
+  EXPECT_TRUE(guard.restored("-dash.txt"));
+  EXPECT_EQ(files.listed, (std::vector<std::string>{"", ""}));
+}
+
+}  // namespace
+}  // namespace vexlo
