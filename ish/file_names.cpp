@@ -77,11 +77,11 @@ ShortName short_name_for(std::string_view file_name) {
   return result;
 }
 
-std::string directory_prefix(std::string_view argument, bool names_directory) {
+std::string directory_prefix(std::string_view argument, bool names_directory, char separator) {
   std::string prefix(argument);
   if (!names_directory || prefix.empty()) return prefix;
-  const auto separator = last_separator(prefix);
-  if (!separator || *separator + 1 != prefix.size()) prefix += '/';
+  const auto last = last_separator(prefix);
+  if (!last || *last + 1 != prefix.size()) prefix += separator;
   return prefix;
 }
 

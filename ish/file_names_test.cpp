@@ -75,6 +75,7 @@ TEST(FileNames, DirectoryPrefixGetsItsSlashOnlyForAnExistingDirectory) {
       {"d\x95\x5C\\", true, "d\x95\x5C\\"},
       {"\x95/", true, "\x95/"},  // 0x2F after a lead byte is still a "/" on this host
   };
+  EXPECT_EQ(directory_prefix("work", true, '\\'), "work\\");  // a Windows host's own
   for (const auto& c : cases) {
     EXPECT_EQ(directory_prefix(c.argument, c.names_directory), c.prefix)
         << c.argument << " " << c.names_directory;

@@ -7,6 +7,7 @@
 #include "ish/command_line.h"
 #include "ish/testing/fake_host.h"
 #include "ish/testing/test_data.h"
+#include "platform/path_rules.h"
 
 namespace ish {
 namespace {
@@ -176,12 +177,15 @@ TEST(IshMain, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST(IshMain, VexloFormDirectoryGetsItsSlashWhenItIsOne) {
+  // The host's own separator: "/", or "\\" on Windows.
+  const std::string work_dir =
+      "work" + std::string(1, platform::host_path_rules().directory_separator);
   const struct {
     std::string argument;
     std::vector<std::string> directories;
     std::string store;
   } cases[] = {
-      {"work", {"work"}, "work/"},      {"work", {}, "work"},  // names no directory: a plain prefix
+      {"work", {"work"}, work_dir},     {"work", {}, "work"},  // names no directory: a plain prefix
       {"work/x-", {"work"}, "work/x-"}, {"work/", {"work/"}, "work/"}, {"w\\", {"w\\"}, "w\\"},
   };
   for (const auto& c : cases) {

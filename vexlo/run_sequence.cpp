@@ -4,16 +4,17 @@
 #include <optional>
 #include <vector>
 
+#include "names/paths.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/path_rules.h"
 #include "vexlo/clean_up.h"
 #include "vexlo/command_select.h"
 #include "vexlo/configuration.h"
 #include "vexlo/instruction_file.h"
 #include "vexlo/log_scan.h"
 #include "vexlo/messages.h"
-#include "names/paths.h"
 #include "vexlo/pause_timer.h"
-#include "platform/console.h"
-#include "platform/files.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/run_program.h"
 #include "vexlo/work_guard.h"
@@ -120,7 +121,10 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
     return 0;
   }
   std::optional<std::string> work_dir;
-  if (args.size() == 3) work_dir = names::work_prefix(args[2], platform::is_directory(args[2]));
+  if (args.size() == 3) {
+    work_dir = names::work_prefix(args[2], platform::is_directory(args[2]),
+                                  platform::host_path_rules().directory_separator);
+  }
   const std::string configuration = names::replace_extension(host.program_path, "cfg");
   // Whatever the log names, the log, the configuration and the program
   // itself are never replaced or deleted.
