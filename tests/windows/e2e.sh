@@ -1,7 +1,9 @@
 #!/bin/bash
 # End-to-end scenarios of the Windows programs under wine: usage, the
 # bundled sample log with the real ish.exe and a stand-in lha.exe, a missing
-# program, a command tail over 126 characters, replace mode, a Shift-JIS
+# program, the reasons for a command of cmd, a command file and a file that
+# is no program, "cmd /c type" on awkward names, a command tail over 126
+# characters, replace mode, a Shift-JIS
 # file name, a Shift-JIS log name on the command line and a Japanese PATH
 # directory, vexlo's own ish.exe beside it before PATH, qorvet on the ray
 # fixtures and ish on the sample vectors and a path with a directory part.
@@ -76,6 +78,35 @@ run_vexlo '' log.txt 'work\'
 check_eq "missing: status" 0 "$((status))"
 check_eq "missing: command lines" "$(printf 'lha.exe e work\\GAME.LZH work\\\nlist.exe work\\NOTES.DOC\nlist.exe work\\DATA.BIN')" "$calls"
 check_eq "missing: text files kept" "HELLO.TXT README.TXT" "$(ls "$dir/work" | tr '\n' ' ' | sed 's/ $//')"
+
+# A command of cmd, a command file and a file that is no program: each is
+# told on standard error in plain words, with what to write instead.
+setup reasons "$(printf 'txt = type $FILE$\r\ndoc = run.bat $FILE$\r\n??? = bad.exe $FILE$\r\n')"
+printf '@echo off\r\n' > "$dir/bin/run.bat"
+printf 'not a program\r\n' > "$dir/bin/bad.exe"
+run_vexlo '' log.txt 'work\'
+check_eq "reasons: status" 8 "$((status))"
+bindir=$(winpath "$pathdir")
+check_eq "reasons: standard error" "$(printf '%s\n' \
+  'vexlo: cannot find the program "type" in the directories of PATH (absolute entries only); "type" is a command of cmd, not a program: write "cmd /c type ..." in the configuration' \
+  'vexlo: cannot find the program "type" in the directories of PATH (absolute entries only); "type" is a command of cmd, not a program: write "cmd /c type ..." in the configuration' \
+  "vexlo: cannot start $bindir\\run.bat: it is a command file, not a program; write \"cmd /c $bindir\\run.bat ...\" in the configuration to run it" \
+  "vexlo: cannot start $bindir\\bad.exe: it is no program this Windows runs (a DOS or 16-bit program, or no program at all)")" \
+  "$(grep -av 'lha\|GAME' "$dir/err" | tr -d '\r')"
+
+# What the Windows configuration writes instead: "cmd /c type" shows each
+# text, also one with a Japanese name and one whose name cmd would split
+# at its "&" if it were not quoted.
+setup via-cmd "$(printf '<******--> txt = cmd /c type $FILE$\r\n')"
+mkdir "$dir/carried"
+printf 'an ampersand\r\n' > "$dir/carried/A&B.TXT"
+(cd "$dir/carried" && wine "$bin/ish.exe" -e jis7 'A&B.TXT' > "$dir/log.txt" 2>/dev/null)
+cat "$src/tests/windows/sjis-name.ish" >> "$dir/log.txt"
+run_vexlo '' log.txt 'work\'
+check_eq "via cmd: status" 0 "$((status))"
+shown=$(tr -d '\r' < "$dir/out")
+case "$shown" in *"an ampersand"*"Shift-JIS name"*) ;; *) fail "via cmd: the texts were not shown: $shown" ;; esac
+[ -s "$dir/err" ] && fail "via cmd: standard error: $(cat "$dir/err")"
 
 # A command tail of 127 characters starts nothing; one of 126 starts.
 long=$(printf 'a%.0s' $(seq 1 109))
