@@ -108,6 +108,17 @@ shown=$(tr -d '\r' < "$dir/out")
 case "$shown" in *"an ampersand"*"Shift-JIS name"*) ;; *) fail "via cmd: the texts were not shown: $shown" ;; esac
 [ -s "$dir/err" ] && fail "via cmd: standard error: $(cat "$dir/err")"
 
+# The Windows configuration of the zip on the sample log: texts are shown
+# by "cmd /c type", the rest listed by "cmd /c dir", every file is kept.
+setup shipped "$(cat "$src/packaging/windows/vexlo.cfg")"
+run_vexlo '' log.txt 'work\'
+check_eq "shipped: status" 0 "$((status))"
+shown=$(tr -d '\r' < "$dir/out")
+case "$shown" in *"vexlo sample: README.TXT"*"DATA.BIN"*) ;; *) fail "shipped: not shown: $shown" ;; esac
+check_eq "shipped: files kept" "DATA.BIN HELLO.TXT NOTES.DOC README.TXT" "$(ls "$dir/work" | tr '\n' ' ' | sed 's/ $//')"
+# (wine's own dir may add a line of its own about the volume of Z:.)
+check_eq "shipped: vexlo's reports" "" "$(grep -a '^vexlo:' "$dir/err")"
+
 # A command tail of 127 characters starts nothing; one of 126 starts.
 long=$(printf 'a%.0s' $(seq 1 109))
 setup tail "$(printf 'txt = show %s $FILE$\r\ndoc = show %s $FILE$\r\n??? = list $FILE$\r\n' "$long" "${long}aa")"
