@@ -159,7 +159,8 @@ std::string help_text(const platform::HelpForms& forms) {
       "  1  a log or file could not be read, a file was damaged, refused or not\n"
       "     written (a full disk, a file size limit), or output failed\n"
       "  2  a wrong command line (this text then goes to standard error)\n"
-      "  {ending}: the file being written is never put in place\n"
+      "  {ending}:\n"
+      "     the file being written is never put in place\n"
       "Each problem is told on standard error in a line that begins \"ish: \".\n",
       forms);
 }

@@ -60,6 +60,22 @@ setup usage 'txt = show $FILE$\r\n'
 out=$(cd "$dir" && wine "$dir/prog/vexlo.exe" </dev/null | od -An -tx1 | tr -d ' \n')
 check_eq "usage" "$(od -An -tx1 "$src/tests/windows/usage.out" | tr -d ' \n')" "$out"
 
+# --help of each program shows the Windows forms.
+for check in 'vexlo.exe|usage: vexlo LOGFILE [WORKDIR\]|reachable as .\--help.|See README.TXT beside vexlo.exe.' \
+  'qorvet.exe|reachable as .\--help.|See README.TXT beside qorvet.exe.' \
+  'ish.exe|("w\x-" writes w\x-NAME)|ended by Ctrl-C, Ctrl-Break or closing the console:'; do
+  program=${check%%|*}
+  help=$(cd "$root" && wine "$bin/$program" --help 2>&1 | tr -d '\r')
+  rest=${check#*|}
+  while [ -n "$rest" ]; do
+    part=${rest%%|*}
+    case "$help" in *"$part"*) ;; *) fail "$program --help: no \"$part\"" ;; esac
+    [ "$part" = "$rest" ] && break
+    rest=${rest#*|}
+  done
+  case "$help" in *WORKDIR/*|*./--help*|*SIGINT*) fail "$program --help: a POSIX form: $help" ;; esac
+done
+
 # The sample log: every carried file opened as its configuration says.
 sample_cfg='txt = show $FILE$\r\ndoc = show $FILE$\r\n<******--> ??? = list $FILE$\r\n'
 setup sample "$(printf "$sample_cfg")"
