@@ -2,8 +2,8 @@
 # End-to-end scenarios of the Windows programs under wine: usage, the
 # bundled sample log with the real ish.exe and a stand-in lha.exe, a missing
 # program, the reasons for a command of cmd, a command file and a file that
-# is no program, "cmd /c type" on awkward names, a command tail over 126
-# characters, replace mode, a Shift-JIS
+# is no program, "cmd /c type" on awkward names, the zip's configuration,
+# a command tail over 126 characters, replace mode, a Shift-JIS
 # file name, a Shift-JIS log name on the command line and a Japanese PATH
 # directory, vexlo's own ish.exe beside it before PATH, qorvet on the ray
 # fixtures and ish on the sample vectors and a path with a directory part.
@@ -42,11 +42,15 @@ setup() {
 }
 # Runs vexlo.exe in the scenario directory with keys from a pipe; sets
 # out (hex of standard output), status and calls (the recorded lines).
+# The keys come from a file: wine cannot look into a pipe of the host
+# without reading it (PeekNamedPipe answers "not supported"), so vexlo.exe
+# would take a piped input for one that has ended.
 run_vexlo() {
   local keys=$1
   shift
-  (cd "$dir" && printf "$keys" | STANDIN_DIR="$(winpath "$dir/sd")" WINEPATH="$(winpath "$pathdir")" \
-    wine "$dir/prog/vexlo.exe" "$@" > "$dir/out" 2> "$dir/err")
+  printf "$keys" > "$dir/keys"
+  (cd "$dir" && STANDIN_DIR="$(winpath "$dir/sd")" WINEPATH="$(winpath "$pathdir")" \
+    wine "$dir/prog/vexlo.exe" "$@" < "$dir/keys" > "$dir/out" 2> "$dir/err")
   status=$?
   out=$(od -An -tx1 "$dir/out" | tr -d ' \n')
   calls=$(sed "s#$(winpath "$pathdir" | sed 's/\\/\\\\/g')\\\\##" "$dir/sd/calls.log" 2>/dev/null | tr -d '\r')
