@@ -50,6 +50,8 @@ screen_has_line() { screen | grep -qxF -- "$1"; }
 screen_count_is() { [ "$(screen | grep -cxF -- "$1")" -ge "$2" ]; }
 # The last line holding anything is the bare prompt: cmd waits for a line.
 at_prompt() { [ "$(screen | grep -v '^$' | tail -1)" = "vx>" ]; }
+# cmd shows its first prompt, whatever it is.
+cmd_ready() { screen | grep -v '^$' | tail -1 | grep -q '>$'; }
 
 # A case directory: prog\vexlo.exe with CONFIG beside it and the real
 # ish.exe, bin\ on PATH with the stand-in "show" and the typist, sd\ for the
@@ -76,7 +78,7 @@ start_case() {  # name config files...
   fi
   "${tmux_cmd[@]}" new-session -d -s "$session" -x 120 -y 50 -c "$dir" \
     env STANDIN_DIR="$(winpath "$dir/sd")" WINEPATH="$(winpath "$dir/bin")" wine cmd
-  wait_until screen_has_line "Microsoft Windows 6.1.7601" || true
+  wait_until cmd_ready || fail "$name: cmd did not start"
   type_line 'prompt vx$G'
   wait_until at_prompt || fail "$name: no prompt"
 }
