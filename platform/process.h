@@ -56,7 +56,8 @@ StartAttempt start_child(const std::string& path, std::span<const std::string> a
 // host has no signals.
 std::string signal_text(int signal);
 
-// The system's reason for a start failure (StartAttempt::error), in words.
+// The system's reason for a start failure (StartAttempt::error), in plain
+// words: what the user can do something about.
 std::string start_error_text(int error);
 
 // The running program's real path, from its path as own_program_path gives

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/path_rules.h"
 #include "platform/process.h"
+#include "vexlo/command_hints.h"
 
 namespace vexlo {
 
@@ -90,12 +91,28 @@ std::optional<std::string> refusal(std::span<const std::string> argv) {
   return std::nullopt;
 }
 
-// The line for a program that the search did not find.
+// The line for a program that the search did not find, with the advice for
+// a command of the host's command interpreter.
 std::string not_found_line(std::string_view name, std::string_view own_dir, bool bare) {
   std::string line = "cannot find the program \"" + std::string(name) + "\"";
   if (!bare) return line;
   if (!own_dir.empty()) line += " in " + std::string(own_dir) + " nor";
-  return line + " in the directories of PATH (absolute entries only)";
+  line += " in the directories of PATH (absolute entries only)";
+  if (const std::optional<std::string> advice =
+          own_command_advice(name, host_command_interpreter())) {
+    line += "; " + *advice;
+  }
+  return line;
+}
+
+// The line for a file that was found but did not start, with the advice
+// for a command file of the host's command interpreter.
+std::string start_failed_line(const std::string& path, int error) {
+  std::string line = "cannot start " + path + ": " + platform::start_error_text(error);
+  if (const std::optional<std::string> advice = script_advice(path, host_command_interpreter())) {
+    line += "; " + *advice;
+  }
+  return line;
 }
 
 }  // namespace
@@ -255,7 +272,7 @@ int HostProgramRunner::start(RunMode mode, std::span<const std::string> argv, bo
     if (found.outcome == platform::StartOutcome::not_found) {
       m_console.report(not_found_line(argv[0], own_dir, !has_directory_part(argv[0])));
     } else if (found.outcome == platform::StartOutcome::failed) {
-      m_console.report("cannot start " + found.path + ": " + platform::start_error_text(error));
+      m_console.report(start_failed_line(found.path, error));
     }
   } catch (const std::bad_alloc&) {
     // Out of memory: nothing more is tried. A started program ends the

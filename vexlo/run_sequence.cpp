@@ -142,7 +142,10 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
     return 0;
   }
   std::optional<std::string> work_dir;
-  if (args.size() == 3) work_dir = names::work_prefix(args[2], platform::is_directory(args[2]));
+  if (args.size() == 3) {
+    work_dir = names::work_prefix(args[2], platform::is_directory(args[2]),
+                                  platform::host_path_rules().directory_separator);
+  }
   const std::string configuration = names::replace_extension(host.program_path, "cfg");
   // Whatever the log names, the log, the configuration, the program itself
   // and the programs that come with it are never replaced or deleted.
