@@ -36,7 +36,7 @@
 #include "lzh/testing/lzh_builder.h"
 #include "vexlo/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
-#include "tests/e2e/ish_text.h"
+#include "tests/e2e/carried_text.h"
 
 namespace e2e {
 namespace {
@@ -961,7 +961,7 @@ std::vector<CarriedText> carried_texts(const fs::path& dir) {
   for (const auto& [name, members] : archives) encode(dir / "a", name, lzh_build::archive(members));
   const std::string some = texts.front().text;
   for (const std::string padded : {"vexlo", "ish", "lha", "show"}) {
-    texts.push_back({padded, with_name_fields(some, padded + std::string(8 - padded.size(), '\0'),
+    texts.push_back({padded, renamed(some, padded + std::string(8 - padded.size(), '\0'),
                                               std::string(3, '\0'))});
   }
   return texts;

@@ -10,21 +10,12 @@
 #include <vector>
 
 #include "lzh/testing/lzh_builder.h"
+#include "tests/e2e/carried_text.h"
 #include "tests/e2e/harness.h"
-#include "tests/e2e/ish_text.h"
 #include "tests/e2e/stderr_capture.h"
 
 namespace e2e {
 namespace {
-
-// The ISH text (jis7) of the files `names` in `dir`, as the real ish writes it.
-std::string encoded(const fs::path& dir, const std::vector<std::string>& names) {
-  std::vector<std::string> argv{bin("ish"), "-e", "jis7"};
-  argv.insert(argv.end(), names.begin(), names.end());
-  const ProcessResult r = run(argv, {dir, "", {}});
-  EXPECT_EQ(r.status, 0) << "encoding " << names.front();
-  return r.out;
-}
 
 std::string archive_of(const std::vector<std::string>& names) {
   std::vector<lzh_build::Member> members;
@@ -253,8 +244,7 @@ TEST_F(Safety, ZeroBytesInTheExtensionNameTheFileIshWrites) {
     TempDir run_root;
     fs::create_directories(run_root.path() / "work");
     source("ORIGINAL.TXT", "the data\n");
-    // Every copy of the header gets the new name fields and its check word.
-    run_root.write("log.txt", with_name_fields(carry({"ORIGINAL.TXT"}), c.base, c.extension));
+    run_root.write("log.txt", renamed(carry({"ORIGINAL.TXT"}), c.base, c.extension));
     const ProcessResult r =
         run({program, "log.txt", "work/"}, {run_root.path(), "", standins.env()});
     EXPECT_EQ(r.status, 0x00);
@@ -321,7 +311,7 @@ TEST_F(Safety, HeadersHiddenFromVexloReplaceNothing) {
       {"a control byte in every header copy", control_byte(carry({"vexlo.cfg"})), prog, "./",
        prog / "vexlo.cfg", "vexlo.cfg"},
       {"after 0x1A, an 8-byte base \"vexlo\" padded with NUL bytes",
-       hidden(with_name_fields(carry({"vexlo.cfg"}), std::string("vexlo\0\0\0", 8),
+       hidden(renamed(carry({"vexlo.cfg"}), std::string("vexlo\0\0\0", 8),
                                std::string("\0\0\0", 3))),
        prog, "./", prog / "vexlo", "vexlo"},
       {"after 0x1A, named like the user's file", hidden(carry({"NOTE.TXT"})), root.path(),
