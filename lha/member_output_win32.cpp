@@ -21,10 +21,6 @@ std::string describe(const char* what, int error_number) {
   return std::string(what) + ": " + std::strerror(error_number);
 }
 
-std::string describe_system(const char* what, DWORD error) {
-  return std::string(what) + ": system error " + std::to_string(error);
-}
-
 }  // namespace
 
 // Every member goes through a named temporary file here.
@@ -67,31 +63,22 @@ bool MemberOutput::write(std::span<const unsigned char> bytes, std::string& erro
   return true;
 }
 
-bool MemberOutput::commit(const std::string& target, std::uint32_t mtime, std::string& error) {
+platform::Placement MemberOutput::commit(const std::string& target, std::uint32_t mtime,
+                                        platform::FilePlacer& placer, std::string& error) {
   if (mtime != 0) {
     __utimbuf64 times{static_cast<__time64_t>(mtime), static_cast<__time64_t>(mtime)};
     ::_futime64(m_fd, &times);  // a missing time stamp costs nothing of the data
   }
   if (::_close(std::exchange(m_fd, -1)) != 0) {
     error = describe("cannot write", errno);
-    return false;
+    return platform::Placement::failed;
   }
-  const auto from = platform::win32::wide_from_sjis(m_path);
-  const auto to = platform::win32::wide_from_sjis(target);
-  if (!from || !to) {
-    error = "cannot put the file in place: the name has no form on this system";
-    return false;
+  const platform::Placement placement = placer.place(m_path, target, error);
+  if (placement == platform::Placement::placed) {
+    forget_temp_file();
+    m_path.clear();
   }
-  // A file or link already under the name goes first (a link itself, never
-  // its target; a directory stays, and the move then fails).
-  ::DeleteFileW(to->c_str());
-  if (!::MoveFileExW(from->c_str(), to->c_str(), 0)) {
-    error = describe_system("cannot put the file in place", ::GetLastError());
-    return false;
-  }
-  forget_temp_file();
-  m_path.clear();
-  return true;
+  return placement;
 }
 
 }  // namespace lha
