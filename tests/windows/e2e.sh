@@ -208,9 +208,9 @@ check_eq "hostile ish: output" "$(hex "$banner$opened")" "$out"
 case "$calls" in *ish.exe*) fail "hostile ish: the ish.exe on PATH ran: $calls" ;; esac
 
 # The zip's programs alone: vexlo.exe with its own ish.exe and lha.exe
-# beside it, nothing of ours on PATH, a system command for every file. The
-# sample opens, GAME.LZH is expanded by the real lha.exe (every member
-# verified and in place), status 0x00.
+# beside it and the zip's vexlo.cfg (whose commands are cmd's own), nothing
+# of ours on PATH. The sample opens, GAME.LZH is expanded by the real
+# lha.exe (every member verified and in place), status 0x00.
 game_members='DATA.BIN 7dce874a66d3b2282637ac8ade999eca615d4d583051c8f558549e14fb97e290
 HELLO.TXT 36517c9d963e0d2f89a5e7cd48a32cb9523c7b33f01e4fcb8fc04085c1cb0676
 NOTES.DOC 6bf08c6563ce6802c41d71de5b9becc4db1bf88bd665cd4c65711e18d9e95bed'
@@ -219,7 +219,8 @@ members_of() {  # DIR: "NAME SHA256" of the GAME.LZH members found there
     [ -f "$1/$name" ] && echo "$name $(sha256sum < "$1/$name" | cut -d' ' -f1)"
   done
 }
-setup zip "$(printf '<******--> ??? = attrib.exe $FILE$\r\n')"
+setup zip ''
+sed 's/$/\r/' "$src/packaging/windows/vexlo.cfg" > "$dir/prog/vexlo.cfg"
 rm -f "$dir"/bin/*
 cp "$bin/ish.exe" "$bin/lha.exe" "$dir/prog/"
 run_vexlo '' log.txt 'work\'
