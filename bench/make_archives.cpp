@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
       std::snprintf(name, sizeof name, "file%04lu.txt", i);
       ok = put_member(out, name, !stored, bench::text_bytes(bytes, i));
     }
-    std::printf("many %s: %lu %s members of %zu bytes\n", argv[2], members,
-                stored ? "lh0" : "lh5", bytes);
+    std::printf("many %s: %lu %s members of %zu bytes\n", argv[2], members, stored ? "lh0" : "lh5",
+                bytes);
   } else if (what == "one") {
     const std::string method = argv[3];
     if (method != "lh0" && method != "lh5") return usage();

@@ -40,8 +40,8 @@ std::vector<Decoded> reference_members(const std::uint8_t* data, std::size_t siz
   if (!file) return out;
   LHAInputStream* stream = lha_input_stream_from_FILE(file);
   LHAReader* reader = stream ? lha_reader_new(stream) : nullptr;
-  for (LHAFileHeader* h; reader && out.size() < k_max_members &&
-                         (h = lha_reader_next_file(reader)) != nullptr;) {
+  for (LHAFileHeader* h;
+       reader && out.size() < k_max_members && (h = lha_reader_next_file(reader)) != nullptr;) {
     if (std::strcmp(h->compress_method, "-lhd-") == 0) continue;
     Decoded d;
     d.method = h->compress_method;
@@ -57,8 +57,8 @@ std::vector<Decoded> reference_members(const std::uint8_t* data, std::size_t siz
       // zero bytes), and the reference makes up zeros where it cannot
       // decode a table: such a member proves nothing (the differential
       // tests hold ours right there).
-      const bool all_zero = std::all_of(d.bytes.begin(), d.bytes.end(),
-                                        [](unsigned char b) { return b == 0; });
+      const bool all_zero =
+          std::all_of(d.bytes.begin(), d.bytes.end(), [](unsigned char b) { return b == 0; });
       d.intact = d.bytes.size() == d.length && !(all_zero && d.crc == 0) &&
                  lzhdecode::crc16_update(0, d.bytes.data(), d.bytes.size()) == d.crc;
     }
@@ -84,7 +84,7 @@ std::vector<Decoded> our_members(const std::uint8_t* data, std::size_t size) {
       d.crc = located->crc;
       auto decoder = located->length <= k_max_length
                          ? lha::MemberDecoder::open(bytes, member.method, located->offset,
-                                                           located->size, located->length)
+                                                    located->size, located->length)
                          : nullptr;
       if (decoder) {
         std::vector<unsigned char> piece(4096);

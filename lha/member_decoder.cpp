@@ -37,9 +37,9 @@ MemberDecoder::MemberDecoder(std::unique_ptr<Source> source) : m_source(std::mov
 
 MemberDecoder::~MemberDecoder() = default;
 
-std::unique_ptr<MemberDecoder> MemberDecoder::open(lzh::ArchiveBytes& bytes, const std::string& method,
-                                                   std::uint64_t offset, std::uint64_t size,
-                                                   std::uint64_t length) {
+std::unique_ptr<MemberDecoder> MemberDecoder::open(lzh::ArchiveBytes& bytes,
+                                                   const std::string& method, std::uint64_t offset,
+                                                   std::uint64_t size, std::uint64_t length) {
   if (!lzhdecode::is_known_method(method)) return nullptr;
   auto source = std::unique_ptr<Source>(new (std::nothrow) Source(bytes, offset, size));
   if (!source) return nullptr;

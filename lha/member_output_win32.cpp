@@ -64,7 +64,7 @@ bool MemberOutput::write(std::span<const unsigned char> bytes, std::string& erro
 }
 
 platform::Placement MemberOutput::commit(const std::string& target, std::uint32_t mtime,
-                                        platform::FilePlacer& placer, std::string& error) {
+                                         platform::FilePlacer& placer, std::string& error) {
   if (mtime != 0) {
     __utimbuf64 times{static_cast<__time64_t>(mtime), static_cast<__time64_t>(mtime)};
     ::_futime64(m_fd, &times);  // a missing time stamp costs nothing of the data

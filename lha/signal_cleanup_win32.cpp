@@ -63,8 +63,9 @@ int create_registered_temp_file(const std::string& pattern, std::string& path) {
       return -1;
     }
     // Created exclusively: never an existing file, never through a link.
-    const int fd = ::_wopen(wide->c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                            _S_IREAD | _S_IWRITE);
+    const int fd =
+        ::_wopen(wide->c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                 _S_IREAD | _S_IWRITE);
     if (fd >= 0) {
       g_temp_registered = false;
       std::wmemcpy(g_temp_path, wide->c_str(), wide->size() + 1);

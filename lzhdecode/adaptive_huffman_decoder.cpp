@@ -1,11 +1,10 @@
 #include "lzhdecode/adaptive_huffman_decoder.h"
 
-#include "lzhdecode/adaptive_tree.h"
-
 #include <algorithm>
 #include <array>
 #include <new>
 
+#include "lzhdecode/adaptive_tree.h"
 #include "lzhdecode/bit_reader.h"
 #include "lzhdecode/huffman_table.h"
 #include "lzhdecode/window.h"

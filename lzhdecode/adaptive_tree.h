@@ -124,5 +124,4 @@ class AdaptiveTree {
   std::array<unsigned, k_nodes + k_leaves> m_parent{};
 };
 
-
 }  // namespace lzhdecode

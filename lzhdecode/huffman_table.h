@@ -47,9 +47,7 @@ class HuffmanTable {
   // An entry: bits 0-4 the code length, bit 7 "subtable", bits 8 and up the
   // symbol (or where the subtable starts).
   static constexpr std::uint32_t k_subtable = 0x80;
-  static std::uint32_t entry(std::uint32_t symbol, unsigned length) {
-    return symbol << 8 | length;
-  }
+  static std::uint32_t entry(std::uint32_t symbol, unsigned length) { return symbol << 8 | length; }
 
   unsigned m_lookup_bits;
   std::vector<std::uint32_t> m_entries;

@@ -45,7 +45,8 @@ class LarcDecoder : public Decoder {
   // Copies `length` bytes (cut at the member's end) from ring position `at`.
   void copy_from(std::uint32_t at, std::uint32_t length, std::uint64_t end) {
     const std::uint32_t mask = m_shape.size - 1;
-    const std::uint32_t here = static_cast<std::uint32_t>(m_window.position() + m_shape.first) & mask;
+    const std::uint32_t here =
+        static_cast<std::uint32_t>(m_window.position() + m_shape.first) & mask;
     const std::uint32_t back = (here - at) & mask;
     length = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, end - m_window.position()));
     m_window.copy(back == 0 ? m_shape.size : back, length);
@@ -85,11 +86,13 @@ std::vector<unsigned char> lz5_initial_ring() {
   std::vector<unsigned char> ring(k_lz5.size, 0);
   std::size_t at = 0;
   for (unsigned value = 0; value < 256; ++value) {
-    std::fill_n(ring.begin() + static_cast<std::ptrdiff_t>(at), 13, static_cast<unsigned char>(value));
+    std::fill_n(ring.begin() + static_cast<std::ptrdiff_t>(at), 13,
+                static_cast<unsigned char>(value));
     at += 13;
   }
   for (unsigned value = 0; value < 256; ++value) ring[at++] = static_cast<unsigned char>(value);
-  for (unsigned value = 0; value < 256; ++value) ring[at++] = static_cast<unsigned char>(255 - value);
+  for (unsigned value = 0; value < 256; ++value)
+    ring[at++] = static_cast<unsigned char>(255 - value);
   at += 128;  // zeros
   // Spaces up to the first byte's position; the 18 bytes from there, the
   // first to be written, start as zeros.

@@ -21,11 +21,16 @@ struct MethodEntry {
 };
 
 constexpr MethodEntry k_methods[] = {
-    {"-lh0-", Family::stored, 0},          {"-lz4-", Family::stored, 0},
-    {"-pm0-", Family::stored, 0},          {"-lh1-", Family::adaptive_huffman, 12},
-    {"-lh4-", Family::static_huffman, 12}, {"-lh5-", Family::static_huffman, 13},
-    {"-lh6-", Family::static_huffman, 15}, {"-lh7-", Family::static_huffman, 16},
-    {"-lhx-", Family::static_huffman, 19}, {"-lzs-", Family::lzs, 11},
+    {"-lh0-", Family::stored, 0},
+    {"-lz4-", Family::stored, 0},
+    {"-pm0-", Family::stored, 0},
+    {"-lh1-", Family::adaptive_huffman, 12},
+    {"-lh4-", Family::static_huffman, 12},
+    {"-lh5-", Family::static_huffman, 13},
+    {"-lh6-", Family::static_huffman, 15},
+    {"-lh7-", Family::static_huffman, 16},
+    {"-lhx-", Family::static_huffman, 19},
+    {"-lzs-", Family::lzs, 11},
     {"-lz5-", Family::lz5, 12},
 };
 

@@ -38,8 +38,8 @@ struct Result {
   bool verified = false;
 };
 
-Result decode(std::string_view method, const Bytes& packed, std::uint64_t length,
-              std::uint16_t crc, std::size_t piece = 65536) {
+Result decode(std::string_view method, const Bytes& packed, std::uint64_t length, std::uint16_t crc,
+              std::size_t piece = 65536) {
   lzhdecode::SpanByteSource source(packed);
   auto decoder = lzhdecode::make_decoder(method, source, length);
   EXPECT_TRUE(decoder) << method;
@@ -83,8 +83,8 @@ TEST(LzhDecoder, CutShortDataStopsWithTheBytesItHadAndNoCheckPasses) {
     // What it gave is the start of the member (a few bytes more at most,
     // decoded from the last whole codes).
     const std::size_t same = std::min(r.bytes.size(), data.size() / 4);
-    EXPECT_TRUE(std::equal(r.bytes.begin(), r.bytes.begin() + static_cast<long>(same),
-                           data.begin()))
+    EXPECT_TRUE(
+        std::equal(r.bytes.begin(), r.bytes.begin() + static_cast<long>(same), data.begin()))
         << method;
   }
 }
@@ -173,7 +173,8 @@ TEST(Crc16, IsTheArchivesCrc) {
   const Bytes data = text(1000);
   std::uint16_t crc = 0;
   for (std::size_t at = 0; at < data.size(); at += 13) {
-    crc = lzhdecode::crc16_update(crc, data.data() + at, std::min<std::size_t>(13, data.size() - at));
+    crc =
+        lzhdecode::crc16_update(crc, data.data() + at, std::min<std::size_t>(13, data.size() - at));
   }
   EXPECT_EQ(crc, crc_of(data));
 }

@@ -15,8 +15,8 @@
 #include <sstream>
 
 #include "lzh/testing/lzh_builder.h"
-#include "tests/e2e/harness.h"
 #include "lzhdecode/lzh_decoder.h"
+#include "tests/e2e/harness.h"
 #include "tests/support/lzh_encoder.h"
 
 namespace {
@@ -116,14 +116,12 @@ std::string random_bytes(std::size_t size, unsigned seed) {
 // mix larger than the largest window.
 std::vector<std::pair<std::string, std::string>> inputs() {
   std::string runs;
-  for (int i = 0; i < 300; ++i) runs += std::string(static_cast<std::size_t>(1 + i * 7 % 700), static_cast<char>('a' + i % 3));
+  for (int i = 0; i < 300; ++i)
+    runs += std::string(static_cast<std::size_t>(1 + i * 7 % 700), static_cast<char>('a' + i % 3));
   std::string mix = text(150000, 3) + random_bytes(20000, 4) + text(150000, 3);
-  return {{"empty", ""},
-          {"one", "x"},
-          {"text", text(120000, 1)},
-          {"noise", random_bytes(40000, 2)},
-          {"runs", runs},
-          {"mix", mix}};
+  return {
+      {"empty", ""},  {"one", "x"}, {"text", text(120000, 1)}, {"noise", random_bytes(40000, 2)},
+      {"runs", runs}, {"mix", mix}};
 }
 
 std::vector<unsigned char> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
@@ -138,8 +136,8 @@ TEST(LzhDifferential, EverySampleArchiveExtractsAsTheReferenceDoes) {
     // And nothing the reference finds damaged is written by lha.
     for (const auto& [name, bytes] : mine.files) {
       if (ref.reported.count(name) == 1) {
-        EXPECT_TRUE(ref.intact.count(name)) << what << ": lha wrote " << name
-                                            << ", which the reference finds damaged";
+        EXPECT_TRUE(ref.intact.count(name))
+            << what << ": lha wrote " << name << ", which the reference finds damaged";
       }
     }
   }
@@ -188,7 +186,8 @@ std::string our_decoding(const std::string& method, const std::vector<unsigned c
   std::string out(length, '\0');
   std::size_t got = 0;
   while (got < length) {
-    const std::size_t n = decoder->read(reinterpret_cast<unsigned char*>(out.data()) + got, length - got);
+    const std::size_t n =
+        decoder->read(reinterpret_cast<unsigned char*>(out.data()) + got, length - got);
     if (n == 0) break;
     got += n;
   }
@@ -210,7 +209,7 @@ TEST(LzhDifferential, CopiesFromBeforeTheStartReadTheSameInitialWindow) {
     std::uint32_t window;
     std::uint32_t length;
   };
-  const std::vector<Case> cases = {{"-lh1-", 4096, 3}, {"-lh4-", 4096, 3}, {"-lh5-", 8192, 3},
+  const std::vector<Case> cases = {{"-lh1-", 4096, 3},  {"-lh4-", 4096, 3},  {"-lh5-", 8192, 3},
                                    {"-lh6-", 32768, 3}, {"-lh7-", 65536, 3}, {"-lzs-", 2048, 2},
                                    {"-lz5-", 4096, 3}};
   for (const auto& c : cases) {

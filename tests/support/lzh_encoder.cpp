@@ -35,7 +35,6 @@ class BitWriter {
   unsigned m_count = 0;
 };
 
-
 // Greedy LZSS with hash chains over the last `window` bytes.
 std::vector<Token> parse(std::span<const unsigned char> data, std::uint32_t max_distance,
                          unsigned min_match, unsigned max_match) {
@@ -167,9 +166,7 @@ void put_small_length(BitWriter& out, unsigned length) {
 struct Code {
   std::vector<std::uint8_t> lengths;
   std::vector<std::uint32_t> codes;
-  void put(BitWriter& out, std::size_t symbol) const {
-    out.put(codes[symbol], lengths[symbol]);
-  }
+  void put(BitWriter& out, std::size_t symbol) const { out.put(codes[symbol], lengths[symbol]); }
 };
 
 Code make_code(const std::vector<std::uint64_t>& freqs) {
@@ -385,10 +382,10 @@ struct LzssMethod {
 };
 
 constexpr LzssMethod k_lzss[] = {
-    {"-lh1-", 4095, 3, 60, {0, 0, 0}},          {"-lh4-", 4095, 3, 256, {12, 14, 4}},
-    {"-lh5-", 8191, 3, 256, {13, 14, 4}},       {"-lh6-", 32767, 3, 256, {15, 16, 5}},
-    {"-lh7-", 65535, 3, 256, {16, 17, 5}},      {"-lhx-", 524287, 3, 256, {19, 20, 5}},
-    {"-lzs-", 2048 - 18, 2, 17, {0, 0, 0}},     {"-lz5-", 4096 - 19, 3, 18, {0, 0, 0}},
+    {"-lh1-", 4095, 3, 60, {0, 0, 0}},      {"-lh4-", 4095, 3, 256, {12, 14, 4}},
+    {"-lh5-", 8191, 3, 256, {13, 14, 4}},   {"-lh6-", 32767, 3, 256, {15, 16, 5}},
+    {"-lh7-", 65535, 3, 256, {16, 17, 5}},  {"-lhx-", 524287, 3, 256, {19, 20, 5}},
+    {"-lzs-", 2048 - 18, 2, 17, {0, 0, 0}}, {"-lz5-", 4096 - 19, 3, 18, {0, 0, 0}},
 };
 
 const LzssMethod* find_lzss(std::string_view method) {
