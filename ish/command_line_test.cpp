@@ -73,6 +73,38 @@ TEST(CommandLine, DirectoryForm) {
   }
 }
 
+// -o before a form asks for files already there to be replaced; a "-o"
+// that is the log of vexlo's form stays the log.
+TEST(CommandLine, ReplacingIsAskedForFirst) {
+  const struct {
+    Args args;
+    Action action;
+    platform::ExistingFiles existing;
+    Args logs;
+  } cases[] = {
+      {{"-o", "LOG", "/m", "w/"}, Action::decode, platform::ExistingFiles::replace, {"LOG"}},
+      {{"-o", "-d", "out", "a.log"}, Action::decode, platform::ExistingFiles::replace, {"a.log"}},
+      {{"-o", "a.log"}, Action::decode, platform::ExistingFiles::replace, {"a.log"}},
+      {{"-o", "/m", "w/"}, Action::decode, platform::ExistingFiles::keep, {"-o"}},
+      {{"-d", "out", "-o"}, Action::decode, platform::ExistingFiles::keep, {"-o"}},
+      {{"LOG", "/m", "w/"}, Action::decode, platform::ExistingFiles::keep, {"LOG"}},
+      {{"-o", "-e", "jis7", "-v", "9", "f"}, Action::encode, platform::ExistingFiles::replace, {}},
+      {{"-o"}, Action::invalid, platform::ExistingFiles::keep, {}},
+      {{"-o", "--help"}, Action::invalid, platform::ExistingFiles::keep, {}},
+  };
+  for (const auto& c : cases) {
+    const CommandLine command = parse_command_line(c.args);
+    ASSERT_EQ(command.action, c.action) << shown(c.args) << " " << command.error;
+    if (c.action == Action::decode) {
+      EXPECT_EQ(command.decode.existing, c.existing) << shown(c.args);
+      EXPECT_EQ(command.decode.logs, c.logs) << shown(c.args);
+    }
+    if (c.action == Action::encode) {
+      EXPECT_EQ(command.encode.existing, c.existing) << shown(c.args);
+    }
+  }
+}
+
 TEST(CommandLine, EncodeForms) {
   const struct {
     Args args;
@@ -148,6 +180,18 @@ TEST(CommandLine, UsageNamesEveryFormAndExitStatus) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(version_text().rfind("ish ", 0), 0u);
+}
+
+// Each host's text writes its own separator and how its programs are ended.
+TEST(CommandLine, UsageShowsTheFormsOfTheHost) {
+  const std::string posix = help_text(platform::k_posix_help_forms);
+  const std::string windows = help_text(platform::k_windows_help_forms);
+  EXPECT_NE(posix.find("(\"w/x-\" writes w/x-NAME)"), std::string::npos) << posix;
+  EXPECT_NE(windows.find("(\"w\\x-\" writes w\\x-NAME)"), std::string::npos) << windows;
+  EXPECT_NE(posix.find("killed by SIGTERM, SIGINT or SIGHUP:"), std::string::npos) << posix;
+  EXPECT_NE(windows.find("ended by Ctrl-C, Ctrl-Break or closing the console:"), std::string::npos)
+      << windows;
+  EXPECT_EQ(windows.find("SIG"), std::string::npos) << windows;
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
 // lha: extracts LZH archives for vexlo.
 //
-//   lha e ARCHIVE [DIR]
+//   lha [-o] e ARCHIVE [DIR]
 //
 // Every file member goes into DIR or the current directory, under the base
-// name of its stored name. Exit status 0 only when every file member was
+// name of its stored name, never in place of a file that is there (with
+// -o, in place of one that was there before). Exit status 0 only when every file member was
 // extracted and verified. Nothing is written to standard output but the
 // usage and the version; problems go to standard error. LHA_NAMED_TEMP set
 // (not empty) in the environment makes every member go through a named
 // temporary file, even where the file system offers files without a name.
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -20,16 +19,14 @@
 #include "lha/member_output.h"
 #include "lha/signal_cleanup.h"
 #include "platform/arguments.h"
+#include "platform/files.h"
 
 namespace {
 
 constexpr int k_usage_error = 2;
 constexpr int k_extract_error = 1;
 
-bool is_directory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+bool is_directory(const std::string& path) { return platform::is_directory(path); }
 
 }  // namespace
 
@@ -52,10 +49,14 @@ int main(int argc, char** argv) {
       break;
   }
   lha::install_signal_cleanup();
-  if (const auto named = platform::environment_value("LHA_NAMED_TEMP"); named && !named->empty()) {
+  const auto named = platform::environment_value("LHA_NAMED_TEMP");
+  // A file without a name gets it by a link, which never replaces: -o
+  // takes named temporary files.
+  if ((named && !named->empty()) || command.existing == platform::ExistingFiles::replace) {
     lha::MemberOutput::allow_unnamed_files(false);
   }
-  const lha::ExtractReport report = lha::extract_archive(command.archive, command.directory);
+  const lha::ExtractReport report =
+      lha::extract_archive(command.archive, command.directory, command.existing);
   for (const auto& warning : report.warnings) {
     std::fprintf(stderr, "lha: %s: %s\n", command.archive.c_str(), warning.c_str());
   }
