@@ -69,7 +69,15 @@ bool WorkGuard::take_snapshot() {
 bool WorkGuard::note_restored() {
   try {
     if (!m_failed) {
-      for (const std::string& name : changed_files(m_snapshot, listing())) {
+      const platform::DirectoryListing now = listing();
+      for (const std::string& name : changed_files(m_snapshot, now)) {
+        // No program started for extraction lands a file on a protected
+        // one, so a protected file is never one this run restored, however
+        // its stamp moved (a link made to the program, a log still being
+        // written).
+        const platform::FileIdentity& identity = now.at(name).identity;
+        if (std::find(m_protected.begin(), m_protected.end(), identity) != m_protected.end())
+          continue;
         if (const auto entry_name = without_prefix(name))
           m_restored.insert(std::string(*entry_name));
       }

@@ -128,6 +128,22 @@ TEST(WorkGuard, ProtectedFilesAreToldByTheirIdentityUnderAnyPath) {
   EXPECT_EQ(guard.first_on_protected(names), std::optional<std::string>("sub/CFG"));
 }
 
+// A protected file in the work directory whose stamp moves during the run
+// (a link made to the program elsewhere changes its ctime) was not
+// restored by the run: no program started for extraction may land a file
+// there.
+TEST(WorkGuard, AProtectedFileIsNeverRestored) {
+  FakeWorkFiles files;
+  files.identities = {{"prog/vexlo", {1, 20}}};
+  files.directories["prog/"] = {{"vexlo", stamp(20)}, {"NOTE.TXT", stamp(21)}};
+  WorkGuard guard(files, "prog/", {"prog/vexlo"});
+  guard.take_snapshot();
+  files.directories["prog/"] = {{"vexlo", stamp(20, 7)}, {"NOTE.TXT", stamp(21, 7)}};
+  guard.note_restored();
+  EXPECT_FALSE(guard.restored("vexlo"));
+  EXPECT_TRUE(guard.restored("NOTE.TXT"));
+}
+
 // Names looked up without regard to case: the exact name first, then the
 // one name that differs only in its one-byte letters, as it is on disk.
 TEST(WorkGuard, NamesInAnyCaseFindTheOneRestoredFileAsItIsOnDisk) {
