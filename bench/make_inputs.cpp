@@ -192,8 +192,9 @@ int write_terminal(const char* in_path, const char* clean_path, const char* mang
   };
   const auto emit = [&] {
     out_clean += line + "\r\n";
-    if (++lines % 23 == 0) out_mangled += "-- More --(" + std::to_string(lines % 100) + "%)\r" +
-                                          std::string(15, ' ') + "\r";
+    if (++lines % 23 == 0)
+      out_mangled +=
+          "-- More --(" + std::to_string(lines % 100) + "%)\r" + std::string(15, ' ') + "\r";
     out_mangled += k_colours[lines % 3] + line + "\x1B[0m\x1B[K\r\n";
     line.clear();
     if (out_mangled.size() > (1 << 20)) flush();

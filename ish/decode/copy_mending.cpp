@@ -66,7 +66,7 @@ struct Replacement {
   std::size_t from = SIZE_MAX;  // the copy whose block is used, or SIZE_MAX for `rows`
   std::vector<unsigned char> bytes;
   std::vector<unsigned char> stream;  // the whole block's stream bytes, when repaired from rows
-  std::size_t lacked = 0;  // data lines the base copy lacked
+  std::size_t lacked = 0;             // data lines the base copy lacked
 };
 
 // The stream bytes of the data rows of `rows` (payloads in order).
@@ -80,8 +80,7 @@ std::vector<unsigned char> stream_of(const BlockRows& rows, std::size_t expected
 }
 
 // Reads [first, last) of each wanted block out of a piece's carried bytes.
-bool read_blocks(DecodedPiece& piece, const Layout& layout,
-                 std::vector<Replacement*>& wanted) {
+bool read_blocks(DecodedPiece& piece, const Layout& layout, std::vector<Replacement*>& wanted) {
   if (!piece.file) {
     for (Replacement* r : wanted) {
       const auto first = static_cast<std::size_t>(layout.first(r->block));
@@ -267,8 +266,8 @@ class Mender {
       result.file = std::move(file);
     }
     result.data_crc16 = static_cast<std::uint16_t>(crc ^ 0xFFFF);
-    const bool intact = crc16_update(crc, std::span<const unsigned char>(stored, 2)) ==
-                        k_crc16_residue;
+    const bool intact =
+        crc16_update(crc, std::span<const unsigned char>(stored, 2)) == k_crc16_residue;
     result.status = intact ? PieceStatus::ok : PieceStatus::crc_failed;
     return true;
   }

@@ -86,8 +86,8 @@ class RecordChecks : public lines::RecordTarget {
 
 // After a line whose start decoded as it stands: the rest of it, where it
 // may hold more (a long line, or one with carriage returns inside).
-void read_past_start(const lines::LogText& text, const LogLines& log_lines,
-                     lines::RecordKind kind, std::size_t length, lines::RecordTarget& target) {
+void read_past_start(const lines::LogText& text, const LogLines& log_lines, lines::RecordKind kind,
+                     std::size_t length, lines::RecordTarget& target) {
   const lines::LineSpan line = log_lines.span();
   if (log_lines.clean() && line.end - line.begin < length + lines::k_jis7_header_line) return;
   lines::Match first;

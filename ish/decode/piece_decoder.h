@@ -84,7 +84,7 @@ class PieceDecoder {
   const Crc16Shift* m_shift;                  // over one payload
   std::uint16_t m_row_crc[k_longest_record];  // of the rows received in this block, by number
   bool m_row_known[k_longest_record];
-  bool m_block_good = true;          // the block being appended was whole or repaired
+  bool m_block_good = true;           // the block being appended was whole or repaired
   std::uint64_t m_rows_received = 0;  // data rows received in the blocks closed
 };
 

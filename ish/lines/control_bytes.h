@@ -54,7 +54,6 @@ inline std::size_t first_dropped(const unsigned char* p, std::size_t n) {
 }
 #endif
 
-
 inline std::size_t first_dropped(const char* p, std::size_t n) {
   return first_dropped(reinterpret_cast<const unsigned char*>(p), n);
 }

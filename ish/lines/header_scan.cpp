@@ -156,9 +156,9 @@ bool printable_header_width(const char* p) {
     return _mm_andnot_si128(_mm_cmpeq_epi8(x, del), _mm_cmpgt_epi8(x, blank));
   };
   // Five loads of 16 cover the 78 bytes, the last two overlapping.
-  const __m128i all = _mm_and_si128(
-      _mm_and_si128(_mm_and_si128(printable(0), printable(16)), _mm_and_si128(printable(32), printable(48))),
-      printable(k_header - 16));
+  const __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(printable(0), printable(16)),
+                                                  _mm_and_si128(printable(32), printable(48))),
+                                    printable(k_header - 16));
   return _mm_movemask_epi8(all) == 0xFFFF;
 #else
   return std::all_of(p, p + k_header, [](char c) { return c > 0x20 && c < 0x7F; });

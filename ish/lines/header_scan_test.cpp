@@ -84,7 +84,8 @@ TEST(HeaderScan, FastTestsAgreeWithReadingEveryLine) {
     const std::string log = maker.make(200 + seed % 7 * 300);
     const auto expected = scanned(log, log.size() + 1, true);
     ASSERT_EQ(expected, read_whole(log)) << "seed " << seed << ": reading in pieces";
-    for (std::size_t step : {log.size() + 1, std::size_t{1} << 20, std::size_t{4099}, std::size_t{77}}) {
+    for (std::size_t step :
+         {log.size() + 1, std::size_t{1} << 20, std::size_t{4099}, std::size_t{77}}) {
       ASSERT_EQ(scanned(log, step), expected) << "seed " << seed << ", reads of " << step;
     }
     for (const Header& header : expected) ++found_by[static_cast<int>(header.found)];
@@ -96,7 +97,8 @@ TEST(HeaderScan, FastTestsAgreeWithReadingEveryLine) {
 TEST(HeaderScan, FindsTheHeadersOfIshTextAndChatAlike) {
   const std::string h = testing::header_line("BIG", "DAT", Mode::jis7, 1);
   std::string ish_text;
-  for (unsigned i = 0; i < 20000; ++i) ish_text += testing::data_line(Mode::jis7, 1 + i % 60, i) + "\r\n";
+  for (unsigned i = 0; i < 20000; ++i)
+    ish_text += testing::data_line(Mode::jis7, 1 + i % 60, i) + "\r\n";
   const std::string log = ish_text + "> " + h + "\r\n" + ish_text + h + "\r\n" + ish_text +
                           h.substr(0, 72) + "\r\n" + h.substr(72) + "\r\n";
   const std::vector<Header> expected = {{h, Found::inside}, {h, Found::plain}, {h, Found::joined}};

@@ -79,8 +79,14 @@ TEST(KanjiRecoding, BrokenCodesBecomeBlanks) {
     Recoding recoding;
     std::string out;
   } k_cases[] = {
-      {"a lone EUC byte", "a\xA4" "b", Recoding::euc_jp, "a b"},
-      {"SS2 without kana", "\x8E" "A", Recoding::euc_jp, " A"},
+      {"a lone EUC byte",
+       "a\xA4"
+       "b",
+       Recoding::euc_jp, "a b"},
+      {"SS2 without kana",
+       "\x8E"
+       "A",
+       Recoding::euc_jp, " A"},
       {"JIS X 0212", "\x8F\xB0\xA1z", Recoding::euc_jp, " z"},
       {"a byte from 0x80 up outside a code", "\xFF", Recoding::euc_jp, " "},
       {"colour around EUC text", "\x1B[1m\xB0\xA1\x1B[m", Recoding::euc_jp, "\x88\x9F"},
@@ -97,7 +103,10 @@ TEST(KanjiRecoding, SaysWhetherItChangedAnything) {
   EXPECT_FALSE(euc_jp_text("plain", 0, 5, out));
   EXPECT_TRUE(euc_jp_text("\xB0\xA1", 0, 2, out));
   EXPECT_FALSE(iso_2022_jp_text("\x1B(Bplain", 0, 8, out));
-  EXPECT_TRUE(iso_2022_jp_text("\x0E" "1\x0F", 0, 3, out));
+  EXPECT_TRUE(
+      iso_2022_jp_text("\x0E"
+                       "1\x0F",
+                       0, 3, out));
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ struct SearchPlace {
   std::size_t accept_before = SIZE_MAX;  // raw offsets from here on are left to the next window
   Found at_start = Found::screen;        // how a record at index 0 was found
   Recoding recoding = Recoding::none;
-  std::size_t after = 0;                 // Match::after for what is found
+  std::size_t after = 0;  // Match::after for what is found
 };
 
 // The characters of a piece and the raw offset each came from: a
@@ -216,8 +216,7 @@ bool search_text(const PieceView& piece, const Kinds& kinds, const SearchPlace& 
 std::size_t piece_end(const LogText& text, const LineSpan& line, std::size_t at) {
   if (text.cr_only) return line.end;
   const void* cr = std::memchr(text.bytes.data() + at, k_cr, line.end - at);
-  return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.bytes.data())
-            : line.end;
+  return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.bytes.data()) : line.end;
 }
 
 // Where the piece that holds raw offset `at` of `line` begins: after the
@@ -327,8 +326,7 @@ Kinds joinable_kinds(std::string_view text, const Kinds& kinds) {
 // begin in it, keep at least half of their characters in it, and end in the
 // next piece; true when one was found.
 bool search_joined(const LogText& text, const LineSpan& line, std::size_t end,
-                   const PieceView& piece, const Kinds& kinds, Recoding recoding,
-                   Collector& out) {
+                   const PieceView& piece, const Kinds& kinds, Recoding recoding, Collector& out) {
   const std::string_view first = piece.text();
   const Kinds joinable = joinable_kinds(first, kinds);
   if (!joinable.jis7_header && !joinable.jis8_header && !joinable.data) return false;
@@ -345,8 +343,7 @@ bool search_joined(const LogText& text, const LineSpan& line, std::size_t end,
   bool found = false;
   for (std::size_t p = 0; p < first.size();) {
     RecordKind kind;
-    const std::size_t length =
-        record_at(joinable, both, p, j7, j8, data ? &*data : nullptr, kind);
+    const std::size_t length = record_at(joinable, both, p, j7, j8, data ? &*data : nullptr, kind);
     Match match;
     match.found = Found::joined;
     match.recoding = recoding;
@@ -436,14 +433,14 @@ bool jis7_header_width(const char* p) {
   const auto jis7 = [&](std::size_t at) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi8(x, low), _mm_cmplt_epi8(x, high));
-    const __m128i left_out = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, hash), _mm_cmpeq_epi8(x, dot)),
-                                          _mm_cmpeq_epi8(x, grave));
+    const __m128i left_out = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, hash), _mm_cmpeq_epi8(x, dot)), _mm_cmpeq_epi8(x, grave));
     return _mm_andnot_si128(left_out, in_range);
   };
   // Five loads of 16 cover the 78 bytes, the last two overlapping.
-  const __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(jis7(0), jis7(16)),
-                                                  _mm_and_si128(jis7(32), jis7(48))),
-                                    jis7(k_jis7_header_line - 16));
+  const __m128i all = _mm_and_si128(
+      _mm_and_si128(_mm_and_si128(jis7(0), jis7(16)), _mm_and_si128(jis7(32), jis7(48))),
+      jis7(k_jis7_header_line - 16));
   return _mm_movemask_epi8(all) == 0xFFFF;
 #else
   return std::all_of(p, p + k_jis7_header_line,
@@ -459,8 +456,7 @@ bool jis7_header_width(const char* p) {
 // `pieces_searched`, a run the piece searches read the same way is left to
 // them.
 void search_across_returns(const LogText& text, const LineSpan& line, std::size_t from,
-                           std::size_t skip, bool inner_cr, bool pieces_searched,
-                           Collector& out) {
+                           std::size_t skip, bool inner_cr, bool pieces_searched, Collector& out) {
   const char* base = text.bytes.data();
   std::size_t x = from;
   while (x < line.end) {
@@ -474,8 +470,8 @@ void search_across_returns(const LogText& text, const LineSpan& line, std::size_
       chars = base + x;
       if (pieces_searched) {
         const std::size_t piece_begin = last_cr_before(text, line, x);
-        read_elsewhere = read_elsewhere || !screen_differs_at(text.bytes, piece_begin,
-                                                              piece_end(text, line, x), x);
+        read_elsewhere = read_elsewhere ||
+                         !screen_differs_at(text.bytes, piece_begin, piece_end(text, line, x), x);
       }
     } else if (inner_cr) {
       // Across the carriage returns: the jis7 characters after them.
@@ -625,7 +621,8 @@ bool screen_first(const LogText& text, const LineSpan& line) {
     at += run;
     if (at == line.end || kept >= PlainStart::k_size) break;
     const char c = base[at];
-    if (c == static_cast<char>(k_esc) || c == '\b' || (c == k_cr && (text.cr_only || at + 1 != line.end)))
+    if (c == static_cast<char>(k_esc) || c == '\b' ||
+        (c == k_cr && (text.cr_only || at + 1 != line.end)))
       return true;
     ++at;
   }

@@ -68,8 +68,8 @@ TEST(LineRecovery, TurnsOtherKanjiCodesBack) {
       Recoding recoding;
     } k_cases[] = {
         {"EUC-JP", damage::to_euc_jp(line), Recoding::euc_jp},
-        {"ISO-2022-JP, kana escaped",
-         damage::to_iso_2022_jp(line, damage::KanaForm::escape), Recoding::iso_2022_jp},
+        {"ISO-2022-JP, kana escaped", damage::to_iso_2022_jp(line, damage::KanaForm::escape),
+         Recoding::iso_2022_jp},
         {"ISO-2022-JP, kana shifted", damage::to_iso_2022_jp(line, damage::KanaForm::shift),
          Recoding::iso_2022_jp},
         {"ISO-2022-JP, kana made full-width",
@@ -95,10 +95,12 @@ TEST(LineRecovery, FindsHeadersWhereALineAsItStandsHasNone) {
     std::vector<std::pair<Found, std::size_t>> found;  // how and where, in order
   } k_cases[] = {
       {"as it stands", k_header + "\n", {{Found::plain, 0}}},
-      {"a carriage return inside it", k_header.substr(0, 40) + "\r" + k_header.substr(40) + "\n",
+      {"a carriage return inside it",
+       k_header.substr(0, 40) + "\r" + k_header.substr(40) + "\n",
        {{Found::plain, 0}}},
       {"behind a quote prefix", "> " + k_header + "\n", {{Found::inside, 2}}},
-      {"past the first 255 characters", std::string(300, 'x') + k_header + "\n",
+      {"past the first 255 characters",
+       std::string(300, 'x') + k_header + "\n",
        {{Found::inside, 300}}},
       {"two on one line", k_header + " " + other + "\n", {{Found::plain, 0}, {Found::inside, 79}}},
       {"in colour after a prompt", "\x1B[1m> " + k_header + "\x1B[m\n", {{Found::inside, 6}}},

@@ -1,9 +1,9 @@
 #include "ish/lines/log_lines.h"
 
-#include "ish/lines/control_bytes.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "ish/lines/control_bytes.h"
 
 namespace ish::lines {
 

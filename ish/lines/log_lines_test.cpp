@@ -84,7 +84,9 @@ TEST(LogLines, AtCarriageReturnsInALogWithoutLineFeeds) {
   } k_cases[] = {
       {"a\rb\r", {"a", "b"}},
       {"a\r\nb", {"a", "b"}},
-      {"\r\r\x1B" "x\r", {"x"}},
+      {"\r\r\x1B"
+       "x\r",
+       {"x"}},
       {std::string(90, 'y') + "\r\tz", {std::string(80, 'y'), "z"}},
   };
   for (const auto& c : k_cases) EXPECT_EQ(cut(c.text, true), c.lines) << c.text;
@@ -92,7 +94,9 @@ TEST(LogLines, AtCarriageReturnsInALogWithoutLineFeeds) {
 
 TEST(LogLines, TellWhereEachLineLies) {
   for (const bool cr_only : {false, true}) {
-    const std::string text = "ab\r\n\x1B" "cd\nef";
+    const std::string text =
+        "ab\r\n\x1B"
+        "cd\nef";
     LogLines lines(std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
                    cr_only);
     std::vector<std::pair<std::size_t, std::size_t>> spans;

@@ -71,9 +71,7 @@ class ScreenLine {
   char* text_data() { return m_heap_text.empty() ? m_text : m_heap_text.data(); }
   const char* text_data() const { return m_heap_text.empty() ? m_text : m_heap_text.data(); }
   std::size_t* from_data() { return m_heap_from.empty() ? m_from : m_heap_from.data(); }
-  const std::size_t* from_data() const {
-    return m_heap_from.empty() ? m_from : m_heap_from.data();
-  }
+  const std::size_t* from_data() const { return m_heap_from.empty() ? m_from : m_heap_from.data(); }
   void grow();
 
   char m_text[k_inline];

@@ -22,12 +22,22 @@ TEST(ScreenText, ShowsWhatATerminalShowed) {
       {"colour around a line", "\x1B[0;33mABC\x1B[0m\x1B[K", "ABC"},
       {"colour without parameters", "\x1B[mA\x1B[1mB", "AB"},
       {"cursor moves", "\x1B[2J\x1B[10;1HA\x1B[?25lB", "AB"},
-      {"a window title ended by BEL", "\x1B]0;chat log\x07" "ABC", "ABC"},
+      {"a window title ended by BEL",
+       "\x1B]0;chat log\x07"
+       "ABC",
+       "ABC"},
       {"a window title ended by ST", "\x1B]2;t\x1B\\ABC", "ABC"},
       {"a device string", "\x1BPq#0;2\x1B\\A", "A"},
-      {"ESC and one character", "\x1B" "7A\x1B" "8B\x1B=", "AB"},
+      {"ESC and one character",
+       "\x1B"
+       "7A\x1B"
+       "8B\x1B=",
+       "AB"},
       {"a character set designation", "\x1B(BA\x1B$BB", "AB"},
-      {"a control byte inside a sequence", "\x1B[3\x01" "1mA", "A"},
+      {"a control byte inside a sequence",
+       "\x1B[3\x01"
+       "1mA",
+       "A"},
       {"ESC inside a sequence starts another", "\x1B[3\x1B[0mA", "A"},
       {"a sequence cut off at the end", "AB\x1B[0;3", "AB"},
       {"ESC at the end", "AB\x1B", "AB"},
@@ -37,7 +47,11 @@ TEST(ScreenText, ShowsWhatATerminalShowed) {
       {"two characters back", "AB\b\bCD", "CD"},
       {"a backspace at the start", "\bA", "A"},
       {"back with nothing written after", "ABC\b", "ABC"},
-      {"other control bytes dropped", "A\tB\x01" "C\x7F\x1A" "D", "ABCD"},
+      {"other control bytes dropped",
+       "A\tB\x01"
+       "C\x7F\x1A"
+       "D",
+       "ABCD"},
       {"blanks and bytes from 0x80 kept", " \x8E\xB1 ", " \x8E\xB1 "},
   };
   for (const auto& c : k_cases) EXPECT_EQ(screen_of(c.raw), c.shown) << c.what;
@@ -90,10 +104,10 @@ TEST(EscapeSequence, TellsTheKanjiDesignations) {
     Designation designation;
     std::size_t length;
   } k_cases[] = {
-      {"\x1B(B", Designation::ascii, 3},       {"\x1B(J", Designation::ascii, 3},
-      {"\x1B$B", Designation::jis_x0208, 3},   {"\x1B$@", Designation::jis_x0208, 3},
-      {"\x1B$(Q", Designation::jis_x0208, 4},  {"\x1B(I", Designation::jis_x0201_kana, 3},
-      {"\x1B$A", Designation::none, 3},        {"\x1B[1m", Designation::none, 4},
+      {"\x1B(B", Designation::ascii, 3},      {"\x1B(J", Designation::ascii, 3},
+      {"\x1B$B", Designation::jis_x0208, 3},  {"\x1B$@", Designation::jis_x0208, 3},
+      {"\x1B$(Q", Designation::jis_x0208, 4}, {"\x1B(I", Designation::jis_x0201_kana, 3},
+      {"\x1B$A", Designation::none, 3},       {"\x1B[1m", Designation::none, 4},
       {"\x1B(", Designation::none, 2},
   };
   for (const auto& c : k_cases) {

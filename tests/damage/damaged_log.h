@@ -39,35 +39,52 @@ enum class Kind {
 
 inline const std::vector<Kind>& every_kind() {
   static const std::vector<Kind> k_kinds = {
-      Kind::clean,       Kind::colour,      Kind::pager,       Kind::cr_only,
-      Kind::quoted,      Kind::indented,    Kind::wrapped,     Kind::euc_jp,
-      Kind::iso_2022_jp, Kind::iso_shifted, Kind::iso_full_width, Kind::reposted,
-      Kind::overstruck,  Kind::titled,      Kind::chat_prefix, Kind::lf_cr,
-      Kind::prompted,    Kind::mixed,
+      Kind::clean,          Kind::colour,   Kind::pager,      Kind::cr_only,     Kind::quoted,
+      Kind::indented,       Kind::wrapped,  Kind::euc_jp,     Kind::iso_2022_jp, Kind::iso_shifted,
+      Kind::iso_full_width, Kind::reposted, Kind::overstruck, Kind::titled,      Kind::chat_prefix,
+      Kind::lf_cr,          Kind::prompted, Kind::mixed,
   };
   return k_kinds;
 }
 
 inline const char* name_of(Kind kind) {
   switch (kind) {
-    case Kind::clean: return "clean";
-    case Kind::colour: return "colour sequences";
-    case Kind::pager: return "pager prompts every 23 lines";
-    case Kind::cr_only: return "CR line ends only";
-    case Kind::quoted: return "quoted with > ";
-    case Kind::indented: return "indented by four blanks";
-    case Kind::wrapped: return "wrapped at 72 columns";
-    case Kind::euc_jp: return "in EUC-JP";
-    case Kind::iso_2022_jp: return "in ISO-2022-JP, kana escaped";
-    case Kind::iso_shifted: return "in ISO-2022-JP, kana shifted";
-    case Kind::iso_full_width: return "in ISO-2022-JP, kana made full-width";
-    case Kind::reposted: return "posted twice, three lines of a block lost in each copy";
-    case Kind::overstruck: return "bold by overstrike";
-    case Kind::titled: return "window titles";
-    case Kind::chat_prefix: return "chat prefixes";
-    case Kind::lf_cr: return "LF CR line ends";
-    case Kind::prompted: return "a prompt glued in front";
-    case Kind::mixed: return "colour, quote prefix and pager together";
+    case Kind::clean:
+      return "clean";
+    case Kind::colour:
+      return "colour sequences";
+    case Kind::pager:
+      return "pager prompts every 23 lines";
+    case Kind::cr_only:
+      return "CR line ends only";
+    case Kind::quoted:
+      return "quoted with > ";
+    case Kind::indented:
+      return "indented by four blanks";
+    case Kind::wrapped:
+      return "wrapped at 72 columns";
+    case Kind::euc_jp:
+      return "in EUC-JP";
+    case Kind::iso_2022_jp:
+      return "in ISO-2022-JP, kana escaped";
+    case Kind::iso_shifted:
+      return "in ISO-2022-JP, kana shifted";
+    case Kind::iso_full_width:
+      return "in ISO-2022-JP, kana made full-width";
+    case Kind::reposted:
+      return "posted twice, three lines of a block lost in each copy";
+    case Kind::overstruck:
+      return "bold by overstrike";
+    case Kind::titled:
+      return "window titles";
+    case Kind::chat_prefix:
+      return "chat prefixes";
+    case Kind::lf_cr:
+      return "LF CR line ends";
+    case Kind::prompted:
+      return "a prompt glued in front";
+    case Kind::mixed:
+      return "colour, quote prefix and pager together";
   }
   return "?";
 }
@@ -109,7 +126,7 @@ inline std::vector<std::string> chat(Rng& rng, std::size_t lines) {
       "guest> \x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd",  // konnichiwa
       "sysop> upload the file below, please",
       "#12 From: SYSOP  Subject: \x83\x74\x83\x40\x83\x43\x83\x8b (^_^)",  // fairu
-      "guest> \x82\xa0\x82\xe8\x82\xaa\x82\xc6\x82\xa4!",  // arigatou
+      "guest> \x82\xa0\x82\xe8\x82\xaa\x82\xc6\x82\xa4!",                  // arigatou
       "!! ISH follows !!",
       "--------------------------------------------------",
   };
@@ -177,7 +194,8 @@ inline std::string damaged_log(std::string_view ish_text, Kind kind, std::uint64
     const std::string& line = lines[i];
     switch (kind) {
       case Kind::colour:
-        shown.push_back("\x1B[0;3" + std::to_string(1 + rng.below(7)) + "m" + line + "\x1B[0m\x1B[K");
+        shown.push_back("\x1B[0;3" + std::to_string(1 + rng.below(7)) + "m" + line +
+                        "\x1B[0m\x1B[K");
         break;
       case Kind::pager:
         shown.push_back(i % 23 == 22 ? "-- More --(" + std::to_string(100 * i / lines.size()) +
@@ -229,7 +247,7 @@ inline std::string damaged_log(std::string_view ish_text, Kind kind, std::uint64
     case Kind::iso_2022_jp:
     case Kind::iso_shifted:
     case Kind::iso_full_width: {
-      const KanaForm form = kind == Kind::iso_2022_jp ? KanaForm::escape
+      const KanaForm form = kind == Kind::iso_2022_jp   ? KanaForm::escape
                             : kind == Kind::iso_shifted ? KanaForm::shift
                                                         : KanaForm::full_width;
       std::string out;

@@ -20,11 +20,14 @@ enum class KanaForm {
 
 namespace kanji_detail {
 
-inline bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+inline bool is_lead(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 inline bool is_kana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
 
 // The JIS X 0208 row and cell of a Shift_JIS pair.
-inline void to_jis(unsigned char lead, unsigned char trail, unsigned char& row, unsigned char& cell) {
+inline void to_jis(unsigned char lead, unsigned char trail, unsigned char& row,
+                   unsigned char& cell) {
   const unsigned base = lead <= 0x9F ? 0x70 : 0xB0;
   row = static_cast<unsigned char>((lead - base) * 2 - (trail < 0x9F ? 1 : 0));
   if (trail < 0x9F) {

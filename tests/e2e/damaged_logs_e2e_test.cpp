@@ -167,8 +167,8 @@ TEST(DamagedLogs, WhatCannotBeRecoveredFailsSafely) {
     fs::create_directories(temp.path() / "out");
     const ProcessResult restored = ish({"-d", "out/", "log.txt"}, temp.path());
     EXPECT_EQ(restored.status, 1) << c.what;
-    EXPECT_EQ(restored.out.rfind(file.name + " 5000 damaged: ", 0), 0u) << c.what << ": "
-                                                                        << restored.out;
+    EXPECT_EQ(restored.out.rfind(file.name + " 5000 damaged: ", 0), 0u)
+        << c.what << ": " << restored.out;
     EXPECT_TRUE(fs::is_empty(temp.path() / "out")) << c.what;
 
     VexloWithIsh vexlo(temp);

@@ -50,8 +50,8 @@ class LogMaker {
   }
 
   std::string chat() {
-    static const char* const k_words[] = {"upload", "the", "OK!", "!", "(^_^)", "\x82\xa0",
-                                          "sysop", "Re:", "!!!0", "board", ">"};
+    static const char* const k_words[] = {"upload", "the", "OK!",  "!",     "(^_^)", "\x82\xa0",
+                                          "sysop",  "Re:", "!!!0", "board", ">"};
     std::string line;
     const std::size_t words = pick(14);
     for (std::size_t i = 0; i < words; ++i) {

@@ -3,8 +3,8 @@
 // codecs and check words, and keeps what it is handed.
 
 #include <cstring>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
