@@ -111,7 +111,10 @@ class LogReader {
   }
 
   void header(const HeaderLine& header, std::size_t end) {
-    if (m_current && m_current->header().same_record(header)) return;  // a copy
+    // The same record again: one of the copies an encoder writes before
+    // the data lines, or, once data lines came, the file posted again (a
+    // copy of its own, mended with the first later).
+    if (m_current && m_current->header().same_record(header) && !m_current->started()) return;
     if (m_current) done();
     m_current = std::make_unique<PieceDecoder>(header, m_text.bytes.size() - end,
                                                m_target ? m_target->memory_budget : SIZE_MAX);

@@ -121,7 +121,13 @@ void PieceDecoder::note_recovered(lines::Recoding recoding) {
 bool PieceDecoder::take_found(const unsigned char* record, std::uint16_t payload_crc) {
   const std::size_t n = record[0];
   if (n == 0 || n == m_record - 1 || n > m_record) return false;
-  if (n > m_last_line) return take(record, payload_crc);
+  // Forward: the next line or one of the two after it (lines lost between),
+  // or a check line.
+  constexpr std::size_t k_reach = 3;
+  if (n > m_last_line) {
+    if (n > m_last_line + k_reach && n < m_rows) return false;
+    return take(record, payload_crc);
+  }
   if (n == m_last_line) return false;
   const bool data_line = n < m_rows;
   if (data_line && n > m_block->expected()) return false;

@@ -26,15 +26,18 @@ class PieceDecoder {
 
   const HeaderLine& header() const { return m_piece.header; }
   Mode mode() const { return m_piece.header.header.mode; }
+  // Whether a data or check line was taken yet.
+  bool started() const { return m_lines_done != 0 || !m_block->empty(); }
 
   // Takes a data or check record whose check word holds, with the CRC-16
   // of its payload from a register of 0 (payload_crc_of). True once the
   // piece is complete.
   bool take(const unsigned char* record, std::uint16_t payload_crc);
   // The same for a record the line reader found inside a longer line or by
-  // joining lines, which is its guess: taken only where the open block
-  // lacks a line of its number, and as the start of the next block only
-  // where the open one stands repairable as it is.
+  // joining lines, which is its guess (its check word holds by chance once
+  // in 65536): taken only where the open block lacks a line of its number,
+  // a few lines on from the last one or as a check line; and as the start
+  // of the next block only where the open one stands repairable as it is.
   bool take_found(const unsigned char* record, std::uint16_t payload_crc);
   // The text ended, or another file began: the piece ends where it stands.
   DecodedPiece finish();

@@ -364,46 +364,102 @@ bool has_control_byte(std::string_view raw, std::size_t begin, std::size_t end) 
   return first_dropped(raw.data() + begin, end - begin) != end - begin;
 }
 
-// One piece [begin, end) of `line` in one recoding, window by window; true
-// when something was found. `start_tried`: its screen text is the line as
-// it stands, whose start was tried already.
-bool search_piece_as(const LogText& text, const LineSpan& line, std::size_t begin, std::size_t end,
-                     Recoding recoding, bool start_tried, const Kinds& kinds, Collector& out) {
+// The text of raw [from, to) in `recoding`, in `screen` or, for bytes that
+// read the same on a screen, in place; false when that recoding would read
+// them no differently from the screen text.
+bool window_text(const LogText& text, std::size_t from, std::size_t to, Recoding recoding,
+                 ScreenLine& screen, std::optional<PieceView>& view) {
+  if (recoding == Recoding::none && !has_control_byte(text.bytes, from, to)) {
+    view.emplace(text.bytes.substr(from, to - from), from);
+    return true;
+  }
+  if (!recoded_text(text.bytes, from, to, recoding, true, screen)) return false;
+  view.emplace(screen);
+  return true;
+}
+
+// The piece [begin, end) of `line` in one recoding, searched window by
+// window from index `skip` of its first one; true when something was found.
+bool search_windows(const LogText& text, const LineSpan& line, std::size_t begin,
+                    std::size_t end, Recoding recoding, std::size_t skip, const Kinds& kinds,
+                    Collector& out) {
   bool found = false;
   for (std::size_t from = begin;;) {
     const std::size_t to = end - from > k_window ? from + k_window : end;
     const bool last = to == end;
-    SearchPlace place;
-    place.skip_below = start_tried && recoding == Recoding::none && from == begin ? 1 : 0;
-    place.accept_before = last ? SIZE_MAX : to - k_overlap;
-    place.at_start = from == begin ? Found::screen : Found::inside;
-    place.recoding = recoding;
-    place.after = line.next;
-    // Bytes without control bytes read the same on a screen: no copy.
     ScreenLine screen;
     std::optional<PieceView> piece;
-    if (recoding == Recoding::none && !has_control_byte(text.bytes, from, to)) {
-      piece.emplace(text.bytes.substr(from, to - from), from);
-    } else if (recoded_text(text.bytes, from, to, recoding, true, screen)) {
-      piece.emplace(screen);
-    } else {
-      return found;
-    }
+    if (!window_text(text, from, to, recoding, screen, piece)) return found;
+    SearchPlace place;
+    place.skip_below = from == begin ? skip : 0;
+    place.accept_before = last ? SIZE_MAX : to - k_overlap;
+    place.at_start = Found::inside;
+    place.recoding = recoding;
+    place.after = line.next;
     found = search_text(*piece, kinds, place, out) || found;
-    if (last) {
-      if (!found) found = search_joined(text, line, end, *piece, kinds, recoding, out);
-      return found;
-    }
+    if (last) return found;
     from = to - k_overlap;
   }
 }
 
+// How far a piece is searched in one pass over the recodings.
+enum class Reach { start, inside, joined };
+
+// The piece [begin, end) of `line` in one recoding, as far as `reach`
+// says; true when something was found. A record at the piece's start is
+// followed by a search of the rest of it.
+bool search_piece_as(const LogText& text, const LineSpan& line, std::size_t begin, std::size_t end,
+                     Recoding recoding, Reach reach, const Kinds& kinds, Collector& out) {
+  if (reach == Reach::inside) return search_windows(text, line, begin, end, recoding, 1, kinds, out);
+  const std::size_t to = end - begin > k_window ? begin + k_window : end;
+  ScreenLine screen;
+  std::optional<PieceView> piece;
+  if (!window_text(text, begin, to, recoding, screen, piece)) return false;
+  const std::string_view chars = piece->text();
+  if (reach == Reach::joined) {
+    return to == end && search_joined(text, line, end, *piece, kinds, recoding, out);
+  }
+  if (chars.empty()) return false;
+  RecordKind kind;
+  const std::size_t length = start_kind(kinds, chars, kind);
+  Match match;
+  match.found = Found::screen;
+  match.recoding = recoding;
+  match.at = piece->from(0);
+  match.after = line.next;
+  if (length == 0 || !out.offer(kind, chars.substr(0, length), match)) return false;
+  search_windows(text, line, begin, end, recoding, length, kinds, out);
+  return true;
+}
+
+// The readings of a piece, most likely first: as the screen showed it,
+// then in the kanji codes it may have come in (ISO-2022-JP first when it
+// switches character sets, as nothing else does).
+std::size_t recodings_of(const LogText& text, std::size_t begin, std::size_t end,
+                         const Kinds& kinds, Recoding* order) {
+  std::size_t n = 0;
+  const bool iso = wants_recoding(kinds) && has_iso_2022_switch(text.bytes, begin, end);
+  if (iso) order[n++] = Recoding::iso_2022_jp;
+  order[n++] = Recoding::none;
+  if (wants_recoding(kinds) && has_byte_from_0x80(text.bytes, begin, end))
+    order[n++] = Recoding::euc_jp;
+  return n;
+}
+
+// A piece of a line: at its start in every reading, then inside it, then
+// joined with the next piece; the first that finds something ends it.
+// `start_tried`: its screen text is the line as it stands, whose start was
+// tried already.
 void search_piece(const LogText& text, const LineSpan& line, std::size_t begin, std::size_t end,
                   bool start_tried, const Kinds& kinds, Collector& out) {
-  if (search_piece_as(text, line, begin, end, Recoding::none, start_tried, kinds, out)) return;
-  if (!wants_recoding(kinds)) return;
-  if (search_piece_as(text, line, begin, end, Recoding::euc_jp, start_tried, kinds, out)) return;
-  search_piece_as(text, line, begin, end, Recoding::iso_2022_jp, start_tried, kinds, out);
+  Recoding order[3];
+  const std::size_t readings = recodings_of(text, begin, end, kinds, order);
+  for (const Reach reach : {Reach::start, Reach::inside, Reach::joined}) {
+    for (std::size_t i = 0; i < readings; ++i) {
+      if (reach == Reach::start && start_tried && order[i] == Recoding::none) continue;
+      if (search_piece_as(text, line, begin, end, order[i], reach, kinds, out)) return;
+    }
+  }
 }
 
 // Whether the screen text of the piece [begin, end) shows the characters
