@@ -136,6 +136,24 @@ TEST(DamagedLogs, EveryKindOfDamageInEveryModeIsRestoredAndHandled) {
   }
 }
 
+// The same file in two logs given together, each copy short of lines of
+// one block that the other has: put together and written once.
+TEST(DamagedLogs, CopiesInTwoLogsAreMendedTogether) {
+  const Carried& file = carried_files()[1];
+  TempDir temp;
+  const auto lines = damage::log_detail::lines_of(encoded(temp, file, "sjis"));
+  temp.write("a.log",
+             damage::log_detail::join(damage::log_detail::without(lines, {1, 2, 3}), "\r\n"));
+  temp.write("b.log", "chat\r\n" + damage::log_detail::join(
+                                       damage::log_detail::without(lines, {30, 31, 32}), "\n"));
+  fs::create_directories(temp.path() / "out");
+  const ProcessResult restored = ish({"-d", "out/", "a.log", "b.log"}, temp.path());
+  EXPECT_EQ(restored.status, 0);
+  EXPECT_EQ(restored.out, file.name + " " + std::to_string(file.bytes.size()) +
+                              " ok, 3 lines repaired from 2 copies\n");
+  EXPECT_TRUE(read_file(temp.path() / "out" / file.name) == file.bytes);
+}
+
 // Damage the checks cannot undo: the file is reported damaged, nothing is
 // written under its name, and vexlo runs no command on it.
 TEST(DamagedLogs, WhatCannotBeRecoveredFailsSafely) {
