@@ -4,11 +4,11 @@
 // one piece of a line between carriage returns (piece_search.cpp) and of a
 // line as the format's plain reading sees it (plain_reading.cpp).
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ish/lines/line_recovery.h"
@@ -47,8 +47,12 @@ class Collector {
 
   void deliver() {
     Entry* entries = m_more.empty() ? m_inline.data() : m_more.data();
-    std::stable_sort(entries, entries + m_count,
-                     [](const Entry& a, const Entry& b) { return a.match.at < b.match.at; });
+    // In text order, keeping the order of two at one place: they come
+    // nearly sorted, and a line gives few.
+    for (std::size_t i = 1; i < m_count; ++i) {
+      for (std::size_t j = i; j > 0 && entries[j].match.at < entries[j - 1].match.at; --j)
+        std::swap(entries[j], entries[j - 1]);
+    }
     for (std::size_t i = 0; i < m_count; ++i) {
       const Match& match = entries[i].match;
       if (i > 0 && entries[i - 1].match.at == match.at && entries[i - 1].match.kind == match.kind)

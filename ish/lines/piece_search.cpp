@@ -1,10 +1,13 @@
-#include "ish/lines/line_search.h"
-
 #include <algorithm>
 #include <cstring>
 
 #include "ish/lines/control_bytes.h"
+#include "ish/lines/line_search.h"
 #include "ish/lines/screen_text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ish::lines::detail {
 
@@ -123,17 +126,29 @@ bool search_text(const PieceView& piece, const Kinds& kinds, const SearchPlace& 
 }
 
 bool has_byte_from_0x80(std::string_view raw, std::size_t begin, std::size_t end) {
-  return std::any_of(raw.begin() + static_cast<std::ptrdiff_t>(begin),
-                     raw.begin() + static_cast<std::ptrdiff_t>(end),
-                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  std::size_t i = begin;
+#if defined(__SSE2__)
+  for (; i + 16 <= end; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data() + i));
+    if (_mm_movemask_epi8(x) != 0) return true;
+  }
+#endif
+  for (; i < end; ++i) {
+    if (static_cast<unsigned char>(raw[i]) >= 0x80) return true;
+  }
+  return false;
 }
 
 // Whether raw[begin, end) switches an ISO-2022-JP character set (ESC "$",
 // ESC "(" "I", or SO).
 bool has_iso_2022_switch(std::string_view raw, std::size_t begin, std::size_t end) {
+  const char* base = raw.data();
+  if (std::memchr(base + begin, 0x0E, end - begin)) return true;
   for (std::size_t i = begin; i < end; ++i) {
-    if (raw[i] == 0x0E) return true;
-    if (raw[i] == static_cast<char>(k_esc) && i + 1 < end &&
+    const void* esc = std::memchr(base + i, k_esc, end - i);
+    if (!esc) return false;
+    i = static_cast<std::size_t>(static_cast<const char*>(esc) - base);
+    if (i + 1 < end &&
         (raw[i + 1] == '$' || (raw[i + 1] == '(' && i + 2 < end && raw[i + 2] == 'I')))
       return true;
   }
@@ -272,23 +287,30 @@ bool window_text(const LogText& text, std::size_t from, std::size_t to, Recoding
 }
 
 // The piece [begin, end) of `line` in one recoding, searched window by
-// window from index `skip` of its first one; true when something was found.
+// window from index `skip` of its first one (given as `first` when it was
+// read already); true when something was found.
 bool search_windows(const LogText& text, const LineSpan& line, std::size_t begin, std::size_t end,
-                    Recoding recoding, std::size_t skip, const Kinds& kinds, Collector& out) {
+                    Recoding recoding, std::size_t skip, const Kinds& kinds, Collector& out,
+                    const PieceView* first = nullptr) {
   bool found = false;
   for (std::size_t from = begin;;) {
     const std::size_t to = end - from > k_window ? from + k_window : end;
     const bool last = to == end;
     ScreenLine screen;
     std::optional<PieceView> piece;
-    if (!window_text(text, from, to, recoding, screen, piece)) return found;
+    if (from == begin && first) {
+      piece.emplace(*first);
+    } else if (!window_text(text, from, to, recoding, screen, piece)) {
+      return found;
+    }
     SearchPlace place;
     place.skip_below = from == begin ? skip : 0;
     place.accept_before = last ? SIZE_MAX : to - k_overlap;
     place.at_start = Found::inside;
     place.recoding = recoding;
     place.after = line.next;
-    found = search_text(*piece, kinds, place, out) || found;
+    if (place.skip_below < piece->text().size())
+      found = search_text(*piece, kinds, place, out) || found;
     if (last) return found;
     from = to - k_overlap;
   }
@@ -321,7 +343,7 @@ bool search_piece_as(const LogText& text, const LineSpan& line, std::size_t begi
   match.at = piece->from(0);
   match.after = line.next;
   if (length == 0 || !out.offer(kind, chars.substr(0, length), match)) return false;
-  search_windows(text, line, begin, end, recoding, length, kinds, out);
+  search_windows(text, line, begin, end, recoding, length, kinds, out, &*piece);
   return true;
 }
 
