@@ -15,6 +15,7 @@
 #include "ish/codec/crc16.h"
 #include "ish/codec/jis7.h"
 #include "ish/lines/control_bytes.h"
+#include "ish/lines/line_search.h"
 
 namespace ish::lines {
 
@@ -140,7 +141,7 @@ bool could_hold_header(const LogText& text, const LineSpan& line) {
   const std::size_t n = end - line.begin;
   if (!is_clean(p, n)) return true;
   if (n == 0) return false;
-  if (p[0] == '!' && n >= k_header) return true;  // read as it stands, as the format says
+  if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
   if (n > k_header && has_inner_header_run(p, n)) return true;
   return n < k_header && may_join(text, line, p, n);
 }
@@ -212,13 +213,13 @@ HeaderScan::HeaderScan(HeaderLines& out)
 HeaderScan::~HeaderScan() = default;
 
 std::span<char> HeaderScan::room() {
-  if (m_size == k_buffer) read_held(false);
-  return {m_buffer.get() + m_size, k_buffer - m_size};
+  if (k_buffer - m_size < k_read) read_held(false);
+  return {m_buffer.get() + m_size, std::min(k_read, k_buffer - m_size)};
 }
 
 void HeaderScan::filled(std::size_t bytes) {
   m_size += std::min(bytes, k_buffer - m_size);
-  if (m_size == k_buffer) read_held(false);
+  if (m_size >= k_read) read_held(false);
 }
 
 void HeaderScan::finish() { read_held(true); }

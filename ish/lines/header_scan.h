@@ -40,15 +40,18 @@ class HeaderLines {
 
 class HeaderScan {
  public:
-  // Small enough that a window stays in a processor's own cache between
-  // its reading and its scan.
-  static constexpr std::size_t k_buffer = 128 << 10;
+  // Bytes asked for at a time: small enough that they stay in a
+  // processor's own cache between their reading and their scan, and a
+  // whole number of pages, so that every read starts on one.
+  static constexpr std::size_t k_read = 128 << 10;
+  // Room for a read and the lines held back from the one before.
+  static constexpr std::size_t k_buffer = 2 * k_read;
 
   explicit HeaderScan(HeaderLines& out);
   ~HeaderScan();
 
-  // Room for the next bytes of the text (never empty): fill some of it and
-  // tell filled() how many.
+  // Room for the next bytes of the text (never empty, at most k_read):
+  // fill some of it and tell filled() how many.
   std::span<char> room();
   void filled(std::size_t bytes);
   // The text has ended: what is held is read.

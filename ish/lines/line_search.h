@@ -109,6 +109,10 @@ std::size_t piece_end(const LogText& text, const LineSpan& line, std::size_t at)
 // Where the piece that holds raw offset `at` of `line` begins: after the
 // last CR before it, or at the line's start.
 std::size_t last_cr_before(const LogText& text, const LineSpan& line, std::size_t at);
+// Whether the 78 bytes at `p` are all jis7 characters (the characters of
+// a "!" header line).
+bool jis7_header_width(const char* p);
+
 // Whether the line holds a carriage return other than one that ends it.
 bool has_inner_cr(const LogText& text, const LineSpan& line);
 

@@ -93,6 +93,11 @@ bool search_range(const PieceView& piece, const Kinds& kinds, std::size_t from, 
   RunCheck j8(jis8_bytes(), text);
   std::optional<RunCheck> data;
   if (kinds.data) data.emplace(mode_bytes(*kinds.data), text);
+  // No record starts where fewer characters than the shortest are left.
+  std::size_t shortest = k_jis7_header_line;
+  if (kinds.data) shortest = std::min(shortest, mode_info(*kinds.data).line);
+  if (text.size() < shortest) return false;
+  to = std::min(to, text.size() - shortest + 1);
   bool found = false;
   for (std::size_t p = from; p < to;) {
     if (piece.from(p) >= place.accept_before) break;

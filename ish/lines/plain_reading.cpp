@@ -27,7 +27,8 @@ bool screen_differs_at(std::string_view raw, std::size_t begin, std::size_t end,
   return false;
 }
 
-// Whether the 78 bytes at `p` are all jis7 characters.
+}  // namespace
+
 bool jis7_header_width(const char* p) {
 #if defined(__SSE2__)
   // 0x21-0x7E (signed compares: bytes from 0x80 up are negative), without
@@ -54,8 +55,6 @@ bool jis7_header_width(const char* p) {
                      [](char c) { return jis7_bytes()[static_cast<unsigned char>(c)]; });
 #endif
 }
-
-}  // namespace
 
 bool has_inner_cr(const LogText& text, const LineSpan& line) {
   if (text.cr_only || line.end == line.begin) return false;
