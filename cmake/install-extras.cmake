@@ -34,6 +34,14 @@ else()
   ")
 endif()
 
+# The default configuration once more, for users to copy into their own
+# place (vexlo names it when it finds no configuration), in
+# DOCDIR/examples/; the build tree holds it at the same place, so that
+# build/bin/vexlo names it too.
+set(vexlo_examples_dir ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_DOCDIR}/examples)
+configure_file(${vexlo_default_cfg} ${vexlo_examples_dir}/vexlo.cfg COPYONLY)
+install(FILES ${vexlo_default_cfg} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
 # The README, the copyright file and the change log (compressed, as Debian
 # keeps them) in DOCDIR.
 # The change log's newest entry carries the project's version.

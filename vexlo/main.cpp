@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "names/paths.h"
+#include "vexlo/configuration_place.h"
 #include "vexlo/run_program.h"
 #include "vexlo/run_sequence.h"
 #include "vexlo/usage_text.h"
@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/path_rules.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
@@ -20,13 +21,24 @@ int main(int argc, char** argv) {
   platform::SystemClock clock;
   const std::vector<std::string> args = platform::program_arguments(argc, argv);
   std::string program_path = platform::own_program_path(args.empty() ? nullptr : args[0].c_str());
-  vexlo::HostProgramRunner runner(*console, vexlo::find_own_programs_dir(program_path));
-  vexlo::Host host{*console, runner, clock, std::move(program_path)};
+  const vexlo::ConfigurationPlaces places = vexlo::host_configuration_places(program_path);
   // --help and --version answer before anything of a run happens.
-  if (const auto text =
-          vexlo::info_text(args, names::replace_extension(host.program_path, "cfg"))) {
+  if (const auto text = vexlo::info_text(args, vexlo::configuration_places_text(places))) {
     console->write(*text);
     console->exit(0);
   }
+  const bool personal_exists =
+      places.personal && platform::identity_of(*places.personal, true).has_value();
+  const std::optional<std::string> real_path = platform::real_program_path(program_path);
+  std::optional<std::string> example;
+  if (real_path) {
+    example =
+        vexlo::installed_example_configuration(*real_path, platform::host_path_rules());
+    if (example && !platform::identity_of(*example, true)) example.reset();
+  }
+  vexlo::HostProgramRunner runner(*console, vexlo::find_own_programs_dir(program_path));
+  vexlo::Host host{*console, runner, clock, std::move(program_path)};
+  host.configuration = vexlo::chosen_configuration(places, personal_exists);
+  host.configuration_help = vexlo::configuration_places_line(places, example);
   console->exit(vexlo::run_vexlo(args, host));
 }

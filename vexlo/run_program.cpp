@@ -172,35 +172,46 @@ std::string find_own_programs_dir(const std::string& program_path) {
   return real ? own_programs_dir(*real, platform::host_path_rules()) : std::string();
 }
 
-std::string own_programs_dir(std::string_view real_program_path, const platform::PathRules& rules) {
+std::optional<std::string> installation_prefix(std::string_view real_program_path,
+                                               const platform::PathRules& rules) {
   const std::optional<std::size_t> last =
       names::find_last_separator(real_program_path, rules.directory_ends);
-  if (!last) return {};
-  // Where programs sit beside each other, the directory itself.
-  if (rules.own_programs_beside) return std::string(real_program_path.substr(0, *last + 1));
+  if (!last) return std::nullopt;
   // The directory that holds the program, and the one above it.
   const std::string_view dir = real_program_path.substr(0, *last);
   const std::optional<std::size_t> up = names::find_last_separator(dir, rules.directory_ends);
   const std::string_view dir_name = up ? dir.substr(*up + 1) : dir;
-  std::string own;
+  std::string prefix;
   const bool root = dir_name.empty() || dir_name.back() == ':';
   if (root || dir_name == "." || dir_name == "..") {
     // A root has nothing above it; a path that is not written out goes up
     // through "..".
-    own = std::string(dir);
-    own += rules.directory_separator;
+    prefix = std::string(dir);
+    prefix += rules.directory_separator;
     if (!root) {
-      own += "..";
-      own += rules.directory_separator;
+      prefix += "..";
+      prefix += rules.directory_separator;
     }
   } else if (up) {
-    own = std::string(dir.substr(0, *up + 1));
+    prefix = std::string(dir.substr(0, *up + 1));
   }
-  own += "libexec";
-  own += rules.directory_separator;
-  own += "vexlo";
-  own += rules.directory_separator;
-  return own;
+  return prefix;
+}
+
+std::string own_programs_dir(std::string_view real_program_path, const platform::PathRules& rules) {
+  // Where programs sit beside each other, the directory itself.
+  if (rules.own_programs_beside) {
+    const std::optional<std::size_t> last =
+        names::find_last_separator(real_program_path, rules.directory_ends);
+    return last ? std::string(real_program_path.substr(0, *last + 1)) : std::string();
+  }
+  std::optional<std::string> own = installation_prefix(real_program_path, rules);
+  if (!own) return {};
+  *own += "libexec";
+  *own += rules.directory_separator;
+  *own += "vexlo";
+  *own += rules.directory_separator;
+  return *own;
 }
 
 int HostProgramRunner::run(RunMode mode, std::span<const std::string> argv) {

@@ -76,6 +76,13 @@ SearchOutcome search_own_program(std::string_view name, std::string_view own_dir
 std::string own_programs_dir(std::string_view real_program_path,
                              const platform::PathRules& rules = {});
 
+// The directory above the one that holds the real executable
+// `real_program_path`, as the text that an installed file's path within
+// the installation goes after ("/usr/" for /usr/bin/vexlo, "" for
+// bin/vexlo); none when the path has no directory part.
+std::optional<std::string> installation_prefix(std::string_view real_program_path,
+                                               const platform::PathRules& rules = {});
+
 // Where this host's vexlo finds the programs installed with it, from its
 // own path as own_program_path gives it: from where the program really is,
 // so a link to vexlo elsewhere still starts the ish and lha installed with

@@ -121,7 +121,9 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
   }
   std::optional<std::string> work_dir;
   if (args.size() == 3) work_dir = names::work_prefix(args[2], platform::is_directory(args[2]));
-  const std::string configuration = names::replace_extension(host.program_path, "cfg");
+  const std::string configuration = host.configuration.empty()
+                                        ? names::replace_extension(host.program_path, "cfg")
+                                        : host.configuration;
   // Whatever the log names, the log, the configuration and the program
   // itself are never replaced or deleted.
   const std::vector<std::string> protected_files{args[1], configuration, host.program_path};
@@ -136,9 +138,13 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
           WorkGuard(host.files, work_dir, protected_files)};
 
   run.begin_stage();  // 1: configuration
-  const RuleCounts counts = read_configuration(host.program_path, run.active_rules,
-                                               run.second_rules, run.status, console);
-  if (counts.first == 0 && counts.second == 0) return run.status;
+  const RuleCounts counts =
+      read_configuration(configuration, run.active_rules, run.second_rules, run.status, console);
+  if (counts.first == 0 && counts.second == 0) {
+    if (!counts.opened && !host.configuration_help.empty())
+      console.report(host.configuration_help);
+    return run.status;
+  }
 
   if (!run.guard.take_snapshot()) set_status_bit(run.status, RS_NO_MEMORY);
   run.begin_stage();  // 2: extraction

@@ -25,9 +25,14 @@ struct Host {
   platform::Console& console;
   ProgramRunner& runner;
   platform::Clock& clock;
-  std::string program_path;  // the running program's own path, for the configuration file
+  std::string program_path;  // the running program's own path
   platform::WorkFiles& files =
       platform::host_work_files();  // the work directory and the protected files
+  // The configuration file to read; empty: the one beside the program.
+  std::string configuration = {};
+  // A line for standard error when the configuration does not open: where
+  // vexlo looks and how to begin. Empty: none.
+  std::string configuration_help = {};
 };
 
 // Runs vexlo with `args` (args[0] the program as started) and returns the

@@ -110,6 +110,35 @@ TEST_F(RunSequence, MissingConfigurationEndsAtStageOne) {
   EXPECT_TRUE(runner.calls.empty());
 }
 
+// The host chooses the configuration file; when it does not open, the
+// host's line on where vexlo looks follows the reason.
+TEST_F(RunSequence, TheChosenConfigurationIsReadAndAMissingOneIsExplained) {
+  write("mine.cfg", "txt show $FILE$\n");
+  write("vexlo.cfg", "txt other $FILE$\n");
+  write("log.txt", ish_header_line("A", "TXT") + "\r\n");
+  carried("A.TXT");
+  Host host{console, runner, clock, (m_dir / "vexlo").string()};
+  host.configuration = (m_dir / "mine.cfg").string();
+  host.configuration_help = "where vexlo looks";
+  EXPECT_EQ(run_vexlo(std::vector<std::string>{"vexlo", log(), work()}, host), 0x00);
+  EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", work() + "A.TXT"}}));
+  EXPECT_TRUE(console.reports.empty());
+
+  host.configuration = (m_dir / "gone.cfg").string();
+  console.output.clear();
+  EXPECT_EQ(run_vexlo(std::vector<std::string>{"vexlo", log(), work()}, host), 0x09);
+  EXPECT_EQ(console.output, k_banner + host.configuration + std::string(msg::k_no_file) + "\r\n");
+  ASSERT_EQ(console.reports.size(), 2u);
+  EXPECT_EQ(console.reports[1], "where vexlo looks");
+
+  // A file that opens but gives no rule needs no such line.
+  write("mine.cfg", "# nothing\n");
+  host.configuration = (m_dir / "mine.cfg").string();
+  console.reports.clear();
+  EXPECT_EQ(run_vexlo(std::vector<std::string>{"vexlo", log(), work()}, host), 0x09);
+  ASSERT_EQ(console.reports.size(), 1u);
+}
+
 TEST_F(RunSequence, ConfigurationWithoutRulesEndsAtStageOne) {
   write("vexlo.cfg", "# only a comment\n//EXIT\ntxt cat $FILE$\n");
   EXPECT_EQ(run_with_work_dir(), 0x09);

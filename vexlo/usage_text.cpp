@@ -19,11 +19,10 @@ constexpr std::string_view k_usage =
     "for its extension. Without WORKDIR the files are in the current directory.\n"
     "A log named --help is reachable as ./--help.\n"
     "\n"
-    "Configuration (the file beside the program, extension cfg):\n"
-    "  ";
+    "Configuration: the first of these places that applies is read (vexlo(1)\n"
+    "tells how to begin with the default one):\n";
 
 constexpr std::string_view k_statuses =
-    "\n"
     "\n"
     "Exit status:\n"
     "  0             no argument, or more than two (the usage line); --help, --version\n"
@@ -43,12 +42,12 @@ constexpr std::string_view k_statuses =
 }  // namespace
 
 std::optional<std::string> info_text(std::span<const std::string> args,
-                                     const std::string& config_path) {
+                                     const std::string& configuration_places) {
   if (args.size() != 2) return std::nullopt;
   if (args[1] == "--version") return "vexlo " + std::string(k_version) + "\n";
-  if (args[1] != "--help") return std::nullopt;
+  if (args[1] != "--help" && args[1] != "-h") return std::nullopt;
   std::string text(k_usage);
-  text.append(config_path);
+  text.append(configuration_places);
   text.append(k_statuses);
   return text;
 }

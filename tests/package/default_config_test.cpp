@@ -23,10 +23,8 @@ struct Shipped {
   testing::FakeConsole console;
 };
 
-// read_configuration names the file after the program: config/vexlo reads
-// config/vexlo.cfg.
 void read_shipped(Shipped& shipped) {
-  shipped.counts = read_configuration(VEXLO_SOURCE_DIR "/config/vexlo", shipped.first,
+  shipped.counts = read_configuration(VEXLO_SOURCE_DIR "/config/vexlo.cfg", shipped.first,
                                       shipped.second, shipped.status, shipped.console);
 }
 
