@@ -11,6 +11,7 @@
 
 #include "platform/console.h"
 #include "platform/console_output_posix.h"
+#include "platform/input_copy.h"
 #include "platform/sjis_utf8.h"
 
 namespace platform {
@@ -36,11 +37,13 @@ void put_user_mode_back() {
 // A keyboard interrupt while no program runs: the run ends with status 1.
 // Termination, hang-up and quit: the process still dies of the signal, as
 // its caller expects. Either way the lines written so far reach standard
-// output first, and the terminal gets the user's mode back. Called by the
-// handlers, or after a flush that a signal arrived in.
+// output first, the terminal gets the user's mode back, and a copy of
+// standard input goes. Called by the handlers, or after a flush that a
+// signal arrived in.
 [[noreturn]] void end_for_signal(int sig) {
   console_output::write_out_from_handler();
   put_user_mode_back();
+  remove_input_copy();
   if (sig == SIGINT) ::_exit(k_exit_on_interrupt);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;

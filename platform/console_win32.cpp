@@ -8,6 +8,7 @@
 
 #include "platform/code_page_win32.h"
 #include "platform/console.h"
+#include "platform/input_copy.h"
 
 // Arguments are taken as they are, never expanded as wildcards: a carried
 // name with "*" or "?" must stay one name.
@@ -239,6 +240,7 @@ bool HostConsole::interrupted() {
     flush_locked();
   }
   put_user_mode_back();
+  remove_input_copy();  // ExitProcess runs no exit handlers
   ::ExitProcess(k_exit_on_interrupt);
 }
 

@@ -11,7 +11,8 @@ constexpr std::string_view k_named_variable = "$VEXLO_CONFIG";
 bool usable(const std::optional<std::string_view>& value) { return value && !value->empty(); }
 
 std::string named_text(const ConfigurationPlaces& places) {
-  return std::string(k_named_variable) + (places.named ? " (set: " + *places.named + ")" : " (not set)");
+  return std::string(k_named_variable) +
+         (places.named ? " (set: " + *places.named + ")" : " (not set)");
 }
 
 }  // namespace

@@ -8,7 +8,8 @@ namespace {
 using Text = std::optional<std::string_view>;
 
 TEST(ChosenConfiguration, NamedThenPersonalWhenItExistsThenBesideTheProgram) {
-  const ConfigurationPlaces all{"/named.cfg", "/home/me/.config/vexlo/vexlo.cfg", "/usr/bin/vexlo.cfg"};
+  const ConfigurationPlaces all{"/named.cfg", "/home/me/.config/vexlo/vexlo.cfg",
+                                "/usr/bin/vexlo.cfg"};
   const ConfigurationPlaces no_named{std::nullopt, all.personal, all.beside_program};
   const ConfigurationPlaces beside_only{std::nullopt, std::nullopt, all.beside_program};
   struct Case {
@@ -23,7 +24,8 @@ TEST(ChosenConfiguration, NamedThenPersonalWhenItExistsThenBesideTheProgram) {
       {"no personal file", no_named, false, "/usr/bin/vexlo.cfg"},
       {"no place for one", beside_only, true, "/usr/bin/vexlo.cfg"},
   };
-  for (const Case& c : cases) EXPECT_EQ(chosen_configuration(c.places, c.personal_exists), c.chosen) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(chosen_configuration(c.places, c.personal_exists), c.chosen) << c.what;
 }
 
 TEST(PersonalConfiguration, FollowsTheHostsPlaceForUserFiles) {
@@ -35,7 +37,8 @@ TEST(PersonalConfiguration, FollowsTheHostsPlaceForUserFiles) {
       {"/x/conf/", "/home/me", "/x/conf/vexlo/vexlo.cfg"},
       {std::nullopt, "/home/me", "/home/me/.config/vexlo/vexlo.cfg"},
       {"", "/home/me/", "/home/me/.config/vexlo/vexlo.cfg"},
-      {"relative/conf", "/home/me", "/home/me/.config/vexlo/vexlo.cfg"},  // a relative one is ignored
+      {"relative/conf", "/home/me",
+       "/home/me/.config/vexlo/vexlo.cfg"},  // a relative one is ignored
       {std::nullopt, "/", "/.config/vexlo/vexlo.cfg"},
       {std::nullopt, "", std::nullopt},
       {std::nullopt, std::nullopt, std::nullopt},
@@ -77,8 +80,10 @@ TEST(ConfigurationPlacesLine, NamesEveryPlaceInOrderAndTheFileToCopy) {
             "/opt/vexlo.cfg");
   EXPECT_EQ(configuration_places_text(named),
             "  1. $VEXLO_CONFIG (set: /tmp/mine.cfg), that file whenever it is set\n"
-            "  2. " + std::string(personal_place_rule()) + ", when it exists (here: none)\n"
-            "  3. the file beside the program: /opt/vexlo.cfg\n");
+            "  2. " +
+                std::string(personal_place_rule()) +
+                ", when it exists (here: none)\n"
+                "  3. the file beside the program: /opt/vexlo.cfg\n");
 }
 
 }  // namespace

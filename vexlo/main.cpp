@@ -3,16 +3,16 @@
 #include <utility>
 #include <vector>
 
-#include "vexlo/configuration_place.h"
-#include "vexlo/run_program.h"
-#include "vexlo/run_sequence.h"
-#include "vexlo/usage_text.h"
 #include "platform/arguments.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/path_rules.h"
 #include "platform/process.h"
+#include "vexlo/configuration_place.h"
+#include "vexlo/run_program.h"
+#include "vexlo/run_sequence.h"
+#include "vexlo/usage_text.h"
 
 int main(int argc, char** argv) {
   // The console comes first: from here on a keyboard interrupt or a
@@ -32,8 +32,7 @@ int main(int argc, char** argv) {
   const std::optional<std::string> real_path = platform::real_program_path(program_path);
   std::optional<std::string> example;
   if (real_path) {
-    example =
-        vexlo::installed_example_configuration(*real_path, platform::host_path_rules());
+    example = vexlo::installed_example_configuration(*real_path, platform::host_path_rules());
     if (example && !platform::identity_of(*example, true)) example.reset();
   }
   vexlo::HostProgramRunner runner(*console, vexlo::find_own_programs_dir(program_path));

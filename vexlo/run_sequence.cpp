@@ -4,18 +4,19 @@
 #include <optional>
 #include <vector>
 
+#include "names/paths.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "vexlo/clean_up.h"
 #include "vexlo/command_select.h"
 #include "vexlo/configuration.h"
 #include "vexlo/instruction_file.h"
 #include "vexlo/log_scan.h"
 #include "vexlo/messages.h"
-#include "names/paths.h"
 #include "vexlo/pause_timer.h"
-#include "platform/console.h"
-#include "platform/files.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/run_program.h"
+#include "vexlo/work_directory.h"
 #include "vexlo/work_guard.h"
 
 namespace vexlo {
@@ -110,6 +111,16 @@ bool run_commands(Run& run) {
   return true;
 }
 
+// The log the run reads: the argument, or for "-" the host's copy of
+// standard input; none when that copy could not be made (then told).
+std::optional<std::string> log_of(const std::string& argument, Host& host) {
+  if (argument != "-") return argument;
+  std::string error;
+  if (std::optional<std::string> copy = host.copy_input(error)) return copy;
+  host.console.report("cannot read the log from standard input: " + error);
+  return std::nullopt;
+}
+
 }  // namespace
 
 int run_vexlo(std::span<const std::string> args, Host& host) {
@@ -124,9 +135,11 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
   const std::string configuration = host.configuration.empty()
                                         ? names::replace_extension(host.program_path, "cfg")
                                         : host.configuration;
+  const std::optional<std::string> log = log_of(args[1], host);
   // Whatever the log names, the log, the configuration and the program
   // itself are never replaced or deleted.
-  const std::vector<std::string> protected_files{args[1], configuration, host.program_path};
+  const std::vector<std::string> protected_files{log.value_or(args[1]), configuration,
+                                                 host.program_path};
   Run run{host,
           work_dir,
           k_initial_run_status,
@@ -141,14 +154,22 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
   const RuleCounts counts =
       read_configuration(configuration, run.active_rules, run.second_rules, run.status, console);
   if (counts.first == 0 && counts.second == 0) {
-    if (!counts.opened && !host.configuration_help.empty())
-      console.report(host.configuration_help);
+    if (!counts.opened && !host.configuration_help.empty()) console.report(host.configuration_help);
     return run.status;
   }
 
+  const std::optional<std::string> work_argument =
+      args.size() == 3 ? std::optional<std::string>(args[2]) : std::nullopt;
+  prepare_work_directory(work_argument, run.work_dir, host.files.directory_separators(), console);
   if (!run.guard.take_snapshot()) set_status_bit(run.status, RS_NO_MEMORY);
   run.begin_stage();  // 2: extraction
-  if (extract_files(args[1], run.work_dir, run.file_list, host.runner, console, run.status,
+  if (!log) {
+    // Standard input could not be kept: there is no log to read.
+    set_status_bit(run.status, RS_OPEN_FAILED);
+    write_line(console, msg::k_no_ish);
+    return run.status;
+  }
+  if (extract_files(*log, run.work_dir, run.file_list, host.runner, console, run.status,
                     run.guard) == 0) {
     return run.status;
   }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "vexlo/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/stderr_capture.h"
+#include "vexlo/testing/ish_lines.h"
 
 namespace e2e {
 namespace {
@@ -61,11 +61,13 @@ TEST_F(VexloConsole, HelpAndVersionAnswerBeforeAnythingIsRead) {
   const StreamsResult help = vexlo({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: vexlo LOGFILE [WORKDIR/]\n", 0), 0u) << help.out;
-  EXPECT_NE(help.out.find("\n  1. $VEXLO_CONFIG (not set), that file whenever it is set\n"
-                          "  2. $XDG_CONFIG_HOME/vexlo/vexlo.cfg (default ~/.config/vexlo/vexlo.cfg), "
-                          "when it exists (here: /nonexistent/vexlo-tests/config/vexlo/vexlo.cfg)\n"
-                          "  3. the file beside the program: " + cfg_path() + "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      help.out.find("\n  1. $VEXLO_CONFIG (not set), that file whenever it is set\n"
+                    "  2. $XDG_CONFIG_HOME/vexlo/vexlo.cfg (default ~/.config/vexlo/vexlo.cfg), "
+                    "when it exists (here: /nonexistent/vexlo-tests/config/vexlo/vexlo.cfg)\n"
+                    "  3. the file beside the program: " +
+                    cfg_path() + "\n"),
+      std::string::npos)
       << help.out;
   EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
   EXPECT_NE(help.out.find("vexlo(1)"), std::string::npos);
@@ -172,10 +174,14 @@ TEST_F(VexloConsole, APersonalConfigurationIsFoundAndPreferred) {
       {"no personal file", {}, "beside", 0x00},
       {"XDG_CONFIG_HOME", {xdg_env}, "personal", 0x00},
       {"~/.config", {"XDG_CONFIG_HOME=", "HOME=" + home.string()}, "personal", 0x00},
-      {"a relative XDG_CONFIG_HOME is no place", {"XDG_CONFIG_HOME=xdg", "HOME=/nonexistent"},
-       "beside", 0x00},
-      {"a personal place without the file", {"XDG_CONFIG_HOME=" + (root.path() / "empty").string()},
-       "beside", 0x00},
+      {"a relative XDG_CONFIG_HOME is no place",
+       {"XDG_CONFIG_HOME=xdg", "HOME=/nonexistent"},
+       "beside",
+       0x00},
+      {"a personal place without the file",
+       {"XDG_CONFIG_HOME=" + (root.path() / "empty").string()},
+       "beside",
+       0x00},
       {"VEXLO_CONFIG first", {xdg_env, named_env}, "named", 0x00},
       {"an empty VEXLO_CONFIG is unset", {xdg_env, "VEXLO_CONFIG="}, "personal", 0x00},
       {"VEXLO_CONFIG without its file", {xdg_env, "VEXLO_CONFIG=/nonexistent/x.cfg"}, "", 0x09},
