@@ -19,14 +19,6 @@ bool rule_fits(const CommandRule& rule, std::string_view extension) {
          names::equal_at_most(pattern, extension, k_pattern_length);
 }
 
-const CommandRule* first_fitting_rule(const RuleList& rules, std::string_view name) {
-  const std::string extension = names::lower_cased(names::extension_of(name));
-  for (const CommandRule& rule : rules) {
-    if (rule_fits(rule, extension)) return &rule;
-  }
-  return nullptr;
-}
-
 // The rule's program and arguments with every text that begins with
 // "$FILE$" replaced as a whole by the file's path. False when a path would
 // name no file in the work directory (a name like ".lzh" without its
@@ -48,12 +40,20 @@ bool build_command(const CommandRule& rule, const FileEntry& entry, std::string_
 
 }  // namespace
 
+const CommandRule* fitting_rule(const RuleList& rules, std::string_view name) {
+  const std::string extension = names::lower_cased(names::extension_of(name));
+  for (const CommandRule& rule : rules) {
+    if (rule_fits(rule, extension)) return &rule;
+  }
+  return nullptr;
+}
+
 bool select_command(const RuleList& rules, FileEntry& entry,
                     const std::optional<std::string>& work_dir, std::vector<std::string>& command,
                     RunStatus& status) {
   command.clear();
   try {
-    const CommandRule* rule = first_fitting_rule(rules, entry.name);
+    const CommandRule* rule = fitting_rule(rules, entry.name);
     if (!rule) return false;
     // The entry takes the rule's options before anything can fail, so the
     // clean-up pass judges it by them even when nothing runs.

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vexlo/configuration.h"
@@ -12,6 +13,10 @@
 #include "vexlo/run_status.h"
 
 namespace vexlo {
+
+// The first rule of `rules` whose pattern fits the extension of `name`,
+// or null. May throw std::bad_alloc.
+const CommandRule* fitting_rule(const RuleList& rules, std::string_view name);
 
 // Answers whether the command is to be run: only when a rule matched, the
 // vector could be built, the rule has OPT_RUN set and the entry's name names

@@ -149,6 +149,7 @@ SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& c
     }
     CommandRule rule;
     RuleLineResult made = parse_rule_line(line, rule);
+    rule.line = at.lines_done + 1;
     if (made == RuleLineResult::made) {
       try {
         rules.push_back(std::move(rule));

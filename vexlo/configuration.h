@@ -30,6 +30,8 @@ struct CommandRule {
   // Entry 0 the program, then at most 14 arguments; empty when the line
   // names no program.
   std::vector<std::string> args;
+  // The number of its line in the configuration file, counted from 1.
+  std::size_t line = 0;
 
   std::size_t arg_count() const { return args.empty() ? 0 : args.size() - 1; }
 };

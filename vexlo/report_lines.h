@@ -8,7 +8,8 @@
 
 namespace vexlo::report {
 
-std::string log_not_opened(std::string_view log);
+// `why`: the system's reason.
+std::string log_not_opened(std::string_view log, std::string_view why);
 std::string not_restored(std::string_view name);
 std::string left_out(std::string_view member, std::string_view archive);
 std::string archive_kept(std::string_view archive);

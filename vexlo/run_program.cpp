@@ -1,6 +1,8 @@
 #include "vexlo/run_program.h"
 
+#include <algorithm>
 #include <new>
+#include <utility>
 
 #include "names/paths.h"
 #include "names/sjis.h"
@@ -73,26 +75,29 @@ std::string joined_tail(std::span<const std::string> argv) {
 // nothing when it may: no name, too long a tail, or a NUL byte, which cannot
 // reach a program (the name or an argument would be cut there and name
 // something else). An empty name has no line: no rule names none.
-std::optional<std::string> refusal(std::span<const std::string> argv) {
+std::optional<std::string> refusal(std::span<const std::string> argv, const std::string& purpose) {
   if (argv.empty() || argv[0].empty()) return std::string();
   if (argv[0].find('\0') != std::string::npos) {
     return "cannot start a program whose name holds a NUL byte";
   }
+  const std::string program = argv[0] + purpose;
   const std::string tail = joined_tail(argv);
   if (tail.size() > k_max_command_tail) {
-    return "not starting " + argv[0] + ": its arguments take " + std::to_string(tail.size()) +
+    return "not starting " + program + ": its arguments take " + std::to_string(tail.size()) +
            " characters, more than " + std::to_string(k_max_command_tail) +
-           " (use a shorter work directory)";
+           " (shorten the paths: run vexlo from the log's directory, with a short relative "
+           "work directory such as w/)";
   }
   if (tail.find('\0') != std::string::npos) {
-    return "not starting " + argv[0] + ": an argument holds a NUL byte";
+    return "not starting " + program + ": an argument holds a NUL byte";
   }
   return std::nullopt;
 }
 
 // The line for a program that the search did not find.
-std::string not_found_line(std::string_view name, std::string_view own_dir, bool bare) {
-  std::string line = "cannot find the program \"" + std::string(name) + "\"";
+std::string not_found_line(std::string_view name, std::string_view purpose,
+                           std::string_view own_dir, bool bare) {
+  std::string line = "cannot find the program \"" + std::string(name) + "\"" + std::string(purpose);
   if (!bare) return line;
   if (!own_dir.empty()) line += " in " + std::string(own_dir) + " nor";
   return line + " in the directories of PATH (absolute entries only)";
@@ -222,7 +227,14 @@ int HostProgramRunner::run_own(std::span<const std::string> argv) {
   return start(RunMode::wait, argv, true);
 }
 
+void HostProgramRunner::report_once(const std::string& program, const std::string& line) {
+  if (std::find(m_told.begin(), m_told.end(), program) != m_told.end()) return;
+  m_told.push_back(program);
+  m_console.report(line);
+}
+
 int HostProgramRunner::start(RunMode mode, std::span<const std::string> argv, bool own) {
+  const std::string purpose = std::exchange(m_purpose, std::string());
   if (mode != RunMode::wait && mode != RunMode::replace) return k_not_started;
   // The terminal goes back to the user's mode once, before the first start
   // attempt, and is taken back after the wait.
@@ -231,7 +243,8 @@ int HostProgramRunner::start(RunMode mode, std::span<const std::string> argv, bo
   SearchOutcome found;
   int error = 0;
   try {
-    if (const std::optional<std::string> refused = refusal(argv)) {
+    const std::string for_what = purpose.empty() ? std::string() : " " + purpose;
+    if (const std::optional<std::string> refused = refusal(argv, for_what)) {
       if (!refused->empty()) m_console.report(*refused);
       return k_not_started;
     }
@@ -250,9 +263,11 @@ int HostProgramRunner::start(RunMode mode, std::span<const std::string> argv, bo
     const std::optional<std::string> path_value = platform::environment_value("PATH");
     found = search_own_program(argv[0], own_dir, path_value, probe, platform::host_path_rules());
     if (found.outcome == platform::StartOutcome::not_found) {
-      m_console.report(not_found_line(argv[0], own_dir, !has_directory_part(argv[0])));
+      report_once(argv[0],
+                  not_found_line(argv[0], for_what, own_dir, !has_directory_part(argv[0])));
     } else if (found.outcome == platform::StartOutcome::failed) {
-      m_console.report("cannot start " + found.path + ": " + platform::start_error_text(error));
+      report_once(argv[0], "cannot start " + found.path + for_what + ": " +
+                               platform::start_error_text(error));
     }
   } catch (const std::bad_alloc&) {
     // Out of memory: nothing more is tried. A started program ends the

@@ -29,6 +29,7 @@ constexpr RunStatus k_final_mask = 0xF8;
 // Everything one run holds between its stages.
 struct Run {
   Host& host;
+  std::string configuration;  // the file the rules come from
   std::optional<std::string> work_dir;
   RunStatus status = k_initial_run_status;
   RuleList active_rules;
@@ -95,6 +96,19 @@ void after_success(Run& run, const FileEntry& entry) {
   }
 }
 
+// What a command is for, as a line about a program that does not start
+// tells it: the file and the configuration line of its rule.
+std::string purpose_of(const Run& run, const FileEntry& entry) {
+  try {
+    const CommandRule* rule = fitting_rule(run.active_rules, entry.name);
+    if (!rule) return {};
+    return "for " + entry.name + " (" + run.configuration + " line " + std::to_string(rule->line) +
+           ")";
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
 // The command stage; false when a Ctrl-C key ended the run.
 bool run_commands(Run& run) {
   run.console().enter_key_mode();
@@ -103,6 +117,7 @@ bool run_commands(Run& run) {
     const bool wanted = select_command(run.active_rules, entry, run.work_dir, command, run.status);
     if (const auto key = run.console().poll_key(); key && *key == k_ctrl_c) return false;
     if (!wanted || !entry.restored) continue;
+    run.host.runner.set_purpose(purpose_of(run, entry));
     const RunMode mode = (entry.options & OPT_WAIT) ? RunMode::wait : RunMode::replace;
     const int result = run.host.runner.run(mode, command);
     entry.result = static_cast<std::int8_t>(static_cast<std::uint8_t>(result & 0xFF));
@@ -141,6 +156,7 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
   const std::vector<std::string> protected_files{log.value_or(args[1]), configuration,
                                                  host.program_path};
   Run run{host,
+          configuration,
           work_dir,
           k_initial_run_status,
           {},

@@ -328,7 +328,14 @@ TEST_F(RunSequence, DiagnosticLines) {
       {"all well", [] {}, {}, 0x00},
       {"a log that does not open",
        [this] { fs::remove(m_dir / "log.txt"); },
-       {report::log_not_opened(log())},
+       {"cannot open the log " + log() + ": No such file or directory"},
+       0x4A},
+      {"a log that is a directory",
+       [this] {
+         fs::remove(m_dir / "log.txt");
+         fs::create_directory(m_dir / "log.txt");
+       },
+       {"cannot open the log " + log() + ": not a regular file"},
        0x4A},
       {"a listed file this run did not restore",
        [this] { carried_files.clear(); },
@@ -348,6 +355,7 @@ TEST_F(RunSequence, DiagnosticLines) {
     console.reports.clear();
     carried_files.clear();
     write("vexlo.cfg", "txt = show $FILE$\n");
+    fs::remove_all(m_dir / "log.txt");
     write("log.txt", ish_header_line("A", "TXT") + "\n");
     carried("A.TXT");
     c.setup();
