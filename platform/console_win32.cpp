@@ -56,6 +56,7 @@ class HostConsole final : public Console {
   void write(std::string_view bytes) override;
   void flush() override;
   void report(std::string_view line) override;
+  bool reports_on_terminal() const override { return m_err.on_console(); }
   void enter_key_mode() override;
   std::optional<unsigned char> poll_key() override;
   void wait_key() override;

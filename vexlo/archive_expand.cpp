@@ -52,7 +52,7 @@ bool extract_all(const FileEntry& archive, const FileList& members,
   const std::vector<std::string> missing = guard.not_written(members, before, guard.listing());
   for (const std::string& name : missing) {
     set_status_bit(status, RS_TOOL_FAILED);
-    console.report(report::left_out(name, archive.name));
+    console.report(report::left_out(console.shown(name), console.shown(archive.name)));
   }
   return !failed && missing.empty();
 }
@@ -75,14 +75,14 @@ FileList read_archive_members(const FileEntry& archive, const std::optional<std:
     }
     if (const auto name = guard.first_on_protected(members)) {
       set_status_bit(status, RS_TOOL_FAILED);
-      console.report(report::refused("lha", *name));
+      console.report(report::refused("lha", console.shown(*name)));
       return {};
     }
     if (extract_all(archive, members, work_dir, runner, status, guard, console) &&
         !guard.is_protected(path)) {
       platform::delete_file(path);  // a file that stays is no trouble of the run
     } else {
-      console.report(report::archive_kept(archive.name));
+      console.report(report::archive_kept(console.shown(archive.name)));
     }
     return members;
   } catch (const std::bad_alloc&) {

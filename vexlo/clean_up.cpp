@@ -7,8 +7,9 @@
 
 namespace vexlo {
 
-void clean_up_files(const FileList& files, const std::optional<std::string>& work_dir,
-                    const std::vector<std::string>& kept) {
+std::size_t clean_up_files(const FileList& files, const std::optional<std::string>& work_dir,
+                           const std::vector<std::string>& kept) {
+  std::size_t deleted = 0;
   std::vector<platform::FileIdentity> kept_files;
   for (const std::string& path : kept) {
     if (auto identity = platform::identity_of(path, true)) kept_files.push_back(*identity);
@@ -22,8 +23,9 @@ void clean_up_files(const FileList& files, const std::optional<std::string>& wor
     const auto identity = platform::identity_of(path, false);
     if (!identity || std::find(kept_files.begin(), kept_files.end(), *identity) != kept_files.end())
       continue;
-    platform::delete_file(path);
+    if (platform::delete_file(path)) ++deleted;
   }
+  return deleted;
 }
 
 }  // namespace vexlo

@@ -2,6 +2,7 @@
 // The last stage of a run: deleting the files whose command succeeded under
 // a deleting rule.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,8 +14,9 @@ namespace vexlo {
 // Deletes, for every entry due for deletion whose file this run restored, the work directory
 // followed by the entry's base name. Entries whose name names no file, and entries whose command
 // never ran, are left alone, and so are the files of `kept` (the log, the configuration, the
-// program itself), whatever a carried name says. A deletion that fails is silent.
-void clean_up_files(const FileList& files, const std::optional<std::string>& work_dir,
-                    const std::vector<std::string>& kept = {});
+// program itself), whatever a carried name says. A deletion that fails is silent. Returns the
+// number of files deleted.
+std::size_t clean_up_files(const FileList& files, const std::optional<std::string>& work_dir,
+                           const std::vector<std::string>& kept = {});
 
 }  // namespace vexlo

@@ -187,7 +187,7 @@ RuleCounts read_configuration(const std::string& file_name, RuleList& active_rul
     std::optional<platform::InputFile> file = platform::InputFile::open(file_name);
     if (!file) {
       const int why = errno;
-      console.write(file_name);
+      console.write_host(file_name);
       write_line(console, msg::k_no_file);
       report(console, {"cannot open the configuration file ", file_name, ": ",
                        why != 0 ? std::strerror(why) : "not a regular file",

@@ -32,7 +32,7 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
   try {
     if (const auto name = guard.first_on_protected(files)) {
       set_status_bit(status, RS_TOOL_FAILED);
-      console.report(report::refused("ish", *name));
+      console.report(report::refused("ish", console.shown(*name)));
     } else if (run_ish_decoder(log, work_dir, runner)) {
       set_status_bit(status, RS_TOOL_FAILED);
     }
@@ -62,7 +62,7 @@ void mark_restored(FileList& files, WorkGuard& guard, platform::Console& console
       continue;
     set_status_bit(status, RS_TOOL_FAILED);
     try {
-      lines.push_back(report::not_restored(entry.name));
+      lines.push_back(report::not_restored(console.shown(entry.name)));
     } catch (const std::bad_alloc&) {
       set_status_bit(status, RS_NO_MEMORY);
     }

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   const vexlo::ConfigurationPlaces places = vexlo::host_configuration_places(program_path);
   // --help and --version answer before anything of a run happens.
   if (const auto text = vexlo::info_text(args, vexlo::configuration_places_text(places))) {
-    console->write(*text);
+    console->write_host(*text);
     console->exit(0);
   }
   const bool personal_exists =

@@ -16,6 +16,7 @@
 #include "vexlo/pause_timer.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/run_program.h"
+#include "vexlo/run_summary.h"
 #include "vexlo/work_directory.h"
 #include "vexlo/work_guard.h"
 
@@ -38,6 +39,7 @@ struct Run {
   FileList replacement_list;
   PauseTimer pause;
   WorkGuard guard;
+  std::vector<FailedCommand> failed;  // for the summary
 
   void begin_stage() { status = static_cast<RunStatus>(status + 1); }
   platform::Console& console() { return host.console; }
@@ -76,7 +78,7 @@ void adopt_instructions(Run& run) {
   try {
     for (const FileEntry& entry : run.file_list) {
       if (!entry.restored && names::names_a_file(entry.name)) {
-        run.console().report(report::not_restored(entry.name));
+        run.console().report(report::not_restored(run.console().shown(entry.name)));
       }
     }
   } catch (const std::bad_alloc&) {
@@ -102,10 +104,18 @@ std::string purpose_of(const Run& run, const FileEntry& entry) {
   try {
     const CommandRule* rule = fitting_rule(run.active_rules, entry.name);
     if (!rule) return {};
-    return "for " + entry.name + " (" + run.configuration + " line " + std::to_string(rule->line) +
+    return "for " + run.host.console.shown(entry.name) + " (" + run.configuration + " line " + std::to_string(rule->line) +
            ")";
   } catch (const std::bad_alloc&) {
     return {};
+  }
+}
+
+void note_failure(Run& run, const std::string& program) {
+  try {
+    count_failure(run.failed, program);
+  } catch (const std::bad_alloc&) {
+    set_status_bit(run.status, RS_NO_MEMORY);
   }
 }
 
@@ -121,9 +131,25 @@ bool run_commands(Run& run) {
     const RunMode mode = (entry.options & OPT_WAIT) ? RunMode::wait : RunMode::replace;
     const int result = run.host.runner.run(mode, command);
     entry.result = static_cast<std::int8_t>(static_cast<std::uint8_t>(result & 0xFF));
-    if (is_success(*entry.result, entry.options)) after_success(run, entry);
+    if (is_success(*entry.result, entry.options)) {
+      after_success(run, entry);
+    } else {
+      note_failure(run, command.front());
+    }
   }
   return true;
+}
+
+// The run's end on a terminal: one line of what became of its files. Not
+// made when memory is short; the status tells of that.
+int finish(Run& run, std::size_t deleted, bool interrupted) {
+  const RunStatus status = run.status & k_final_mask;
+  if (!run.console().reports_on_terminal()) return status;
+  try {
+    run.console().report(run_summary(run.file_list, deleted, run.failed, status, interrupted));
+  } catch (const std::bad_alloc&) {
+  }
+  return status;
 }
 
 // The log the run reads: the argument, or for "-" the host's copy of
@@ -164,7 +190,8 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
           {},
           {},
           PauseTimer(host.clock, &host.console),
-          WorkGuard(host.files, work_dir, protected_files)};
+          WorkGuard(host.files, work_dir, protected_files),
+          {}};
 
   run.begin_stage();  // 1: configuration
   const RuleCounts counts =
@@ -197,11 +224,11 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
   adopt_instructions(run);
 
   run.begin_stage();  // 5: commands
-  if (!run_commands(run)) return run.status & k_final_mask;
+  if (!run_commands(run)) return finish(run, 0, true);
 
   run.begin_stage();  // 6: clean-up
-  clean_up_files(run.file_list, run.work_dir, protected_files);
-  return run.status & k_final_mask;
+  const std::size_t deleted = clean_up_files(run.file_list, run.work_dir, protected_files);
+  return finish(run, deleted, false);
 }
 
 }  // namespace vexlo

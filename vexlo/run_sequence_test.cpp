@@ -7,8 +7,8 @@
 #include <fstream>
 #include <functional>
 
-#include "vexlo/messages.h"
 #include "platform/clock.h"
+#include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/testing/fake_console.h"
 #include "vexlo/testing/fake_runner.h"
@@ -314,6 +314,22 @@ TEST_F(RunSequence, AnExistingDirectoryWithoutItsSlashGetsOne) {
   EXPECT_EQ(runner.calls[0].argv, (std::vector<std::string>{"ish", log(), "/m", dir + "/", "/?",
                                                             dir + "/", "/*", dir + "/"}));
   EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", dir + "/A.TXT"}}));
+}
+
+// On a terminal the run ends with its summary line; elsewhere it has none.
+TEST_F(RunSequence, ASummaryEndsARunOnATerminal) {
+  write("vexlo.cfg", "txt = show $FILE$\n<******--> dat = view $FILE$\n");
+  write("log.txt", ish_header_line("A", "TXT") + "\n" + ish_header_line("B", "DAT") + "\n" +
+                       ish_header_line("C", "DAT") + "\n");
+  for (const char* name : {"A.TXT", "B.DAT", "C.DAT"}) carried(name);
+  exit_codes["view"] = 2;
+  EXPECT_EQ(run_with_work_dir(), 0x00);
+  EXPECT_TRUE(console.reports.empty());
+  console.terminal = true;
+  EXPECT_EQ(run_with_work_dir(), 0x00);
+  EXPECT_EQ(console.reports, (std::vector<std::string>{
+                                 "3 files restored, 1 handled, 2 kept, 1 deleted; failed: view (2 "
+                                 "files)"}));
 }
 
 // One line on standard error for each trouble that standard output does

@@ -564,13 +564,16 @@ TEST_F(Terminal, QorvetOnAUtf8TerminalShowsUtf8) {
   }
 }
 
-// Through a pipe the bytes stay Shift-JIS, whatever the locale.
-TEST_F(Terminal, APipeGetsTheShiftJisBytesUnderAUtf8Locale) {
+// A pipe gets what a terminal gets: UTF-8 under a UTF-8 locale, so that
+// `vexlo log.txt work/ | less` agrees with the commands' own UTF-8 output;
+// the Shift-JIS bytes under the C locale.
+TEST_F(Terminal, APipeGetsUtf8UnderAUtf8LocaleAndTheBytesUnderC) {
   configure("txt show $FILE$\n");
   root.write("log.txt", ish_header_line(k_test_base, "LZH") + "\r\n");
   start({{"log.txt", "work/"}, k_utf8_locale, false, false});
-  const ProcessResult r = finish();
-  EXPECT_EQ(r.out, k_banner + k_no_archive_sjis + "\r\n");
+  EXPECT_EQ(finish().out, k_banner + k_no_archive_utf8 + "\r\n");
+  start({{"log.txt", "work/"}, k_c_locale, false, false});
+  EXPECT_EQ(finish().out, k_banner + k_no_archive_sjis + "\r\n");
 }
 
 // "Hit Any Key" is on the screen before the wait begins, in UTF-8 mode too.
