@@ -35,8 +35,10 @@ int main(int argc, char** argv) {
     example = vexlo::installed_example_configuration(*real_path, platform::host_path_rules());
     if (example && !platform::identity_of(*example, true)) example.reset();
   }
-  vexlo::HostProgramRunner runner(*console, vexlo::find_own_programs_dir(program_path));
+  std::string own_dir = vexlo::find_own_programs_dir(program_path);
+  vexlo::HostProgramRunner runner(*console, own_dir);
   vexlo::Host host{*console, runner, clock, std::move(program_path)};
+  host.own_programs_dir = std::move(own_dir);
   host.configuration = vexlo::chosen_configuration(places, personal_exists);
   host.configuration_help = vexlo::configuration_places_line(places, example);
   console->exit(vexlo::run_vexlo(args, host));

@@ -415,6 +415,35 @@ TEST_F(ProcessTest, RunnerTellsEachProgramOnceAndWhatItWasFor) {
                      "entries only)"}));
 }
 
+// A program ended by a signal gets a line that names it and the signal;
+// one that exits, whatever its code, gets none.
+TEST_F(ProcessTest, RunnerTellsAProgramEndedByASignal) {
+  const std::string bin = (m_dir / "bin").string();
+  program("bin/show");
+  program("own/ish");
+  setenv("PATH", bin.c_str(), 1);
+  struct Case {
+    Strings argv;
+    bool own_program;
+    Strings reports;
+  } cases[] = {
+      {{"ish", "signal=9"}, true, {"ish was ended by signal 9 (Killed)"}},
+      {{"show", "signal=15"}, false, {"show was ended by signal 15 (Terminated)"}},
+      {{"show", "exit=137"}, false, {}},
+  };
+  for (const Case& c : cases) {
+    testing::FakeConsole console;
+    HostProgramRunner runner(console, (m_dir / "own/").string());
+    if (c.own_program) {
+      runner.run_own(c.argv);
+    } else {
+      runner.run(RunMode::wait, c.argv);
+    }
+    EXPECT_EQ(console.reports, c.reports) << c.argv[1];
+    EXPECT_EQ(console.output, "") << c.argv[1];
+  }
+}
+
 // Records the console calls around a child and whether the child had run
 // by then.
 class RecordingConsole final : public platform::Console {

@@ -40,6 +40,9 @@ struct Host {
   // the process ends; its path, or none with the reason.
   std::function<std::optional<std::string>(std::string& error)> copy_input =
       platform::copy_standard_input;
+  // Where the run starts ish and lha from (see own_programs_dir); empty:
+  // through PATH only. The programs there are protected files.
+  std::string own_programs_dir = {};
 };
 
 // Runs vexlo with `args` (args[0] the program as started) and returns the
