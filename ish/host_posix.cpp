@@ -8,10 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "ish/decode/background_writer.h"
 #include "ish/buffered_sink.h"
-#include "ish/host.h"
+#include "ish/decode/background_writer.h"
 #include "ish/decode/temporary_files_posix.h"
+#include "ish/host.h"
+#include "platform/sjis_utf8.h"
 
 namespace ish {
 
@@ -322,7 +323,10 @@ class FdSink final : public BufferedSink {
 
 class SystemHost : public Host {
  public:
-  SystemHost() : m_out(STDOUT_FILENO, true), m_err(STDERR_FILENO, false) {}
+  SystemHost()
+      : m_out(STDOUT_FILENO, true),
+        m_err(STDERR_FILENO, false),
+        m_utf8(console_text::locale_is_utf8()) {}
   ~SystemHost() override {
     m_out.flush();
     m_err.flush();
@@ -384,9 +388,18 @@ class SystemHost : public Host {
   ByteSink& out() override { return m_out; }
   ByteSink& err() override { return m_err; }
 
+  std::string shown(std::string_view name) override {
+    return m_utf8 ? console_text::shown_name(name) : std::string(name);
+  }
+  std::optional<std::string> header_name(std::string_view name) override {
+    if (!m_utf8) return std::string(name);
+    return console_text::utf8_to_sjis(name);
+  }
+
  private:
   FdSink m_out;
   FdSink m_err;
+  bool m_utf8;       // the locale's character set is UTF-8
   FileIds m_inputs;  // every log read so far
 };
 

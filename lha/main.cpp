@@ -20,6 +20,7 @@
 #include "lha/member_output.h"
 #include "lha/signal_cleanup.h"
 #include "platform/arguments.h"
+#include "platform/sjis_utf8.h"
 
 namespace {
 
@@ -56,11 +57,15 @@ int main(int argc, char** argv) {
     lha::MemberOutput::allow_unnamed_files(false);
   }
   const lha::ExtractReport report = lha::extract_archive(command.archive, command.directory);
-  for (const auto& warning : report.warnings) {
-    std::fprintf(stderr, "lha: %s: %s\n", command.archive.c_str(), warning.c_str());
-  }
-  for (const auto& problem : report.problems) {
-    std::fprintf(stderr, "lha: %s: %s\n", command.archive.c_str(), problem.c_str());
-  }
+  // The lines are plain English and the members' names, Shift-JIS or (from
+  // an archive made on a UTF-8 system) UTF-8; the archive's path is the
+  // host's own text.
+  const bool utf8 = console_text::locale_is_utf8();
+  const auto line = [&](const std::string& text) {
+    const std::string shown = utf8 ? console_text::host_text_to_utf8(text) : text;
+    std::fprintf(stderr, "lha: %s: %s\n", command.archive.c_str(), shown.c_str());
+  };
+  for (const auto& warning : report.warnings) line(warning);
+  for (const auto& problem : report.problems) line(problem);
   return report.ok() ? 0 : k_extract_error;
 }

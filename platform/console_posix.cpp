@@ -267,7 +267,7 @@ void HostConsole::write_host(std::string_view text) {
 }
 
 std::string HostConsole::shown(std::string_view name) const {
-  return m_to_utf8 ? console_text::sjis_to_utf8(name) : std::string(name);
+  return m_to_utf8 ? console_text::shown_name(name) : std::string(name);
 }
 
 void HostConsole::put(std::string_view bytes) {

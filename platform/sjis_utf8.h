@@ -74,6 +74,11 @@ std::string host_text_to_utf8(std::string_view text);
 // its bytes. No Shift-JIS character turns into "/" or "\".
 std::optional<std::string> sjis_name_to_utf8(std::string_view name);
 
+// A carried name as a UTF-8 system shows it: the UTF-8 name it has on disk
+// when it converts whole (see sjis_name_to_utf8), else its bytes read as
+// host text (a name that came in UTF-8 already stays as it is).
+std::string shown_name(std::string_view name);
+
 // The Shift-JIS bytes of the UTF-8 text `text`; none when a character has
 // no Shift-JIS form or the text is no UTF-8.
 std::optional<std::string> utf8_to_sjis(std::string_view text);

@@ -218,6 +218,11 @@ std::optional<std::string> sjis_name_to_utf8(std::string_view name) {
   return convert_all("UTF-8", "CP932", name);
 }
 
+std::string shown_name(std::string_view name) {
+  if (std::optional<std::string> converted = sjis_name_to_utf8(name)) return *converted;
+  return host_text_to_utf8(name);
+}
+
 std::optional<std::string> utf8_to_sjis(std::string_view text) {
   return convert_all("CP932", "UTF-8", text);
 }

@@ -75,7 +75,8 @@ void read_instruction_files(Run& run) {
     }
     if (had_list && run.replacement_list.empty()) {
       try {
-        run.console().report(report::list_dropped(list_from, entry.name, entry.restored));
+        run.console().report(report::list_dropped(run.console().shown(list_from),
+                                                  run.console().shown(entry.name), entry.restored));
       } catch (const std::bad_alloc&) {
         set_status_bit(run.status, RS_NO_MEMORY);
       }
@@ -126,8 +127,8 @@ std::string purpose_of(const Run& run, const FileEntry& entry) {
   try {
     const CommandRule* rule = fitting_rule(run.active_rules, entry.name);
     if (!rule) return {};
-    return "for " + run.host.console.shown(entry.name) + " (" + run.configuration + " line " + std::to_string(rule->line) +
-           ")";
+    return "for " + run.host.console.shown(entry.name) + " (" + run.configuration + " line " +
+           std::to_string(rule->line) + ")";
   } catch (const std::bad_alloc&) {
     return {};
   }

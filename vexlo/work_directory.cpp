@@ -3,6 +3,7 @@
 #include "names/paths.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/path_rules.h"
 #include "vexlo/work_guard.h"
 
 namespace vexlo {
@@ -41,7 +42,8 @@ void prepare_work_directory(const std::optional<std::string>& argument,
       case WorkDirectoryNeed::prefix:
         console.report(*argument + " names no directory: it is put in front of each file name (" +
                        *argument + "README.TXT); give " + *argument +
-                       "/ to have the files in a directory of that name");
+                       platform::host_path_rules().directory_separator +
+                       " to have the files in a directory of that name");
         break;
     }
   }

@@ -1,9 +1,9 @@
 #include "ish/decode/decode_command.h"
 
-#include "ish/dos_time.h"
-#include "ish/file_names.h"
 #include "ish/decode/log_decoder.h"
 #include "ish/decode/restored_file.h"
+#include "ish/dos_time.h"
+#include "ish/file_names.h"
 #include "ish/thread_count.h"
 
 namespace ish {
@@ -137,8 +137,8 @@ int run_decode(const DecodeRequest& request, Host& host) {
   for (RestoredFile& file : files) {
     std::string result;
     all_well = restorer.restore(file, result) && all_well;
-    host.out().write(printable(file.name) + " " + std::to_string(file.header.size) + " " + result +
-                     eol);
+    host.out().write(host.shown(printable(file.name)) + " " + std::to_string(file.header.size) +
+                     " " + result + eol);
   }
   return all_well ? 0 : 1;
 }
