@@ -24,12 +24,7 @@ bool run_archiver(const FileEntry& archive, const std::optional<std::string>& wo
   return runner.run_own(argv) != 0;
 }
 
-namespace {
-
-// The file members of the open archive as entries, in archive order. The
-// walk ends at the end mark or where a header cannot be read; the members
-// before that count either way.
-FileList list_members(const platform::RandomAccessFile& file) {
+FileList archive_members(const platform::RandomAccessFile& file) {
   lzh::FileArchiveBytes bytes(file);
   lzh::LzhMemberWalk walk(bytes);
   FileList members;
@@ -40,6 +35,8 @@ FileList list_members(const platform::RandomAccessFile& file) {
   }
   return members;
 }
+
+namespace {
 
 // Runs lha over the archive and tells whether everything arrived: a result
 // of 0 and every member with a name of its own written by that run.
@@ -71,7 +68,7 @@ FileList read_archive_members(const FileEntry& archive, const std::optional<std:
         set_status_bit(status, RS_OPEN_FAILED);
         return {};
       }
-      members = list_members(*file);
+      members = archive_members(*file);
     }
     if (const auto name = guard.first_on_protected(members)) {
       // The members are listed as those of any archive that could be read,

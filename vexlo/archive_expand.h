@@ -14,12 +14,18 @@
 
 namespace platform {
 class Console;
+class RandomAccessFile;
 }  // namespace platform
 
 namespace vexlo {
 
 class ProgramRunner;
 class WorkGuard;
+
+// The file members of the open archive as entries, in archive order. The
+// walk ends at the end mark or where a header cannot be read; the members
+// before that count either way. May throw std::bad_alloc.
+FileList archive_members(const platform::RandomAccessFile& file);
 
 // Runs "lha e ARCHIVE [DIR]"; true when the result is not 0.
 bool run_archiver(const FileEntry& archive, const std::optional<std::string>& work_dir,

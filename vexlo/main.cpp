@@ -10,6 +10,7 @@
 #include "platform/path_rules.h"
 #include "platform/process.h"
 #include "vexlo/configuration_place.h"
+#include "vexlo/log_listing.h"
 #include "vexlo/run_program.h"
 #include "vexlo/run_sequence.h"
 #include "vexlo/usage_text.h"
@@ -41,5 +42,6 @@ int main(int argc, char** argv) {
   host.own_programs_dir = std::move(own_dir);
   host.configuration = vexlo::chosen_configuration(places, personal_exists);
   host.configuration_help = vexlo::configuration_places_line(places, example);
+  if (vexlo::is_list_request(args)) console->exit(vexlo::list_log(args, host));
   console->exit(vexlo::run_vexlo(args, host));
 }
