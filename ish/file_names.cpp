@@ -99,6 +99,11 @@ std::string directory_prefix(std::string_view argument, bool names_directory, ch
   return prefix;
 }
 
+std::size_t directory_length(std::string_view prefix) {
+  const auto separator = last_separator(prefix);
+  return separator ? *separator + 1 : 0;
+}
+
 std::string_view path_base_name(std::string_view path) {
   const auto separator = last_separator(path);
   return separator ? path.substr(*separator + 1) : path;

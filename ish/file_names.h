@@ -42,6 +42,10 @@ ShortName short_name_for(std::string_view file_name, NameBytes bytes = NameBytes
 // `separator` is the one appended: the host's.
 std::string directory_prefix(std::string_view argument, bool names_directory, char separator = '/');
 
+// The length of the directory part of the prefix `prefix`: up to and with
+// its last "/" or "\" (by the rule of output_file_name), 0 without one.
+std::size_t directory_length(std::string_view prefix);
+
 // The part of `path` after its last "/" or "\" (by the same rule as
 // output_file_name), so that the name an encoded file gets in its header is
 // the file's own name, never a directory part of the path it was given by,
