@@ -88,6 +88,10 @@ class Host {
   // A Shift-JIS name (of a header) as ish's own lines show it: in UTF-8
   // where the locale's character set is UTF-8; as it is by default.
   virtual std::string shown(std::string_view name) { return std::string(name); }
+  // The name under which a restored file whose header names it `name` (a
+  // Shift-JIS base name) is stored: the one the host writes for it (see
+  // platform/host_names.h). The name itself by default.
+  virtual std::string file_name(std::string_view name) { return std::string(name); }
   // A name of this host (of a file to encode) in the Shift-JIS that a
   // header and the ISH text carry: converted from UTF-8 where the locale's
   // character set is UTF-8, and none when it has no Shift-JIS form (such a

@@ -13,6 +13,7 @@
 #include "ish/decode/temporary_files_posix.h"
 #include "ish/host.h"
 #include "ish/mapped_input_posix.h"
+#include "platform/host_names.h"
 #include "platform/place_file.h"
 #include "platform/sjis_utf8.h"
 
@@ -310,8 +311,7 @@ DirectoryPendingFile::~DirectoryPendingFile() {
   if (!m_gone) ::unlinkat(m_store.dir(), m_name.c_str(), 0);
 }
 
-StoreResult DirectoryPendingFile::commit(std::string_view name,
-                                         std::optional<std::time_t> modified,
+StoreResult DirectoryPendingFile::commit(std::string_view name, std::optional<std::time_t> modified,
                                          std::string& error) {
   bool done = flush_ok(error);
   if (done && modified) {
@@ -422,6 +422,7 @@ class SystemHost : public Host {
   ByteSink& out() override { return m_out; }
   ByteSink& err() override { return m_err; }
 
+  std::string file_name(std::string_view name) override { return platform::host_file_name(name); }
   std::string shown(std::string_view name) override {
     return m_utf8 ? console_text::shown_name(name) : std::string(name);
   }

@@ -21,6 +21,7 @@
 #include "lha/member_output.h"
 #include "lha/signal_cleanup.h"
 #include "platform/arguments.h"
+#include "platform/host_names.h"
 #include "platform/sjis_utf8.h"
 
 namespace {
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
     lha::MemberOutput::allow_unnamed_files(false);
   }
   const lha::ExtractReport report =
-      lha::extract_archive(command.archive, command.directory, command.existing);
+      lha::extract_archive(command.archive, command.directory, command.existing,
+                           platform::host_file_names());
   // The lines are plain English and the members' names, Shift-JIS or (from
   // an archive made on a UTF-8 system) UTF-8; the archive's path is the
   // host's own text.

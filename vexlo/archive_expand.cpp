@@ -5,21 +5,22 @@
 #include <vector>
 
 #include "lzh/lzh_members.h"
-#include "vexlo/messages.h"
 #include "names/paths.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/random_access_file.h"
+#include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/run_program.h"
 #include "vexlo/work_guard.h"
+#include "vexlo/work_path.h"
 
 namespace vexlo {
 
 bool run_archiver(const FileEntry& archive, const std::optional<std::string>& work_dir,
-                  ProgramRunner& runner) {
+                  ProgramRunner& runner, const platform::FileNames& file_names) {
   std::vector<std::string> argv{"lha", "e",
-                                names::join_work_path(archive.name, work_dir.value_or(""))};
+                                work_path(archive.name, work_dir.value_or(""), file_names)};
   if (work_dir) argv.push_back(*work_dir);
   return runner.run_own(argv) != 0;
 }
@@ -44,7 +45,7 @@ bool extract_all(const FileEntry& archive, const FileList& members,
                  const std::optional<std::string>& work_dir, ProgramRunner& runner,
                  RunStatus& status, WorkGuard& guard, platform::Console& console) {
   const platform::DirectoryListing before = guard.listing();
-  const bool failed = run_archiver(archive, work_dir, runner);
+  const bool failed = run_archiver(archive, work_dir, runner, guard.file_names());
   if (failed) set_status_bit(status, RS_TOOL_FAILED);
   const std::vector<std::string> missing = guard.not_written(members, before, guard.listing());
   for (const std::string& name : missing) {
@@ -60,7 +61,7 @@ FileList read_archive_members(const FileEntry& archive, const std::optional<std:
                               ProgramRunner& runner, RunStatus& status, WorkGuard& guard,
                               platform::Console& console) {
   try {
-    const std::string path = names::join_work_path(archive.name, work_dir.value_or(""));
+    const std::string path = work_path(archive.name, work_dir.value_or(""), guard.file_names());
     FileList members;
     {
       const auto file = platform::RandomAccessFile::open(path);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_names.h"
 #include "vexlo/file_entry.h"
 
 namespace vexlo {
@@ -16,7 +17,9 @@ namespace vexlo {
 // never ran, are left alone, and so are the files of `kept` (the protected files, see
 // protected_files.h), whatever a carried name says. A deletion that fails is silent. Returns the
 // number of files deleted.
+// The files are deleted under their names as `file_names` writes them.
 std::size_t clean_up_files(const FileList& files, const std::optional<std::string>& work_dir,
-                           const std::vector<std::string>& kept = {});
+                           const std::vector<std::string>& kept = {},
+                           const platform::FileNames& file_names = platform::FileNames());
 
 }  // namespace vexlo

@@ -18,6 +18,7 @@
 #include "vexlo/ish_header.h"
 #include "vexlo/run_sequence.h"
 #include "vexlo/text_reader.h"
+#include "vexlo/work_path.h"
 
 namespace vexlo {
 
@@ -74,13 +75,14 @@ std::string joined(const std::vector<std::string>& words) {
 // What the run would do with the file of `entry`: the rule and command,
 // the pause, the key and the deletion policy.
 std::string handling(FileEntry entry, const RuleList& rules,
-                     const std::optional<std::string>& work_dir) {
+                     const std::optional<std::string>& work_dir,
+                     const platform::FileNames& file_names) {
   if (!names::names_a_file(entry.name)) return "names no file: nothing runs for it";
   const CommandRule* rule = fitting_rule(rules, entry.name);
   if (!rule) return "no rule fits: nothing runs, kept";
   std::vector<std::string> command;
   RunStatus status = 0;
-  const bool runs = select_command(rules, entry, work_dir, command, status);
+  const bool runs = select_command(rules, entry, work_dir, command, status, file_names);
   std::string text = "rule \"" + names::lower_cased(rule->pattern) + "\" (line " +
                      std::to_string(rule->line) + "): ";
   if (!runs) return text + "nothing runs (option bit 0 clear), kept";
@@ -95,7 +97,10 @@ std::string handling(FileEntry entry, const RuleList& rules,
 class Listing {
  public:
   Listing(Host& host, const RuleList& rules, std::optional<std::string> work_dir)
-      : m_console(host.console), m_rules(rules), m_work_dir(std::move(work_dir)) {}
+      : m_console(host.console),
+        m_file_names(host.file_names),
+        m_rules(rules),
+        m_work_dir(std::move(work_dir)) {}
 
   void file(const Announced& file) {
     const FileEntry entry{file.name};
@@ -106,7 +111,7 @@ class Listing {
       members(entry);
       return;
     }
-    line += handling(entry, m_rules, m_work_dir);
+    line += handling(entry, m_rules, m_work_dir, m_file_names);
     if (names::extension_begins_with(file.name, "vxl")) {
       line += "; an instruction file: its list may replace the files to handle";
     }
@@ -116,7 +121,7 @@ class Listing {
  private:
   // The members of an archive that is in the work directory already.
   void members(const FileEntry& archive) {
-    const std::string path = names::join_work_path(archive.name, m_work_dir.value_or(""));
+    const std::string path = work_path(archive.name, m_work_dir.value_or(""), m_file_names);
     const std::optional<platform::RandomAccessFile> file = platform::RandomAccessFile::open(path);
     if (!file) {
       write("  its members are known once it is restored (it is not at " + path + ")");
@@ -125,13 +130,15 @@ class Listing {
     const FileList members = archive_members(*file);
     if (members.empty()) write("  no member could be read from " + path);
     for (const FileEntry& member : members) {
-      write("  " + m_console.shown(member.name) + "  " + handling(member, m_rules, m_work_dir));
+      write("  " + m_console.shown(member.name) + "  " +
+            handling(member, m_rules, m_work_dir, m_file_names));
     }
   }
 
   void write(const std::string& line) { m_console.write_host(line + "\n"); }
 
   platform::Console& m_console;
+  const platform::FileNames& m_file_names;
   const RuleList& m_rules;
   std::optional<std::string> m_work_dir;
 };

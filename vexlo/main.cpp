@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/host_names.h"
 #include "platform/path_rules.h"
 #include "platform/process.h"
 #include "vexlo/configuration_place.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   vexlo::HostProgramRunner runner(*console, own_dir);
   vexlo::Host host{*console, runner, clock, std::move(program_path)};
   host.own_programs_dir = std::move(own_dir);
+  host.file_names = platform::host_file_names();
   host.configuration = vexlo::chosen_configuration(places, personal_exists);
   host.configuration_help = vexlo::configuration_places_line(places, example);
   if (vexlo::is_list_request(args)) console->exit(vexlo::list_log(args, host));

@@ -70,7 +70,8 @@ void read_instruction_files(Run& run) {
     if (!entry.restored) {
       set_status_bit(run.status, RS_OPEN_FAILED);
       run.replacement_list.clear();
-    } else if (read_instruction_file(entry, run.work_dir, run.replacement_list, run.status) > 0) {
+    } else if (read_instruction_file(entry, run.work_dir, run.replacement_list, run.status,
+                                     run.host.file_names) > 0) {
       list_from = entry.name;
     }
     if (had_list && run.replacement_list.empty()) {
@@ -147,7 +148,8 @@ bool run_commands(Run& run) {
   run.console().enter_key_mode();
   std::vector<std::string> command;
   for (FileEntry& entry : run.file_list) {
-    const bool wanted = select_command(run.active_rules, entry, run.work_dir, command, run.status);
+    const bool wanted = select_command(run.active_rules, entry, run.work_dir, command, run.status,
+                                       run.host.file_names);
     if (const auto key = run.console().poll_key(); key && *key == k_ctrl_c) return false;
     if (!wanted || !entry.restored) continue;
     run.host.runner.set_purpose(purpose_of(run, entry));
@@ -217,7 +219,7 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
           {},
           {},
           PauseTimer(host.clock, &host.console),
-          WorkGuard(host.files, work_dir, protected_files),
+          WorkGuard(host.files, work_dir, protected_files, host.file_names),
           {}};
 
   run.begin_stage();  // 1: configuration
@@ -254,7 +256,8 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
   if (!run_commands(run)) return finish(run, 0, true);
 
   run.begin_stage();  // 6: clean-up
-  const std::size_t deleted = clean_up_files(run.file_list, run.work_dir, protected_files);
+  const std::size_t deleted =
+      clean_up_files(run.file_list, run.work_dir, protected_files, host.file_names);
   return finish(run, deleted, false);
 }
 

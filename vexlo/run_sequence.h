@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "platform/host_names.h"
 #include "vexlo/run_status.h"
 
 namespace platform {
@@ -43,6 +44,9 @@ struct Host {
   // Where the run starts ish and lha from (see own_programs_dir); empty:
   // through PATH only. The programs there are protected files.
   std::string own_programs_dir = {};
+  // How the files of carried names are named on disk: the names as they
+  // are, or the host's (see platform/host_names.h).
+  platform::FileNames file_names = platform::FileNames();
 };
 
 // Runs vexlo with `args` (args[0] the program as started) and returns the

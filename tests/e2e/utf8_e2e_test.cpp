@@ -4,6 +4,7 @@
 // a header in Shift-JIS; under the C locale every byte stays as it is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,87 @@ TEST(Utf8Output, QorvetWritesUtf8ThroughAPipe) {
       << utf8.out;
   const StreamsResult c = run_in(temp.path(), {bin("qorvet"), "demo"}, k_c);
   EXPECT_NE(c.out.find("F:Command(\x83\x66\x83\x82);\r\n"), std::string::npos) << c.out;
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// "ﾃｽﾄ" in half-width katakana: its Shift-JIS bytes would pass for UTF-8.
+const std::string k_kana_sjis = "\xC3\xBD\xC4";
+const std::string k_kana_utf8 = "\xEF\xBE\x83\xEF\xBD\xBD\xEF\xBE\x84";
+// "テ"
+const std::string k_te_sjis = "\x83\x65";
+const std::string k_te_utf8 = "\xE3\x83\x86";
+
+// The names of the files in `dir`, sorted.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A run with the real ish and lha: under a UTF-8 locale the carried files
+// are written under their UTF-8 names and the commands get those paths
+// (deletion and a name without its extension too); a name that does not
+// convert keeps its bytes; under the C locale every name keeps its bytes.
+TEST(Utf8Names, FilesGetUtf8NamesOnDiskAndInTheCommands) {
+  const std::string odd = "x\xA0";  // no Shift-JIS character
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    std::string text, kana, te;  // the names of the three files on disk
+  } cases[] = {
+      {"UTF-8", k_utf8, k_test_utf8, k_kana_utf8, k_te_utf8},
+      {"C", k_c, k_test_sjis, k_kana_sjis, k_te_sjis},
+  };
+  for (const Case& c : cases) {
+    TempDir root;
+    Standins standins(root.path() / "bin");
+    standins.install("show");
+    fs::create_symlink(bin("ish"), standins.dir() / "ish");
+    fs::create_symlink(bin("lha"), standins.dir() / "lha");
+    const std::string program = install_vexlo(root.path() / "prog",
+                                              "<******--> txt = show $FILE$\n"
+                                              "doc = show $FILE$\n"
+                                              "<*-****--> bin = show $FILE$\n"
+                                              "<******--> dat = show $FILE$\n");
+    root.write("in/" + k_test_sjis + ".TXT", "text\n");
+    root.write("in/A.LZH", lzh_build::archive({{.name = k_kana_sjis + ".DOC", .data = "doc"},
+                                               {.name = k_te_sjis + ".BIN", .data = "bin"},
+                                               {.name = odd + ".DAT", .data = "dat"}}));
+    root.write("log.txt", encoded(root.path() / "in", {k_test_sjis + ".TXT", "A.LZH"}));
+    fs::create_directories(root.path() / "work");
+
+    RunOptions options{root.path(), "", standins.env()};
+    options.env.insert(options.env.end(), c.env.begin(), c.env.end());
+    // The dry run names the same paths.
+    const ProcessResult listed = run({program, "--list", "log.txt", "work/"}, options);
+    EXPECT_NE(listed.out.find(c.text + ".TXT  5 bytes  rule \"txt\" (line 1): show work/" + c.text +
+                              ".TXT;"),
+              std::string::npos)
+        << c.what << ": " << listed.out;
+    const ProcessResult r = run({program, "log.txt", "work/"}, options);
+    EXPECT_EQ(r.status, 0x00) << c.what;
+    EXPECT_NE(r.out.find(c.text + ".TXT 5 ok"), std::string::npos) << c.what << ": " << r.out;
+    std::vector<std::vector<std::string>> commands;
+    for (auto call : standins.calls()) {
+      call.argv[0] = call.name;
+      commands.push_back(call.argv);
+    }
+    EXPECT_EQ(commands, (std::vector<std::vector<std::string>>{{"show", "work/" + c.text + ".TXT"},
+                                                               {"show", "work/" + c.kana + ".DOC"},
+                                                               {"show", "work/" + c.te},
+                                                               {"show", "work/" + odd + ".DAT"}}))
+        << c.what;
+    // The document's rule deleted it; the archive is gone, every member out.
+    std::vector<std::string> left = {c.text + ".TXT", c.te + ".BIN", odd + ".DAT"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(names_in(root.path() / "work"), left) << c.what;
+  }
 }
 
 }  // namespace
