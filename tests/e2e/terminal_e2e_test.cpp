@@ -533,6 +533,43 @@ TEST_F(Terminal, AReportOnAUtf8TerminalIsInUtf8) {
   }
 }
 
+// On a terminal a run ends with its summary; a program that is not found
+// is told once, with the file and the configuration line, however many
+// files it was for.
+TEST_F(Terminal, ARunEndsWithItsSummaryAndAMissingProgramIsToldOnce) {
+  struct Case {
+    const char* cfg;
+    std::vector<std::string> lines;
+    std::string not_shown;
+    int status;
+  } cases[] = {
+      {"txt show $FILE$\n",
+       {"vexlo: 2 files restored, 2 handled, 0 kept, 2 deleted; nothing failed"},
+       "cannot find",
+       0x00},
+      {"# mine\ntxt nosuch $FILE$\n",
+       {"vexlo: cannot find the program \"nosuch\" for A.TXT (@CFG@ line 2) in the directories "
+        "of PATH (absolute entries only)",
+        "vexlo: 2 files restored, 0 handled, 2 kept, 0 deleted; failed: nosuch (2 files)"},
+       "for B.TXT",
+       0x08},
+  };
+  for (const Case& c : cases) {
+    configure(c.cfg);
+    carry({{"A", "TXT"}, {"B", "TXT"}});
+    start({{"log.txt", "work/"}, k_c_locale, true, false});
+    const ProcessResult r = finish();
+    const std::string shown = screen();
+    for (std::string line : c.lines) {
+      if (const auto at = line.find("@CFG@"); at != std::string::npos)
+        line.replace(at, 5, (root.path() / "prog" / "vexlo.cfg").string());
+      EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+    }
+    EXPECT_EQ(shown.find(c.not_shown), std::string::npos) << shown;
+    EXPECT_EQ(r.status, c.status);
+  }
+}
+
 // qorvet the same: a command of the ray file and the usage line in UTF-8
 // under a UTF-8 locale, in Shift-JIS under the C locale.
 TEST_F(Terminal, QorvetOnAUtf8TerminalShowsUtf8) {
