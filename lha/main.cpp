@@ -10,8 +10,6 @@
 // (not empty) in the environment makes every member go through a named
 // temporary file, even where the file system offers files without a name.
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,18 +19,16 @@
 #include "lha/member_output.h"
 #include "lha/signal_cleanup.h"
 #include "platform/arguments.h"
+#include "platform/files.h"
 #include "platform/host_names.h"
-#include "platform/sjis_utf8.h"
+#include "platform/host_text.h"
 
 namespace {
 
 constexpr int k_usage_error = 2;
 constexpr int k_extract_error = 1;
 
-bool is_directory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+bool is_directory(const std::string& path) { return platform::is_directory(path); }
 
 }  // namespace
 
@@ -67,9 +63,8 @@ int main(int argc, char** argv) {
   // The lines are plain English and the members' names, Shift-JIS or (from
   // an archive made on a UTF-8 system) UTF-8; the archive's path is the
   // host's own text.
-  const bool utf8 = console_text::locale_is_utf8();
   const auto line = [&](const std::string& text) {
-    const std::string shown = utf8 ? console_text::host_text_to_utf8(text) : text;
+    const std::string shown = platform::host_text(text);
     std::fprintf(stderr, "lha: %s: %s\n", command.archive.c_str(), shown.c_str());
   };
   for (const auto& warning : report.warnings) line(warning);
