@@ -1,7 +1,7 @@
 #pragma once
 // The work directory before the decoder runs: one given with its trailing
 // separator that does not exist yet is made, with the directories above it
-// (as `unzip -d` makes its directory); a work directory that names no
+// (as `mkdir -p` makes them); a work directory that names no
 // directory is a plain prefix of every file name, and the user is told so;
 // and a directory that takes no files is named with the system's reason.
 
