@@ -158,7 +158,7 @@ bool run_commands(Run& run) {
     entry.result = static_cast<std::int8_t>(static_cast<std::uint8_t>(result & 0xFF));
     if (is_success(*entry.result, entry.options)) {
       after_success(run, entry);
-    } else {
+    } else if (!command.empty()) {  // a rule without a program runs nothing to fail
       note_failure(run, command.front());
     }
   }
