@@ -72,7 +72,14 @@ bool WorkGuard::take_snapshot() {
 bool WorkGuard::note_restored() {
   try {
     if (!m_failed) {
-      for (const std::string& name : changed_files(m_snapshot, listing())) {
+      const platform::DirectoryListing now = listing();
+      for (const std::string& name : changed_files(m_snapshot, now)) {
+        // A protected file is never one this run restored: no program is
+        // started that would land a file on one, and another name of it
+        // (a hard link made elsewhere) changes its stamp, not its contents.
+        const platform::FileIdentity& identity = now.at(name).identity;
+        if (std::find(m_protected.begin(), m_protected.end(), identity) != m_protected.end())
+          continue;
         if (const auto entry_name = without_prefix(name))
           m_restored.insert(std::string(*entry_name));
       }

@@ -73,9 +73,9 @@ class WorkGuard {
   // False when memory ran out: from then on no file counts as restored.
   bool take_snapshot();
   // Adds every file that is new or changed since the snapshot to the files
-  // restored in this run; a file once restored stays so (an archive that
-  // was read and deleted too). False when memory ran out: from then on no
-  // file counts as restored.
+  // restored in this run, the protected files apart; a file once restored
+  // stays so (an archive that was read and deleted too). False when memory
+  // ran out: from then on no file counts as restored.
   bool note_restored();
   // The file restored in this run that entry name `name` (its base name in
   // the work directory, as the host writes it) names: the one of that very

@@ -101,6 +101,16 @@ TEST(WorkGuard, ProtectedFilesAreToldByTheirIdentityUnderAnyPath) {
   FileList names;
   for (const char* name : {"..", "OTHER", "sub/CFG", "LOG.TXT"}) names.push_back(FileEntry{name});
   EXPECT_EQ(guard.first_on_protected(names), std::optional<std::string>("sub/CFG"));
+
+  // A protected file whose stamp changes during the run (a hard link made
+  // to it elsewhere changes its change time) is still no restored file.
+  guard.take_snapshot();
+  platform::FileStamp linked = stamp(10);
+  linked.changed_nanoseconds = 5;
+  files.directories["work/"] = {{"LOG.TXT", linked}, {"NEW.TXT", stamp(13)}};
+  guard.note_restored();
+  EXPECT_FALSE(guard.restored("LOG.TXT"));
+  EXPECT_TRUE(guard.restored("NEW.TXT"));
 }
 
 // Names looked up without regard to case: the exact name first, then the
