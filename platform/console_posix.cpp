@@ -11,6 +11,7 @@
 
 #include "platform/console.h"
 #include "platform/console_output_posix.h"
+#include "platform/input_copy.h"
 #include "platform/sjis_utf8.h"
 
 namespace platform {
@@ -36,11 +37,13 @@ void put_user_mode_back() {
 // A keyboard interrupt while no program runs: the run ends with status 1.
 // Termination, hang-up and quit: the process still dies of the signal, as
 // its caller expects. Either way the lines written so far reach standard
-// output first, and the terminal gets the user's mode back. Called by the
-// handlers, or after a flush that a signal arrived in.
+// output first, the terminal gets the user's mode back, and a copy of
+// standard input goes. Called by the handlers, or after a flush that a
+// signal arrived in.
 [[noreturn]] void end_for_signal(int sig) {
   console_output::write_out_from_handler();
   put_user_mode_back();
+  remove_input_copy();
   if (sig == SIGINT) ::_exit(k_exit_on_interrupt);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
@@ -167,9 +170,12 @@ class HostConsole final : public Console {
   HostConsole& operator=(const HostConsole&) = delete;
 
   void write(std::string_view bytes) override;
+  void write_host(std::string_view text) override;
+  std::string shown(std::string_view name) const override;
   void flush() override;
   void report(std::string_view line) override;
   void report_lines(std::span<const std::string> lines) override;
+  bool reports_on_terminal() const override { return m_stderr_terminal; }
   void enter_key_mode() override;
   std::optional<unsigned char> poll_key() override;
   bool interrupt_typed() override;
@@ -186,12 +192,12 @@ class HostConsole final : public Console {
   void set_user_mode();
   void handle(std::size_t rule, bool during_child);
 
-  // Present when standard output is a terminal that shows UTF-8.
+  // Present when the locale's character set is UTF-8.
   std::unique_ptr<console_text::SjisToUtf8> m_to_utf8;
-  bool m_stderr_utf8 = false;  // report lines are converted too
-  std::string m_converted;     // room for one write's converted text
-  bool m_terminal = false;     // standard input is a terminal whose mode is known
-  bool m_key_mode = false;     // the command stage asked for key mode
+  bool m_stderr_terminal = false;
+  std::string m_converted;  // room for one write's converted text
+  bool m_terminal = false;  // standard input is a terminal whose mode is known
+  bool m_key_mode = false;  // the command stage asked for key mode
   // Standard input is not a terminal and has reached its end: no key can
   // come any more, so the poll before every file costs no system call.
   bool m_input_ended = false;
@@ -204,11 +210,11 @@ HostConsole::HostConsole() {
   open_missing_standard_descriptors();
   g_mode_changed = 0;
   m_terminal = ::isatty(k_keyboard) == 1 && ::tcgetattr(k_keyboard, &g_user_mode) == 0;
-  if (console_text::shows_utf8(k_output)) {
+  if (console_text::locale_is_utf8()) {
     m_to_utf8 = std::make_unique<console_text::SjisToUtf8>();
     if (!m_to_utf8->usable()) m_to_utf8.reset();  // then the bytes go out as they are
   }
-  m_stderr_utf8 = m_to_utf8 && ::isatty(STDERR_FILENO) == 1;
+  m_stderr_terminal = ::isatty(STDERR_FILENO) == 1;
   for (std::size_t rule = 0; rule < k_signal_count; ++rule) {
     ::sigaction(k_signal_rules[rule].sig, nullptr, &m_found[rule]);
     handle(rule, false);
@@ -248,6 +254,22 @@ void HostConsole::write(std::string_view bytes) {
   put(m_converted);
 }
 
+void HostConsole::write_host(std::string_view text) {
+  if (!m_to_utf8) {
+    put(text);
+    return;
+  }
+  m_converted.clear();
+  m_to_utf8->finish(m_converted);  // a Shift-JIS text cut short before it
+  console_output::set_lead_held(false);
+  m_converted.append(console_text::host_text_to_utf8(text));
+  put(m_converted);
+}
+
+std::string HostConsole::shown(std::string_view name) const {
+  return m_to_utf8 ? console_text::shown_name(name) : std::string(name);
+}
+
 void HostConsole::put(std::string_view bytes) {
   for (bytes = console_output::append(bytes); !bytes.empty();
        bytes = console_output::append(bytes)) {
@@ -283,7 +305,7 @@ void HostConsole::report_lines(std::span<const std::string> lines) {
   std::string text;
   for (const std::string& line : lines) {
     text += "vexlo: ";
-    text.append(m_stderr_utf8 ? console_text::sjis_to_utf8(line) : line);
+    text.append(m_to_utf8 ? console_text::host_text_to_utf8(line) : line);
     text.push_back('\n');
   }
   std::size_t done = 0;

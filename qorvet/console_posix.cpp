@@ -1,5 +1,5 @@
 // Standard output on a POSIX host: the bytes go to descriptor 1 at once,
-// in UTF-8 when it is a terminal that shows UTF-8.
+// in UTF-8 when the locale's character set is UTF-8.
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "qorvet/console.h"
 #include "platform/sjis_utf8.h"
+#include "qorvet/console.h"
 
 namespace qorvet {
 
@@ -28,11 +28,10 @@ void write_all(int fd, std::string_view bytes) {
 class StdoutConsole final : public Console {
  public:
   StdoutConsole() {
-    if (console_text::shows_utf8(STDOUT_FILENO)) {
+    if (console_text::locale_is_utf8()) {
       m_to_utf8 = std::make_unique<console_text::SjisToUtf8>();
       if (!m_to_utf8->usable()) m_to_utf8.reset();
     }
-    m_stderr_utf8 = m_to_utf8 && ::isatty(STDERR_FILENO) == 1;
   }
   ~StdoutConsole() override {
     if (!m_to_utf8) return;
@@ -50,16 +49,23 @@ class StdoutConsole final : public Console {
     write_all(STDOUT_FILENO, converted);
   }
 
+  void write_host(std::string_view text) override {
+    if (!m_to_utf8) return write_all(STDOUT_FILENO, text);
+    std::string converted;
+    m_to_utf8->finish(converted);  // a Shift-JIS text cut short before it
+    converted.append(console_text::host_text_to_utf8(text));
+    write_all(STDOUT_FILENO, converted);
+  }
+
   void report(std::string_view line) override {
     std::string text = "qorvet: ";
-    text.append(m_stderr_utf8 ? console_text::sjis_to_utf8(line) : std::string(line));
+    text.append(m_to_utf8 ? console_text::host_text_to_utf8(line) : std::string(line));
     text.push_back('\n');
     write_all(STDERR_FILENO, text);
   }
 
  private:
   std::unique_ptr<console_text::SjisToUtf8> m_to_utf8;
-  bool m_stderr_utf8 = false;
 };
 
 }  // namespace

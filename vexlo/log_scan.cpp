@@ -1,18 +1,20 @@
 #include "vexlo/log_scan.h"
 
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
 #include "ish/lines/header_scan.h"
 #include "names/paths.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "vexlo/archive_expand.h"
 #include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/run_program.h"
 #include "vexlo/work_guard.h"
-#include "platform/console.h"
-#include "platform/files.h"
 
 namespace vexlo {
 
@@ -20,7 +22,8 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
                   ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status,
                   WorkGuard& guard, platform::Console& console) {
   FileList files;
-  const LogRead read = read_header_names(log, decoder, files);
+  std::string why;
+  const LogRead read = read_header_names(log, decoder, files, &why);
   if (read == LogRead::no_memory) {
     // Names that could not all be read cannot be checked: the decoder
     // does not start.
@@ -30,14 +33,14 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
   try {
     if (const auto name = guard.first_on_protected(files)) {
       set_status_bit(status, RS_TOOL_FAILED);
-      console.report(report::refused("ish", *name));
+      console.report(report::refused("ish", console.shown(*name)));
     } else if (run_ish_decoder(log, work_dir, runner)) {
       set_status_bit(status, RS_TOOL_FAILED);
     }
     if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
     if (read == LogRead::not_opened) {
       set_status_bit(status, RS_OPEN_FAILED);
-      console.report(report::log_not_opened(log));
+      console.report(report::log_not_opened(log, why));
     }
   } catch (const std::bad_alloc&) {
     set_status_bit(status, RS_NO_MEMORY);
@@ -67,7 +70,7 @@ void mark_restored(FileList& files, WorkGuard& guard, platform::Console& console
       continue;
     set_status_bit(status, RS_TOOL_FAILED);
     try {
-      lines.push_back(report::not_restored(entry.name));
+      lines.push_back(report::not_restored(console.shown(entry.name)));
     } catch (const std::bad_alloc&) {
       set_status_bit(status, RS_NO_MEMORY);
     }
@@ -92,25 +95,25 @@ namespace {
 
 constexpr char k_ctrl_z = 0x1A;
 
-// The header lines the line reader finds, judged by the header decoder.
-class HeaderNames final : public ish::lines::HeaderLines {
+// The header lines the line reader finds, handed on.
+class HeaderLinesTo final : public ish::lines::HeaderLines {
  public:
-  HeaderNames(IshHeaderDecoder& decoder, FileList& files) : m_decoder(decoder), m_files(files) {}
-  void header_line(std::string_view line, ish::lines::Found) override {
-    if (auto name = m_decoder.decode_ish_header_line(line))
-      m_files.push_back(FileEntry{std::move(*name)});
-  }
+  explicit HeaderLinesTo(const std::function<void(std::string_view)>& each) : m_each(each) {}
+  void header_line(std::string_view line, ish::lines::Found) override { m_each(line); }
 
  private:
-  IshHeaderDecoder& m_decoder;
-  FileList& m_files;
+  const std::function<void(std::string_view)>& m_each;
 };
 
-// Feeds the log's text to `scan`: read as text, it ends at a Ctrl-Z.
-void scan_text(platform::ByteSource& source, ish::lines::HeaderScan& scan) {
+}  // namespace
+
+void for_each_header_line(platform::ByteSource& log,
+                          const std::function<void(std::string_view)>& header_line) {
+  HeaderLinesTo to(header_line);
+  ish::lines::HeaderScan scan(to);
   for (;;) {
     const auto room = scan.room();
-    const std::size_t got = source.read(room.data(), room.size());
+    const std::size_t got = log.read(room.data(), room.size());
     if (got == 0) break;
     if (const void* stop = std::memchr(room.data(), k_ctrl_z, got)) {
       scan.filled(static_cast<std::size_t>(static_cast<const char*>(stop) - room.data()));
@@ -121,18 +124,23 @@ void scan_text(platform::ByteSource& source, ish::lines::HeaderScan& scan) {
   scan.finish();
 }
 
-}  // namespace
-
-LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files) {
+LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files,
+                          std::string* why) {
   files.clear();
+  errno = 0;
   auto file = platform::InputFile::open(log);
-  if (!file) return LogRead::not_opened;
+  if (!file) {
+    const int error = errno;
+    if (why) *why = error != 0 ? std::strerror(error) : "not a regular file";
+    return LogRead::not_opened;
+  }
   try {
     // The line reader that ish decodes with: every header ish finds behind
     // what a terminal, a pager or a mailer did to the log is found here too.
-    HeaderNames names(decoder, files);
-    ish::lines::HeaderScan scan(names);
-    scan_text(*file, scan);
+    for_each_header_line(*file, [&](std::string_view line) {
+      if (auto name = decoder.decode_ish_header_line(line))
+        files.push_back(FileEntry{std::move(*name)});
+    });
   } catch (const std::bad_alloc&) {
     files.clear();
     return LogRead::no_memory;

@@ -5,9 +5,12 @@
 // that this run put in place count as delivered (see work_guard.h).
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/files.h"
 #include "vexlo/file_entry.h"
 #include "vexlo/ish_header.h"
 #include "vexlo/run_status.h"
@@ -26,17 +29,25 @@ class WorkGuard;
 bool run_ish_decoder(const std::string& log, const std::optional<std::string>& work_dir,
                      ProgramRunner& runner);
 
+// Hands the log's header lines, read as text (up to a Ctrl-Z) through the
+// line reader that ish decodes with (ish/lines/header_scan.h), to
+// `header_line` in log order: the 78 characters of each "!" line whose
+// check word holds, found where it stands at the start of a line, and also
+// behind control sequences or a prefix, wrapped onto the next line, in a
+// log with CR line ends, or anywhere in a long line. May throw
+// std::bad_alloc.
+void for_each_header_line(platform::ByteSource& log,
+                          const std::function<void(std::string_view)>& header_line);
+
 // How reading the log's header lines went.
 enum class LogRead { read, not_opened, no_memory };
 
 // One entry per accepted header line of the log, in log order, appended
-// to `files`; on any failure `files` is left empty. The log is read as text
-// (up to a Ctrl-Z) through the line reader that ish decodes with
-// (ish/lines/header_scan.h): a header line is found where it stands at the
-// start of a line, and also behind control sequences or a prefix, wrapped
-// onto the next line, in a log with CR line ends, or anywhere in a long
-// line.
-LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files);
+// to `files` (read with for_each_header_line); on any failure `files` is
+// left empty. A log that does not open leaves the system's reason in `why`
+// when it is given.
+LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files,
+                          std::string* why = nullptr);
 
 // Reads the log's header names, then runs the decoder, unless a name's
 // path in the work directory is a protected file (then RS_TOOL_FAILED is

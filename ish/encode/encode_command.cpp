@@ -10,11 +10,20 @@ namespace ish {
 
 namespace {
 
-EncodeSettings settings_for(const std::string& path, const InputBytes& input, Mode mode) {
+// The ISH text names the file in Shift-JIS, as the header does: a name of
+// the host that has none keeps its own bytes, cut between its characters.
+EncodeSettings settings_for(const std::string& path, const InputBytes& input, Mode mode,
+                            Host& host) {
   EncodeSettings s;
   s.mode = mode;
-  s.display_name = std::string(path_base_name(path));
-  s.short_name = short_name_for(s.display_name);
+  const std::string_view name = path_base_name(path);
+  if (std::optional<std::string> sjis = host.header_name(name)) {
+    s.display_name = std::move(*sjis);
+    s.short_name = short_name_for(s.display_name);
+  } else {
+    s.display_name = std::string(name);
+    s.short_name = short_name_for(s.display_name, NameBytes::utf8);
+  }
   if (input.modified) s.stamp = stamp_for(*input.modified);
   return s;
 }
@@ -32,7 +41,7 @@ std::string restored_name(const EncodeSettings& settings) {
 void note_short_name(const std::string& path, const EncodeSettings& settings, Host& host) {
   const std::string restored = restored_name(settings);
   if (restored == settings.display_name) return;
-  host.err().write("ish: " + path + " will be restored as " + restored +
+  host.err().write("ish: " + path + " will be restored as " + host.shown(restored) +
                    " (an ISH header holds an 8+3 name)\n");
 }
 
@@ -113,7 +122,7 @@ int run_encode(const EncodeRequest& request, Host& host) {
       all_well = false;
       continue;
     }
-    const EncodeSettings settings = settings_for(path, *input, request.mode);
+    const EncodeSettings settings = settings_for(path, *input, request.mode, host);
     note_short_name(path, settings, host);
     if (request.volume_lines) {
       all_well =
