@@ -1,7 +1,6 @@
 #include "lha/extract.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,10 +8,12 @@
 #include <sstream>
 
 #include "lha/member_data.h"
-#include "lzh/testing/lzh_builder.h"
 #include "lha/testing/macbinary_builder.h"
 #include "lzh/lzh_members.h"
+#include "lzh/testing/lzh_builder.h"
 #include "names/paths.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/symbolic_link.h"
 
 namespace lha {
 namespace {
@@ -29,14 +30,7 @@ std::string read_file(const fs::path& path) {
 
 class Extract : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_dir = fs::temp_directory_path() /
-            ("lha-extract-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir / "work");
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
+  void SetUp() override { fs::create_directories(m_dir / "work"); }
 
   std::string archive(const std::vector<Member>& members) {
     const fs::path path = m_dir / "a.lzh";
@@ -53,7 +47,8 @@ class Extract : public ::testing::Test {
     return out;
   }
 
-  fs::path m_dir;
+  test_support::ScratchDirectory m_scratch{"lha-extract"};
+  fs::path m_dir = m_scratch.path();
 };
 
 using Files = std::map<std::string, std::string>;
@@ -151,7 +146,7 @@ TEST_F(Extract, ACutArchiveGivesWhatIsWholeAndFails) {
 
 TEST_F(Extract, ExistingFilesAreReplacedAndLinksNotFollowed) {
   std::ofstream(m_dir / "outside.txt") << "precious";
-  fs::create_symlink(m_dir / "outside.txt", m_dir / "work/link.txt");
+  test_support::make_symbolic_link(m_dir / "outside.txt", m_dir / "work/link.txt");
   std::ofstream(m_dir / "work/old.txt") << "old";
   const std::string path =
       archive({{.name = "link.txt", .data = "new link"}, {.name = "old.txt", .data = "new"}});

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/scratch_directory.h"
+
 namespace lha {
 namespace {
 
@@ -30,23 +32,16 @@ class MemberOutputTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     MemberOutput::allow_unnamed_files(GetParam());
-    m_dir = fs::temp_directory_path() /
-            ("lha-output-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-             std::to_string(GetParam()));
-    fs::remove_all(m_dir);
     fs::create_directories(m_dir / "work");
   }
-  void TearDown() override {
-    fs::remove_all(m_dir);
-    MemberOutput::allow_unnamed_files(true);
-  }
+  void TearDown() override { MemberOutput::allow_unnamed_files(true); }
   std::string work() const { return (m_dir / "work").string() + "/"; }
   std::size_t entries() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(m_dir / "work"), {}));
   }
 
-  fs::path m_dir;
+  test_support::ScratchDirectory m_scratch{"lha-output"};
+  fs::path m_dir = m_scratch.path();
 };
 
 TEST_P(MemberOutputTest, WritesTheFileUnderItsNameWithTheTimeStamp) {

@@ -20,7 +20,9 @@ class ByteSource {
 class InputFile final : public ByteSource {
  public:
   // The regular file at `path`, or none when it cannot be opened; a
-  // directory, a FIFO or a device counts as not openable.
+  // directory, a FIFO or a device counts as not openable. On failure errno
+  // tells why where the host told it (ENOENT when nothing is there), and
+  // stays as it was for something there that is no regular file.
   static std::optional<InputFile> open(const std::string& path);
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) noexcept;

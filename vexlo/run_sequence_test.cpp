@@ -1,14 +1,14 @@
 #include "vexlo/run_sequence.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
-#include "vexlo/messages.h"
 #include "platform/clock.h"
+#include "tests/support/scratch_directory.h"
+#include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/testing/fake_console.h"
 #include "vexlo/testing/fake_runner.h"
@@ -39,10 +39,6 @@ const std::string k_banner(msg::k_banner);
 class RunSequence : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dir = fs::temp_directory_path() /
-            ("vexlo-run-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_dir);
     fs::create_directories(m_dir / "work");
     runner.answer = [this](const testing::RecordedRun& call) {
       if (call.argv.empty()) return k_not_started;
@@ -55,7 +51,6 @@ class RunSequence : public ::testing::Test {
       return it == exit_codes.end() ? 0 : it->second;
     };
   }
-  void TearDown() override { fs::remove_all(m_dir); }
 
   void write(const std::string& relative, const std::string& bytes) {
     std::ofstream(m_dir / relative, std::ios::binary) << bytes;
@@ -86,7 +81,8 @@ class RunSequence : public ::testing::Test {
     return result;
   }
 
-  fs::path m_dir;
+  test_support::ScratchDirectory m_scratch{"vexlo-run"};
+  fs::path m_dir = m_scratch.path();
   FakeConsole console;
   FakeRunner runner;
   SteppingClock clock{50};
