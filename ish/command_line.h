@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ish/codec/line_codec.h"
+#include "platform/help_forms.h"
 
 namespace ish {
 
@@ -51,8 +52,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args);
 // sjis, nonkana) and the names the header titles use (shift_jis, non-kana).
 std::optional<Mode> mode_from_argument(std::string_view name);
 
-// The text of --help and of --version.
-std::string help_text();
+// The text of --help, in the forms of this host or of `forms`, and of
+// --version.
+std::string help_text(const platform::HelpForms& forms = platform::host_help_forms());
 std::string version_text();
 
 }  // namespace ish

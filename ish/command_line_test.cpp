@@ -150,5 +150,17 @@ TEST(CommandLine, UsageNamesEveryFormAndExitStatus) {
   EXPECT_EQ(version_text().rfind("ish ", 0), 0u);
 }
 
+// Each host's text writes its own separator and how its programs are ended.
+TEST(CommandLine, UsageShowsTheFormsOfTheHost) {
+  const std::string posix = help_text(platform::k_posix_help_forms);
+  const std::string windows = help_text(platform::k_windows_help_forms);
+  EXPECT_NE(posix.find("(\"w/x-\" writes w/x-NAME)"), std::string::npos) << posix;
+  EXPECT_NE(windows.find("(\"w\\x-\" writes w\\x-NAME)"), std::string::npos) << windows;
+  EXPECT_NE(posix.find("killed by SIGTERM, SIGINT or SIGHUP:"), std::string::npos) << posix;
+  EXPECT_NE(windows.find("ended by Ctrl-C, Ctrl-Break or closing the console:"), std::string::npos)
+      << windows;
+  EXPECT_EQ(windows.find("SIG"), std::string::npos) << windows;
+}
+
 }  // namespace
 }  // namespace ish

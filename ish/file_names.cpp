@@ -77,17 +77,17 @@ ShortName short_name_for(std::string_view file_name) {
   return result;
 }
 
-std::string directory_prefix(std::string_view argument, bool names_directory) {
+std::string directory_prefix(std::string_view argument, bool names_directory, char separator) {
   std::string prefix(argument);
   if (!names_directory || prefix.empty()) return prefix;
-  const auto separator = last_separator(prefix);
-  if (!separator || *separator + 1 != prefix.size()) prefix += '/';
+  const auto last = last_separator(prefix);
+  if (!last || *last + 1 != prefix.size()) prefix += separator;
   return prefix;
 }
 
 std::string_view path_base_name(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const auto separator = last_separator(path);
+  return separator ? path.substr(*separator + 1) : path;
 }
 
 }  // namespace ish

@@ -35,9 +35,13 @@ ShortName short_name_for(std::string_view file_name);
 // existing directory (`names_directory`) and does not end in "/" or "\"
 // already (a second byte 0x5C of a two-byte character is no "\"), so that
 // "work" puts the files inside the directory, not beside it.
-std::string directory_prefix(std::string_view argument, bool names_directory);
+// `separator` is the one appended: the host's.
+std::string directory_prefix(std::string_view argument, bool names_directory, char separator = '/');
 
-// The part of `path` after its last "/".
+// The part of `path` after its last "/" or "\" (by the same rule as
+// output_file_name), so that the name an encoded file gets in its header is
+// the file's own name, never a directory part of the path it was given by,
+// whichever separator that path was written with.
 std::string_view path_base_name(std::string_view path);
 
 }  // namespace ish

@@ -75,16 +75,29 @@ TEST(FileNames, DirectoryPrefixGetsItsSlashOnlyForAnExistingDirectory) {
       {"d\x95\x5C\\", true, "d\x95\x5C\\"},
       {"\x95/", true, "\x95/"},  // 0x2F after a lead byte is still a "/" on this host
   };
+  EXPECT_EQ(directory_prefix("work", true, '\\'), "work\\");  // a Windows host's own
   for (const auto& c : cases) {
     EXPECT_EQ(directory_prefix(c.argument, c.names_directory), c.prefix)
         << c.argument << " " << c.names_directory;
   }
 }
 
-TEST(FileNames, PathBaseName) {
-  EXPECT_EQ(path_base_name("dir/sub/file.txt"), "file.txt");
-  EXPECT_EQ(path_base_name("file.txt"), "file.txt");
-  EXPECT_EQ(path_base_name("dir/"), "");
+TEST(FileNames, PathBaseNameIsAfterTheLastSeparatorOfEitherKind) {
+  const struct {
+    std::string_view path;
+    std::string_view base;
+  } cases[] = {
+      {"dir/sub/file.txt", "file.txt"},
+      {"file.txt", "file.txt"},
+      {"dir/", ""},
+      {"work\\README.TXT", "README.TXT"},
+      {"C:\\log\\sub/x.bin", "x.bin"},
+      {"a/b\\c", "c"},
+      // "表示.TXT": the second byte 0x5C of a two-byte character is no separator.
+      {"work\\\x95\x5C\x8E\xA6.TXT", "\x95\x5C\x8E\xA6.TXT"},
+      {"\x95\x5C\x8E\xA6.TXT", "\x95\x5C\x8E\xA6.TXT"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(path_base_name(c.path), c.base) << c.path;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ish/command_line.h"
 #include "ish/testing/fake_host.h"
 #include "ish/testing/test_data.h"
+#include "platform/path_rules.h"
 
 namespace ish {
 namespace {
@@ -118,6 +119,35 @@ TEST(IshMain, EncodingWritesTheTextOfEveryFile) {
   EXPECT_EQ(back.out_sink.text(), "test.txt 52 ok\nb. 0 ok\n");
 }
 
+// Only the part after the last "/" or "\\" names the file, however the
+// path was written: the header, the note and the restored file agree.
+TEST(IshMain, EncodingNamesTheFileByTheLastPartOfItsPath) {
+  for (const std::string path : {"work\\README.TXT", "sub/README.TXT", "C:\\log\\sub/README.TXT"}) {
+    FakeHost host;
+    host.inputs[path] = sample("test.txt");
+    EXPECT_EQ(run_ish({"-e", "jis7", path}, host), 0) << path;
+    EXPECT_EQ(host.err_sink.text(), "") << path;
+    EXPECT_EQ(testing::split_lines(host.out_sink.text()).at(0),
+              "<<< README.TXT for UNIX ( use jis7 ish ) [ 8 lines ] Ver1.00 >>>")
+        << path;
+    FakeHost back;
+    back.inputs["log"] = host.out_sink.text();
+    EXPECT_EQ(run_ish({"-d", ".", "log"}, back), 0) << path;
+    ASSERT_EQ(back.stored.size(), 1u) << path;
+    EXPECT_EQ(back.stored[0].name, "README.TXT") << path;
+    EXPECT_EQ(back.stored[0].data, sample("test.txt")) << path;
+
+    // Volumes are written beside the file, named after it alone.
+    FakeHost volumes;
+    volumes.inputs[path] = sample("test.txt");
+    EXPECT_EQ(run_ish({"-e", "jis7", "-v", "100", path}, volumes), 0) << path;
+    const std::string directory = path.substr(0, path.size() - std::string("README.TXT").size());
+    EXPECT_EQ(volumes.opened_stores, std::vector<std::string>{directory}) << path;
+    ASSERT_EQ(volumes.stored.size(), 1u) << path;
+    EXPECT_EQ(volumes.stored[0].name, "README.i01") << path;
+  }
+}
+
 TEST(IshMain, UsageErrorsShowTheUsageOnStandardError) {
   const std::vector<std::vector<std::string>> cases = {
       {"-e"}, {"-x"}, {}, {"--help", "more"}, {"-d", "out"}, {"-log.txt"}};
@@ -147,12 +177,15 @@ TEST(IshMain, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST(IshMain, VexloFormDirectoryGetsItsSlashWhenItIsOne) {
+  // The host's own separator: "/", or "\\" on Windows.
+  const std::string work_dir =
+      "work" + std::string(1, platform::host_path_rules().directory_separator);
   const struct {
     std::string argument;
     std::vector<std::string> directories;
     std::string store;
   } cases[] = {
-      {"work", {"work"}, "work/"},      {"work", {}, "work"},  // names no directory: a plain prefix
+      {"work", {"work"}, work_dir},     {"work", {}, "work"},  // names no directory: a plain prefix
       {"work/x-", {"work"}, "work/x-"}, {"work/", {"work/"}, "work/"}, {"w\\", {"w\\"}, "w\\"},
   };
   for (const auto& c : cases) {

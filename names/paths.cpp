@@ -49,12 +49,12 @@ std::string join_work_path(std::string_view name, std::string_view directory) {
   return path;
 }
 
-std::string work_prefix(std::string_view argument, bool names_directory) {
+std::string work_prefix(std::string_view argument, bool names_directory, char separator) {
   std::string prefix(argument);
   if (!names_directory || prefix.empty()) return prefix;
   // A second byte 0x5C of a Shift-JIS character is no "\".
-  const auto separator = find_last_separator(prefix);
-  if (!separator || *separator + 1 != prefix.size()) prefix += '/';
+  const auto last = find_last_separator(prefix);
+  if (!last || *last + 1 != prefix.size()) prefix += separator;
   return prefix;
 }
 

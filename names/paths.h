@@ -48,10 +48,12 @@ std::string_view base_name(std::string_view name);
 std::string join_work_path(std::string_view name, std::string_view directory);
 
 // The work-directory prefix for the command-line argument `argument`:
-// the argument as it is, with "/" appended when it names an existing
-// directory (`names_directory`) and does not end in "/" or "\" already,
-// so that "work" puts the files inside the directory, not beside it.
-std::string work_prefix(std::string_view argument, bool names_directory);
+// the argument as it is, with `separator` (the host's: "/", or "\" on
+// Windows, where a command such as "cmd /c type" would take "/A.TXT" for
+// an option) appended when it names an existing directory
+// (`names_directory`) and does not end in "/" or "\" already, so that
+// "work" puts the files inside the directory, not beside it.
+std::string work_prefix(std::string_view argument, bool names_directory, char separator = '/');
 
 // False for a base name that names no file: empty, "." or "..".
 bool names_a_file(std::string_view name);

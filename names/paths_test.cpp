@@ -106,6 +106,11 @@ TEST(WorkPrefix, AnExistingDirectoryWithoutItsSeparatorGetsASlash) {
   for (const auto& c : cases) {
     EXPECT_EQ(work_prefix(c.argument, c.directory), c.prefix) << c.argument << " " << c.directory;
   }
+  // Windows appends its own separator: "cmd /c type work/A.TXT" would take
+  // "/A.TXT" for an option.
+  EXPECT_EQ(work_prefix("work", true, '\\'), "work\\");
+  EXPECT_EQ(work_prefix("work/", true, '\\'), "work/");
+  EXPECT_EQ(work_prefix("\x95\x5C", true, '\\'), "\x95\x5C\\");
 }
 
 }  // namespace

@@ -33,6 +33,46 @@ std::string lower_cased(std::string_view text) {
   return copy;
 }
 
+namespace {
+
+// The bytes of a text as lower_cased() would give them, one at a time.
+class FoldedBytes {
+ public:
+  explicit FoldedBytes(std::string_view text) : m_text(text) {}
+  bool done() const { return m_pos == m_text.size(); }
+  unsigned char next() {
+    const auto c = static_cast<unsigned char>(m_text[m_pos++]);
+    if (m_second) {
+      m_second = false;  // a second byte stays whatever it looks like
+      return c;
+    }
+    if (is_lead_byte(c)) {
+      m_second = m_pos < m_text.size();
+      return c;
+    }
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 0x20) : c;
+  }
+
+ private:
+  std::string_view m_text;
+  std::size_t m_pos = 0;
+  bool m_second = false;
+};
+
+}  // namespace
+
+int compare_ignoring_case(std::string_view a, std::string_view b) {
+  FoldedBytes left(a);
+  FoldedBytes right(b);
+  while (!left.done() && !right.done()) {
+    const unsigned char x = left.next();
+    const unsigned char y = right.next();
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (left.done() && right.done()) return 0;
+  return left.done() ? -1 : 1;
+}
+
 std::optional<std::size_t> find_last_of(std::string_view text, std::string_view chars) {
   // Most names hold no lead byte: every byte is then a character of its
   // own, and the plain search gives the same answer without the walk.

@@ -21,6 +21,24 @@ inline constexpr bool is_lead_byte(unsigned char c) {
 void lower_case_in_place(std::string& text);
 std::string lower_cased(std::string_view text);
 
+// Compares two texts as their lower_cased() copies compare (byte order),
+// without making the copies: A-Z match a-z where they stand as one-byte
+// characters, never as the second byte of a two-byte character. Negative,
+// 0 or positive.
+int compare_ignoring_case(std::string_view a, std::string_view b);
+inline bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && compare_ignoring_case(a, b) == 0;
+}
+
+// Orders texts as compare_ignoring_case does, for sets and maps of names
+// that one host takes for the same file in any case.
+struct IgnoringCaseLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    return compare_ignoring_case(a, b) < 0;
+  }
+};
+
 // Position of the last one-byte character of `text` that is one of `chars`,
 // scanning whole characters from the front, or none.
 std::optional<std::size_t> find_last_of(std::string_view text, std::string_view chars);

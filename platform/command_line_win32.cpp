@@ -6,11 +6,15 @@ namespace platform {
 
 namespace {
 
-// One argument on the command line: as it is, or, holding a blank, a tab
-// or a double quote, in double quotes with the quotes and the backslashes
-// before them escaped, so that it arrives whole.
+// Characters that make an argument go in quotes: those that would split
+// it for a program, and those that cmd would read as syntax.
+constexpr std::string_view k_quoted = " \t\"&|<>^(),;=";
+
+// One argument on the command line: as it is, or, holding one of
+// k_quoted, in double quotes with the quotes and the backslashes before
+// them escaped, so that it arrives whole.
 void append_argument(std::string& line, std::string_view arg) {
-  if (arg.find_first_of(" \t\"") == std::string_view::npos) {
+  if (arg.find_first_of(k_quoted) == std::string_view::npos) {
     line.append(arg);
     return;
   }

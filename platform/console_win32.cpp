@@ -19,6 +19,9 @@ namespace platform {
 namespace {
 
 constexpr int k_exit_on_interrupt = 1;
+constexpr unsigned char k_ctrl_c = 3;
+// Keys read ahead during a pause, kept for the polls that follow.
+constexpr std::size_t k_ahead_room = 64;
 // Output is held until this much has gathered, or until a flush.
 constexpr std::size_t k_output_chunk = 4096;
 
@@ -57,6 +60,7 @@ class HostConsole final : public Console {
   void report(std::string_view line) override;
   void enter_key_mode() override;
   std::optional<unsigned char> poll_key() override;
+  bool interrupt_typed() override;
   void wait_key() override;
   void before_child() override;
   void after_child() override;
@@ -72,6 +76,7 @@ class HostConsole final : public Console {
   void set_key_mode();
   std::optional<unsigned char> next_console_key(bool wait);
   std::optional<unsigned char> next_byte(bool wait);
+  std::optional<unsigned char> next_waiting_key();
 
   std::mutex m_output_lock;  // the control handler flushes too
   std::string m_pending;     // written, not yet flushed
@@ -85,6 +90,8 @@ class HostConsole final : public Console {
   std::atomic<bool> m_child_running{false};
   bool m_input_ended = false;         // no key can come any more
   std::deque<unsigned char> m_typed;  // bytes of a key not handed out yet
+  std::deque<unsigned char> m_ahead;  // keys read ahead during a pause
+  bool m_ctrl_c_ahead = false;        // a Ctrl-C was read ahead
 };
 
 HostConsole::HostConsole() {
@@ -199,14 +206,45 @@ std::optional<unsigned char> HostConsole::next_byte(bool wait) {
   return byte;
 }
 
-std::optional<unsigned char> HostConsole::poll_key() {
+// A key that is waiting, or none; never blocks.
+std::optional<unsigned char> HostConsole::next_waiting_key() {
   if (m_input_ended || m_keys == KeyInput::none) return std::nullopt;
   if (m_keys == KeyInput::console) return next_console_key(false);
   return next_byte(false);
 }
 
+std::optional<unsigned char> HostConsole::poll_key() {
+  if (m_ctrl_c_ahead) {
+    m_ctrl_c_ahead = false;
+    return k_ctrl_c;
+  }
+  if (!m_ahead.empty()) {
+    const unsigned char key = m_ahead.front();
+    m_ahead.pop_front();
+    return key;
+  }
+  return next_waiting_key();
+}
+
+bool HostConsole::interrupt_typed() {
+  while (!m_ctrl_c_ahead && m_ahead.size() < k_ahead_room) {
+    const std::optional<unsigned char> key = next_waiting_key();
+    if (!key) break;
+    if (*key == k_ctrl_c) {
+      m_ctrl_c_ahead = true;
+    } else {
+      m_ahead.push_back(*key);
+    }
+  }
+  return m_ctrl_c_ahead;
+}
+
 void HostConsole::wait_key() {
   flush();
+  if (m_ctrl_c_ahead || !m_ahead.empty()) {
+    poll_key();  // a key typed before the wait is the awaited key
+    return;
+  }
   if (m_input_ended || m_keys == KeyInput::none) return;
   if (m_keys == KeyInput::console) {
     next_console_key(true);

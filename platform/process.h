@@ -52,7 +52,12 @@ struct StartAttempt {
 // `failed`. A file that is not a program is never handed to a shell.
 StartAttempt start_child(const std::string& path, std::span<const std::string> args);
 
-// The system's reason for a start failure (StartAttempt::error), in words.
+// The system's name of a signal in words ("Killed" for 9); "" where the
+// host has no signals.
+std::string signal_text(int signal);
+
+// The system's reason for a start failure (StartAttempt::error), in plain
+// words: what the user can do something about.
 std::string start_error_text(int error);
 
 // The running program's real path, from its path as own_program_path gives

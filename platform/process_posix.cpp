@@ -157,6 +157,11 @@ StartAttempt start_child(const std::string& path, std::span<const std::string> a
 
 std::string start_error_text(int error) { return std::strerror(error); }
 
+std::string signal_text(int signal) {
+  const char* text = ::strsignal(signal);
+  return text ? text : "";
+}
+
 std::optional<std::string> real_program_path(const std::string& program_path) {
   char resolved[PATH_MAX];
   if (program_path.empty() || ::realpath(program_path.c_str(), resolved) == nullptr) {

@@ -33,6 +33,15 @@ bool is_not_found(DWORD error) {
          error == ERROR_INVALID_DRIVE;
 }
 
+// A command file that exists: the system would hand it to the command
+// interpreter, which the run never starts on its own. The code is one of
+// those left to applications (bit 29 set), so no system reason has it.
+constexpr DWORD k_error_command_file = 0x20000000 | 1;
+// System codes that not every set of headers names.
+constexpr DWORD k_error_virus_infected = 225;
+constexpr DWORD k_error_virus_deleted = 226;
+constexpr DWORD k_error_elevation_required = 740;
+
 // Command files are run by the command interpreter, which the run never
 // starts: they are refused like any file that is not a program.
 bool is_command_file(std::string_view path) {
@@ -92,7 +101,7 @@ StartAttempt start_child(const std::string& path, std::span<const std::string> a
   }
   if (is_command_file(path)) {
     const DWORD found = ::GetFileAttributesW(program->c_str());
-    attempt.error = found == INVALID_FILE_ATTRIBUTES ? ERROR_FILE_NOT_FOUND : ERROR_BAD_EXE_FORMAT;
+    attempt.error = found == INVALID_FILE_ATTRIBUTES ? ERROR_FILE_NOT_FOUND : k_error_command_file;
     if (found == INVALID_FILE_ATTRIBUTES) attempt.outcome = StartOutcome::not_found;
     return attempt;
   }
@@ -124,17 +133,49 @@ StartAttempt start_child(const std::string& path, std::span<const std::string> a
   return attempt;
 }
 
+// The reasons a user can act on, in plain words; never the system's own
+// texts, which hold placeholders ("%1") and follow the system's language.
 std::string start_error_text(int error) {
-  char text[256];
-  const DWORD length =
-      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
-  std::string words(text, length);
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ')) {
-    words.pop_back();
+  switch (static_cast<DWORD>(error)) {
+    case k_error_command_file:
+      return "it is a command file, not a program";
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_BAD_FORMAT:
+    case ERROR_INVALID_EXE_SIGNATURE:
+    case ERROR_CHILD_NOT_COMPLETE:
+      return "it is no program this Windows runs (a DOS or 16-bit program, or no program at all)";
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+      return "it is a program for another kind of processor";
+    case ERROR_EXE_MARKED_INVALID:
+      return "the program is marked as damaged";
+    case ERROR_ACCESS_DENIED:
+      return "access is denied (a directory, a file without the right to run it, or one "
+             "that another program holds)";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "another program holds the file";
+    case k_error_elevation_required:
+      return "the program asks to run as administrator";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_COMMITMENT_LIMIT:
+      return "not enough memory";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "the name is too long";
+    case ERROR_NO_UNICODE_TRANSLATION:
+      return "the name or an argument holds bytes that are no Shift-JIS text";
+    case k_error_virus_infected:
+    case k_error_virus_deleted:
+      return "the virus scanner blocked it";
+    case ERROR_INVALID_PARAMETER:
+      return "the system refused its command line";
+    default:
+      return "Windows error " + std::to_string(error);
   }
-  return words.empty() ? "error " + std::to_string(error) : words;
 }
+
+// No program here ends by a signal (ChildProcess::wait never says so).
+std::string signal_text(int) { return {}; }
 
 // The system reports the program's own path with links resolved already.
 std::optional<std::string> real_program_path(const std::string& program_path) {

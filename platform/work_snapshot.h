@@ -54,6 +54,9 @@ class WorkFiles {
   // What ends the directory part of a path besides "/", which every host
   // takes for a separator ("\" and a drive's ":" on Windows).
   virtual std::string_view directory_separators() const { return ""; }
+  // Whether names that differ only in the case of their letters name one
+  // file here (Windows).
+  virtual bool names_fold_case() const { return false; }
 };
 
 // The host's file system; one instance serves the whole process.

@@ -71,6 +71,7 @@ class Win32WorkFiles final : public WorkFiles {
   }
 
   std::string_view directory_separators() const override { return "\\:"; }
+  bool names_fold_case() const override { return true; }
 };
 
 }  // namespace

@@ -51,7 +51,7 @@ int check_ray_file(std::string_view typed, RayFiles& files, Console& console) {
 }  // namespace
 
 int run_qorvet(std::span<const char* const> args, RayFiles& files, Console& console) {
-  if (const std::optional<std::string_view> text = info_text(args)) {
+  if (const std::optional<std::string> text = info_text(args)) {
     console.write(*text);
     return k_exit_info;
   }

@@ -9,6 +9,7 @@
 #include "qorvet/messages.h"
 #include "qorvet/testing/fakes.h"
 #include "qorvet/testing/ray_files.h"
+#include "qorvet/usage_text.h"
 #include "tests/support/failing_allocator.h"
 
 namespace qorvet {
@@ -297,6 +298,18 @@ TEST(RunQorvet, HelpAndVersion) {
     EXPECT_EQ(r.opened, c.opened) << c.args[0];
     EXPECT_EQ(r.status, 1) << c.args[0];
   }
+}
+
+// The --help text of each host shows how its users reach a file named
+// "--help" and where the manual is.
+TEST(RunQorvet, HelpShowsTheFormsOfTheHost) {
+  const std::vector<const char*> args = {"qorvet", "--help"};
+  const std::string posix = info_text(args, platform::k_posix_help_forms).value_or("");
+  const std::string windows = info_text(args, platform::k_windows_help_forms).value_or("");
+  EXPECT_NE(posix.find("reachable as ./--help."), std::string::npos) << posix;
+  EXPECT_NE(windows.find("reachable as .\\--help."), std::string::npos) << windows;
+  EXPECT_EQ(posix.substr(posix.rfind("See ")), "See the manual page qorvet(1).\n");
+  EXPECT_EQ(windows.substr(windows.rfind("See ")), "See README.TXT beside qorvet.exe.\n");
 }
 
 // A file that does not open: the message on standard output, and the

@@ -1,6 +1,9 @@
 #include "qorvet/usage_text.h"
 
 #include <cstring>
+#include <string>
+
+#include "platform/help_forms.h"
 
 namespace qorvet {
 
@@ -14,21 +17,23 @@ constexpr std::string_view k_usage =
     "\n"
     "Lists the command records of a ray file as F: commands (F:Name(operands);).\n"
     "A name without an extension gets \".ray\". qorvet reads no configuration.\n"
-    "A file named --help is reachable as ./--help.\n"
+    "A file named --help is reachable as .{/}--help.\n"
     "\n"
     "Exit status:\n"
     "  0   every record was listed; also the usage line (no file name), --help,\n"
     "      --version\n"
     "  1   the file does not open, memory ran out, or the file is cut short\n"
-    "\n"
-    "See the manual page qorvet(1).\n";
+    "\n";
 
 }  // namespace
 
-std::optional<std::string_view> info_text(std::span<const char* const> args) {
+std::optional<std::string> info_text(std::span<const char* const> args,
+                                     const platform::HelpForms& forms) {
   if (args.size() != 2 || args[1] == nullptr) return std::nullopt;
-  if (std::strcmp(args[1], "--help") == 0) return k_usage;
-  if (std::strcmp(args[1], "--version") == 0) return k_version;
+  if (std::strcmp(args[1], "--help") == 0) {
+    return platform::with_forms(k_usage, forms) + platform::manual_line("qorvet", forms);
+  }
+  if (std::strcmp(args[1], "--version") == 0) return std::string(k_version);
   return std::nullopt;
 }
 

@@ -74,9 +74,13 @@ FileList read_archive_members(const FileEntry& archive, const std::optional<std:
       members = list_members(*file);
     }
     if (const auto name = guard.first_on_protected(members)) {
+      // The members are listed as those of any archive that could be read,
+      // but nothing of it was extracted: none gets a command, and the
+      // archive stays.
       set_status_bit(status, RS_TOOL_FAILED);
       console.report(report::refused("lha", *name));
-      return {};
+      for (FileEntry& member : members) member.withheld = true;
+      return members;
     }
     if (extract_all(archive, members, work_dir, runner, status, guard, console) &&
         !guard.is_protected(path)) {

@@ -28,7 +28,8 @@ bool run_archiver(const FileEntry& archive, const std::optional<std::string>& wo
 // Lists one archive's file members in archive order, then extracts it. An
 // archive that cannot be opened sets RS_OPEN_FAILED and gives no member;
 // lha is not started for it. A member whose path is a protected file keeps
-// lha from starting: RS_TOOL_FAILED, reported, no member. A failed lha or a
+// lha from starting: RS_TOOL_FAILED, reported, the archive kept, and the
+// members listed all the same, each marked withheld. A failed lha or a
 // member it did not write sets RS_TOOL_FAILED and keeps the archive (each
 // reported). Memory running out sets RS_NO_MEMORY and gives no member; the
 // archive stays.

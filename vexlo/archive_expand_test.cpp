@@ -189,9 +189,15 @@ TEST_F(ArchiveExpand, AMemberOnAProtectedFileKeepsTheArchiverFromStarting) {
   guard.take_snapshot();
   put_archive("A.LZH", {"ONE.TXT", "sub\\PROG.CFG"});
   guard.note_restored();
-  const FileList members =
-      read_archive_members(FileEntry{"A.LZH"}, work(), m_runner, m_status, guard, m_console);
-  EXPECT_TRUE(members.empty());
+  // The members take the archive's place as those of any archive that
+  // could be read, but none of them is this run's: none gets a command.
+  FileList files = list_of({"x.txt", "A.LZH"});
+  EXPECT_EQ(expand_archives(files, 2, work(), m_runner, m_console, m_status, guard), 3u);
+  EXPECT_EQ(names_of(files), (std::vector<std::string>{"x.txt", "ONE.TXT", "sub\\PROG.CFG"}));
+  for (const FileEntry& entry : files) {
+    EXPECT_EQ(entry.withheld, entry.name != "x.txt") << entry.name;
+  }
+  EXPECT_EQ(m_console.output, "") << "the archive's members could be read";
   EXPECT_TRUE(m_runner.calls.empty());
   EXPECT_EQ(m_status, k_initial_run_status | RS_TOOL_FAILED);
   EXPECT_TRUE(exists("A.LZH"));

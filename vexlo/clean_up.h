@@ -12,8 +12,8 @@ namespace vexlo {
 
 // Deletes, for every entry due for deletion whose file this run restored, the work directory
 // followed by the entry's base name. Entries whose name names no file, and entries whose command
-// never ran, are left alone, and so are the files of `kept` (the log, the configuration, the
-// program itself), whatever a carried name says. A deletion that fails is silent.
+// never ran, are left alone, and so are the files of `kept` (the protected files, see
+// protected_files.h), whatever a carried name says. A deletion that fails is silent.
 void clean_up_files(const FileList& files, const std::optional<std::string>& work_dir,
                     const std::vector<std::string>& kept = {});
 

@@ -48,11 +48,18 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
 namespace {
 
 // After extraction: every entry learns whether its file was restored in
-// this run. Archive members were judged when their archiver ran.
+// this run (on a host that takes names in any case, under the name the
+// file has there); the members of an archive that lha was refused for
+// never are. Archive members were reported when their archiver ran (or
+// was refused).
 void mark_restored(FileList& files, WorkGuard& guard, platform::Console& console,
                    RunStatus& status) {
   if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
-  for (FileEntry& entry : files) entry.restored = guard.restored(entry.name);
+  try {
+    for (FileEntry& entry : files) take_restored_file(entry, guard, false);
+  } catch (const std::bad_alloc&) {
+    set_status_bit(status, RS_NO_MEMORY);
+  }
   std::vector<std::string> lines;
   for (const FileEntry& entry : files) {
     if (entry.restored || !names::names_a_file(entry.name) || entry.origin != EntryOrigin::log)

@@ -20,8 +20,10 @@ int main(int argc, char** argv) {
   platform::SystemClock clock;
   const std::vector<std::string> args = platform::program_arguments(argc, argv);
   std::string program_path = platform::own_program_path(args.empty() ? nullptr : args[0].c_str());
-  vexlo::HostProgramRunner runner(*console, vexlo::find_own_programs_dir(program_path));
+  std::string own_dir = vexlo::find_own_programs_dir(program_path);
+  vexlo::HostProgramRunner runner(*console, own_dir);
   vexlo::Host host{*console, runner, clock, std::move(program_path)};
+  host.own_programs_dir = std::move(own_dir);
   // --help and --version answer before anything of a run happens.
   if (const auto text =
           vexlo::info_text(args, names::replace_extension(host.program_path, "cfg"))) {

@@ -155,5 +155,34 @@ TEST_F(ProcessPosixTest, ReplaceModeEndsWithTheStatusOfAProgramEndedBySignal) {
   }
 }
 
+// A program ended by a signal gets a line that names it and the signal;
+// one that exits, whatever its code, gets none.
+TEST_F(ProcessPosixTest, RunnerTellsAProgramEndedByASignal) {
+  const std::string bin = (m_dir / "bin").string();
+  program("bin/show");
+  program("own/ish");
+  test_support::set_environment("PATH", bin);
+  struct Case {
+    Strings argv;
+    bool own_program;
+    Strings reports;
+  } cases[] = {
+      {{"ish", "signal=9"}, true, {"ish was ended by signal 9 (Killed)"}},
+      {{"show", "signal=15"}, false, {"show was ended by signal 15 (Terminated)"}},
+      {{"show", "exit=137"}, false, {}},
+  };
+  for (const Case& c : cases) {
+    testing::FakeConsole console;
+    HostProgramRunner runner(console, (m_dir / "own/").string());
+    if (c.own_program) {
+      runner.run_own(c.argv);
+    } else {
+      runner.run(RunMode::wait, c.argv);
+    }
+    EXPECT_EQ(console.reports, c.reports) << c.argv[1];
+    EXPECT_EQ(console.output, "") << c.argv[1];
+  }
+}
+
 }  // namespace
 }  // namespace vexlo

@@ -20,6 +20,17 @@ std::string not_restored(std::string_view name) {
   return joined({name, " was not restored by this run: listed, but not opened and not deleted"});
 }
 
+std::string ambiguous(std::string_view name) {
+  return joined({name,
+                 " fits more than one file restored by this run (their names differ only in "
+                 "case): listed, but not opened and not deleted"});
+}
+
+std::string list_dropped(std::string_view earlier, std::string_view later, bool restored) {
+  return joined({"the list of ", earlier, " is not used: the instruction file ", later,
+                 " after it ", restored ? "did not open" : "was not restored by this run"});
+}
+
 std::string left_out(std::string_view member, std::string_view archive) {
   return joined({"lha did not extract ", member, " from ", archive});
 }
@@ -30,7 +41,8 @@ std::string archive_kept(std::string_view archive) {
 
 std::string refused(std::string_view program, std::string_view name) {
   return joined({program, " not started: ", name,
-                 " would replace the log, the configuration file or vexlo itself"});
+                 " would replace the log, the configuration file, or vexlo or one of its programs "
+                 "(ish, lha, qorvet)"});
 }
 
 }  // namespace vexlo::report

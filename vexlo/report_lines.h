@@ -10,10 +10,17 @@ namespace vexlo::report {
 
 std::string log_not_opened(std::string_view log);
 std::string not_restored(std::string_view name);
+// An instruction file's name that fits several restored files, which
+// differ only in the case of their letters.
+std::string ambiguous(std::string_view name);
+// The list of the instruction file `earlier` was dropped because the one
+// after it, `later`, could not be read (`restored`: it was this run's but
+// did not open).
+std::string list_dropped(std::string_view earlier, std::string_view later, bool restored);
 std::string left_out(std::string_view member, std::string_view archive);
 std::string archive_kept(std::string_view archive);
 // `program` ("ish" or "lha") was not started because `name` would land on
-// the log, the configuration or the program itself.
+// a protected file (see protected_files.h).
 std::string refused(std::string_view program, std::string_view name);
 
 }  // namespace vexlo::report

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/path_rules.h"
 #include "platform/process.h"
+#include "vexlo/command_hints.h"
 
 namespace vexlo {
 
@@ -90,15 +91,45 @@ std::optional<std::string> refusal(std::span<const std::string> argv) {
   return std::nullopt;
 }
 
-// The line for a program that the search did not find.
+// The line for a program that the search did not find, with the advice for
+// a command of the host's command interpreter.
 std::string not_found_line(std::string_view name, std::string_view own_dir, bool bare) {
   std::string line = "cannot find the program \"" + std::string(name) + "\"";
   if (!bare) return line;
   if (!own_dir.empty()) line += " in " + std::string(own_dir) + " nor";
-  return line + " in the directories of PATH (absolute entries only)";
+  line += " in the directories of PATH (absolute entries only)";
+  if (const std::optional<std::string> advice =
+          own_command_advice(name, host_command_interpreter())) {
+    line += "; " + *advice;
+  }
+  return line;
+}
+
+// The line for a file that was found but did not start, with the advice
+// for a command file of the host's command interpreter.
+std::string start_failed_line(const std::string& path, int error) {
+  std::string line = "cannot start " + path + ": " + platform::start_error_text(error);
+  if (const std::optional<std::string> advice = script_advice(path, host_command_interpreter())) {
+    line += "; " + *advice;
+  }
+  return line;
 }
 
 }  // namespace
+
+std::optional<int> ending_signal(int result) {
+  if (result < 0 || (result >> 8) != 1) return std::nullopt;
+  const int code = result & 0xFF;
+  // 255 is the code of an end that could not be told.
+  if (code <= 128 || code == 0xFF) return std::nullopt;
+  return code - 128;
+}
+
+std::string ended_by_signal_line(std::string_view name, int signal, std::string_view signal_name) {
+  std::string line = std::string(name) + " was ended by signal " + std::to_string(signal);
+  if (!signal_name.empty()) line += " (" + std::string(signal_name) + ")";
+  return line;
+}
 
 std::optional<std::string> build_command_tail(std::span<const std::string> argv) {
   std::string tail = joined_tail(argv);
@@ -241,7 +272,7 @@ int HostProgramRunner::start(RunMode mode, std::span<const std::string> argv, bo
     if (found.outcome == platform::StartOutcome::not_found) {
       m_console.report(not_found_line(argv[0], own_dir, !has_directory_part(argv[0])));
     } else if (found.outcome == platform::StartOutcome::failed) {
-      m_console.report("cannot start " + found.path + ": " + platform::start_error_text(error));
+      m_console.report(start_failed_line(found.path, error));
     }
   } catch (const std::bad_alloc&) {
     // Out of memory: nothing more is tried. A started program ends the
@@ -251,6 +282,13 @@ int HostProgramRunner::start(RunMode mode, std::span<const std::string> argv, bo
   }
   const int result = child ? child->wait() : k_not_started;
   if (handed_over) m_console.after_child();
+  if (const std::optional<int> signal = ending_signal(result)) {
+    try {
+      m_console.report(ended_by_signal_line(argv[0], *signal, platform::signal_text(*signal)));
+    } catch (const std::bad_alloc&) {
+      // The result tells the run all the same.
+    }
+  }
 
   if (mode == RunMode::replace) {
     if (found.outcome == platform::StartOutcome::started) m_console.exit(result & 0xFF);

@@ -38,6 +38,15 @@ std::optional<std::string> build_command_tail(std::span<const std::string> argv)
 // carried name can never add arguments to a command.
 std::vector<std::string> child_arguments(std::span<const std::string> argv);
 
+// The signal that ended a program, from its 16-bit result (1 in the high
+// byte and 128 + the signal number in the low byte); none for a program
+// that exited, one whose end is unknown, and one that never started.
+std::optional<int> ending_signal(int result);
+
+// The line for standard error about a program `name` ended by `signal`,
+// with the system's name of the signal when it has one.
+std::string ended_by_signal_line(std::string_view name, int signal, std::string_view signal_name);
+
 // Tries `path`; the probe of a real run starts the program there.
 using StartProbe = std::function<platform::StartOutcome(const std::string& path)>;
 
@@ -89,7 +98,8 @@ class ProgramRunner {
   virtual ~ProgramRunner() = default;
   // Runs argv[0] with the arguments after it. Returns the exit code in the
   // low 8 bits and how it ended in the high 8 bits (1: ended by a signal,
-  // with 128 + the signal number as the code), or k_not_started. In replace
+  // with 128 + the signal number as the code), or k_not_started. The host's
+  // runner tells a program ended by a signal on standard error. In replace
   // mode a program that ran ends the process with its exit code, and so does
   // a name with a directory part that exists but cannot be started (255).
   // Running out of memory before the start gives k_not_started.

@@ -443,6 +443,21 @@ TEST(OwnProgramsDir, IsLibexecBesideTheProgramsDirectory) {
 
 // Runs that end before anything could start. The program named is real, so
 // a check that let the run through would be seen in the result.
+TEST(EndingSignal, OnlyAProgramEndedByASignalHasOne) {
+  struct Case {
+    int result;
+    std::optional<int> signal;
+  } cases[] = {
+      {0x100 | (128 + 9), 9},      {0x100 | (128 + 15), 15},      {0x100 | (128 + 1), 1},
+      {128 + 9, std::nullopt},  // exit code 137: a program's own choice
+      {0x1FF, std::nullopt},    // an end that could not be told
+      {0x100 | 128, std::nullopt}, {k_not_started, std::nullopt}, {0, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ending_signal(c.result), c.signal) << c.result;
+  EXPECT_EQ(ended_by_signal_line("ish", 9, "Killed"), "ish was ended by signal 9 (Killed)");
+  EXPECT_EQ(ended_by_signal_line("show", 40, ""), "show was ended by signal 40");
+}
+
 TEST(HostProgramRunner, StartsNothingWhenTheRunIsRefused) {
   struct Case {
     const char* what;

@@ -4,16 +4,18 @@
 #include <optional>
 #include <vector>
 
+#include "names/paths.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/path_rules.h"
 #include "vexlo/clean_up.h"
 #include "vexlo/command_select.h"
 #include "vexlo/configuration.h"
 #include "vexlo/instruction_file.h"
 #include "vexlo/log_scan.h"
 #include "vexlo/messages.h"
-#include "names/paths.h"
 #include "vexlo/pause_timer.h"
-#include "platform/console.h"
-#include "platform/files.h"
+#include "vexlo/protected_files.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/run_program.h"
 #include "vexlo/work_guard.h"
@@ -52,31 +54,51 @@ void hit_any_key(platform::Console& console) {
   console.wait_key();  // Ctrl-C here is an ordinary key
 }
 
+// Only an instruction file that this run restored is read: one that was
+// not (left from an earlier run, or not delivered) counts as one that
+// cannot be opened, so it takes no part and empties the list of an earlier
+// one, as a missing one does.
 void read_instruction_files(Run& run) {
+  std::string_view list_from;  // the instruction file whose list stands
   for (const FileEntry& entry : run.file_list) {
-    if (names::extension_begins_with(entry.name, "vxl")) {
-      read_instruction_file(entry, run.work_dir, run.replacement_list, run.status);
+    if (!names::extension_begins_with(entry.name, "vxl")) continue;
+    const bool had_list = !run.replacement_list.empty();
+    if (!entry.restored) {
+      set_status_bit(run.status, RS_OPEN_FAILED);
+      run.replacement_list.clear();
+    } else if (read_instruction_file(entry, run.work_dir, run.replacement_list, run.status) > 0) {
+      list_from = entry.name;
+    }
+    if (had_list && run.replacement_list.empty()) {
+      try {
+        run.console().report(report::list_dropped(list_from, entry.name, entry.restored));
+      } catch (const std::bad_alloc&) {
+        set_status_bit(run.status, RS_NO_MEMORY);
+      }
     }
   }
 }
 
-// An instruction file names files of the work directory; only those that
-// this run restored are acted on, so a log cannot make the run open and
-// delete a file that was there before.
+// An instruction file names files of the work directory in any case, as
+// DOS takes them; only those that this run restored are acted on, so a log
+// cannot make the run open and delete a file that was there before. A name
+// that fits one restored file takes that file's name; a name that fits
+// none is a file the run did not deliver.
 void adopt_instructions(Run& run) {
   if (run.replacement_list.empty()) return;
   run.file_list = std::move(run.replacement_list);
   run.replacement_list.clear();
-  for (FileEntry& entry : run.file_list) {
-    entry.origin = EntryOrigin::instructions;
-    entry.restored = run.guard.restored(entry.name);
-  }
   try {
-    for (const FileEntry& entry : run.file_list) {
-      if (!entry.restored && names::names_a_file(entry.name)) {
-        run.console().report(report::not_restored(entry.name));
-      }
+    std::vector<std::string> lines;
+    for (FileEntry& entry : run.file_list) {
+      entry.origin = EntryOrigin::instructions;
+      const NameFit fit = take_restored_file(entry, run.guard, true);
+      if (fit == NameFit::one || !names::names_a_file(entry.name)) continue;
+      if (fit == NameFit::none) set_status_bit(run.status, RS_TOOL_FAILED);
+      lines.push_back(fit == NameFit::none ? report::not_restored(entry.name)
+                                           : report::ambiguous(entry.name));
     }
+    run.console().report_lines(lines);
   } catch (const std::bad_alloc&) {
     set_status_bit(run.status, RS_NO_MEMORY);
   }
@@ -120,11 +142,16 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
     return 0;
   }
   std::optional<std::string> work_dir;
-  if (args.size() == 3) work_dir = names::work_prefix(args[2], platform::is_directory(args[2]));
+  if (args.size() == 3) {
+    work_dir = names::work_prefix(args[2], platform::is_directory(args[2]),
+                                  platform::host_path_rules().directory_separator);
+  }
   const std::string configuration = names::replace_extension(host.program_path, "cfg");
-  // Whatever the log names, the log, the configuration and the program
-  // itself are never replaced or deleted.
-  const std::vector<std::string> protected_files{args[1], configuration, host.program_path};
+  // Whatever the log names, the log, the configuration, the program itself
+  // and the programs that come with it are never replaced or deleted.
+  const std::vector<std::string> protected_files =
+      protected_paths(args[1], configuration, host.program_path, host.own_programs_dir,
+                      platform::host_path_rules().directory_ends);
   Run run{host,
           work_dir,
           k_initial_run_status,

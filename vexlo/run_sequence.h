@@ -28,6 +28,9 @@ struct Host {
   std::string program_path;  // the running program's own path, for the configuration file
   platform::WorkFiles& files =
       platform::host_work_files();  // the work directory and the protected files
+  // Where the run starts ish and lha from (see own_programs_dir); empty:
+  // through PATH only. The programs there are protected files.
+  std::string own_programs_dir = {};
 };
 
 // Runs vexlo with `args` (args[0] the program as started) and returns the

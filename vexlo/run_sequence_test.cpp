@@ -6,7 +6,9 @@
 #include <fstream>
 #include <functional>
 
+#include "lzh/testing/lzh_builder.h"
 #include "platform/clock.h"
+#include "platform/path_rules.h"
 #include "tests/support/scratch_directory.h"
 #include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
@@ -207,6 +209,66 @@ TEST_F(RunSequence, InstructionFileReplacesTheListAndSwitchesRules) {
   EXPECT_TRUE(in_work("GO.VXL")) << "the instruction file is out of the run";
 }
 
+// Only an instruction file that this run restored is read. One left in
+// the work directory by an earlier run, or one the decoder did not deliver,
+// counts as one that cannot be opened: 0x40, its list takes no part, and
+// it drops the list of an instruction file before it.
+TEST_F(RunSequence, AnInstructionFileThisRunDidNotRestoreIsNeverRead) {
+  struct Case {
+    const char* what;
+    bool earlier_one;  // GO.VXL, delivered, comes first
+    std::vector<std::vector<std::string>> commands;
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"a stale one alone", false, {{"first", "A.TXT"}}, {report::not_restored("LIST.VXL")}},
+      {"a stale one after a delivered one",
+       true,
+       {{"first", "A.TXT"}},
+       {report::not_restored("LIST.VXL"), report::list_dropped("GO.VXL", "LIST.VXL", false)}},
+  };
+  for (const auto& c : cases) {
+    runner.calls.clear();
+    console.reports.clear();
+    carried_files.clear();
+    fs::remove_all(m_dir / "work");
+    fs::create_directories(m_dir / "work");
+    write("vexlo.cfg", "txt = first $FILE$\n//VXL\ntxt = second $FILE$\n");
+    // From an earlier run: a list that would hand over the user's file.
+    write("work/LIST.VXL", "MINE.TXT 5\nA.TXT 5\n");
+    write("work/MINE.TXT", "the user's");
+    std::string text = ish_header_line("A", "TXT") + "\n";
+    if (c.earlier_one) text += ish_header_line("GO", "VXL") + "\n";
+    write("log.txt", text + ish_header_line("LIST", "VXL") + "\n");
+    carried("A.TXT");
+    if (c.earlier_one) carried("GO.VXL", "A.TXT 5\n");
+    const fs::file_time_type stamp = fs::last_write_time(m_dir / "work/LIST.VXL");
+    const int status = run_with_work_dir();
+    std::vector<std::vector<std::string>> shown;
+    for (const auto& argv : commands()) {
+      shown.push_back({argv[0], fs::path(argv[1]).filename().string()});
+    }
+    EXPECT_EQ(status, RS_TOOL_FAILED | RS_OPEN_FAILED) << c.what;
+    EXPECT_EQ(shown, c.commands) << c.what << ": the first rules, on the log's own list";
+    EXPECT_EQ(console.reports, c.reports) << c.what;
+    EXPECT_TRUE(in_work("MINE.TXT")) << c.what;
+    EXPECT_EQ(fs::last_write_time(m_dir / "work/LIST.VXL"), stamp) << c.what;
+  }
+}
+
+// Instruction-file names are taken in any case, as the file system of the
+// boards did: a name that fits one restored file runs that file under its
+// name on disk; one that fits none sets 0x10 and is told.
+TEST_F(RunSequence, InstructionFileNamesFitRestoredFilesInAnyCase) {
+  write("vexlo.cfg", "??? = show $FILE$\n");
+  write("log.txt", ish_header_line("A", "TXT") + "\n" + ish_header_line("GO", "VXL") + "\n");
+  carried("A.TXT");
+  carried("GO.VXL", "a.txt 1\nsub\\A.Txt 1\nnone.txt 1\n");
+  EXPECT_EQ(run_with_work_dir(), RS_TOOL_FAILED);
+  EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", work() + "A.TXT"},
+                                                               {"show", work() + "A.TXT"}}));
+  EXPECT_EQ(console.reports, std::vector<std::string>{report::not_restored("none.txt")});
+}
+
 TEST_F(RunSequence, NoInstructionFileNoCalibration) {
   write("vexlo.cfg", "txt = show $FILE$\n");
   write("log.txt", ish_header_line("A", "TXT") + "\n");
@@ -272,15 +334,89 @@ TEST_F(RunSequence, AHeaderNameOnAProtectedFileKeepsTheDecoderFromStarting) {
   }
 }
 
+// The programs that come with vexlo are protected files too: ish, lha and
+// qorvet beside it (also under their Windows names), and the ish and lha
+// of its own directory.
+TEST_F(RunSequence, AHeaderNameOnACompanionProgramKeepsTheDecoderFromStarting) {
+  fs::create_directories(m_dir / "bin");
+  fs::create_directories(m_dir / "libexec/vexlo");
+  write("bin/vexlo.cfg", "??? = show $FILE$\n");
+  for (const char* program : {"bin/ish", "bin/lha", "bin/qorvet", "libexec/vexlo/ish",
+                              "libexec/vexlo/lha", "bin/qorvet.exe"}) {
+    write(program, std::string("program ") + program);
+  }
+  const std::string nul_padded("\0\0\0\0\0", 5);
+  struct Case {
+    const char* work;
+    std::string base, extension, name;
+  } cases[] = {
+      {"bin/", "ish" + nul_padded, std::string(3, '\0'), "ish"},
+      {"bin/", std::string("qorvet\0\0", 8), std::string(3, '\0'), "qorvet"},
+      {"bin/", "qorvet", "exe", "qorvet.exe"},
+      {"libexec/vexlo/", "lha" + nul_padded, std::string(3, '\0'), "lha"},
+      {"libexec/vexlo/", "ish" + nul_padded, std::string(3, '\0'), "ish"},
+  };
+  for (const auto& c : cases) {
+    runner.calls.clear();
+    console.reports.clear();
+    carried_files.clear();
+    write("log.txt",
+          ish_header_line("A", "TXT") + "\n" + ish_header_line(c.base, c.extension) + "\n");
+    carried("A.TXT");
+    Host host{console, runner, clock, (m_dir / "bin/vexlo").string()};
+    host.own_programs_dir = (m_dir / "libexec/vexlo").string() + "/";
+    const std::vector<std::string> args{"vexlo", log(), (m_dir / c.work).string()};
+    EXPECT_EQ(run_vexlo(args, host), RS_TOOL_FAILED | RS_NO_SUCCESS) << c.name;
+    EXPECT_TRUE(runner.calls.empty()) << c.name;
+    ASSERT_FALSE(console.reports.empty()) << c.name;
+    EXPECT_EQ(console.reports[0], report::refused("ish", c.name)) << c.name;
+  }
+  for (const char* program : {"bin/ish", "bin/lha", "bin/qorvet", "libexec/vexlo/ish",
+                              "libexec/vexlo/lha", "bin/qorvet.exe"}) {
+    std::ifstream in(m_dir / program, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              std::string("program ") + program);
+  }
+}
+
+// An archive that lha was refused for: its members take its place, but
+// none of them is this run's, so none is run or deleted (not even one
+// whose name the decoder delivered itself); the archive gets no command
+// and stays.
+TEST_F(RunSequence, AnArchiveLhaWasRefusedForKeepsItsFilesAndGetsNoCommand) {
+  write("vexlo.cfg", "??? = show $FILE$\n");  // deletes after a success
+  write("log.txt", ish_header_line("GAME", "LZH") + "\n" + ish_header_line("B", "TXT") + "\n");
+  const std::string archive =
+      lzh_build::archive({{.name = "B.TXT", .data = "b"}, {.name = "log.txt", .data = "rules"}});
+  carried("GAME.LZH", archive);
+  carried("B.TXT", "from the log");
+  const std::string log_bytes = [this] {
+    std::ifstream in(m_dir / "log.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  EXPECT_EQ(run({"vexlo", log(), m_dir.string() + "/"}), RS_TOOL_FAILED);
+  EXPECT_EQ(commands(),
+            (std::vector<std::vector<std::string>>{{"show", m_dir.string() + "/B.TXT"}}))
+      << "only the file the log carried is run";
+  EXPECT_EQ(console.reports, std::vector<std::string>{report::refused("lha", "log.txt")});
+  EXPECT_EQ(console.output, k_banner) << "the archive's members could be read";
+  EXPECT_TRUE(fs::exists(m_dir / "GAME.LZH"));
+  EXPECT_EQ(fs::file_size(m_dir / "GAME.LZH"), archive.size());
+  std::ifstream in(m_dir / "log.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), log_bytes);
+}
+
 TEST_F(RunSequence, AnExistingDirectoryWithoutItsSlashGetsOne) {
   write("vexlo.cfg", "txt = show $FILE$\n");
   write("log.txt", ish_header_line("A", "TXT") + "\n");
   carried("A.TXT");
   const std::string dir = (m_dir / "work").string();
+  // The host's own separator ("\\" on Windows).
+  const std::string with = dir + platform::host_path_rules().directory_separator;
   EXPECT_EQ(run({"vexlo", log(), dir}), 0x00);
-  EXPECT_EQ(runner.calls[0].argv, (std::vector<std::string>{"ish", log(), "/m", dir + "/", "/?",
-                                                            dir + "/", "/*", dir + "/"}));
-  EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", dir + "/A.TXT"}}));
+  EXPECT_EQ(runner.calls[0].argv,
+            (std::vector<std::string>{"ish", log(), "/m", with, "/?", with, "/*", with}));
+  EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", with + "A.TXT"}}));
 }
 
 // One line on standard error for each trouble that standard output does

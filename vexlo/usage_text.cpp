@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/help_forms.h"
+
 namespace vexlo {
 
 namespace {
@@ -9,15 +11,15 @@ namespace {
 constexpr std::string_view k_version = VEXLO_VERSION;
 
 constexpr std::string_view k_usage =
-    "usage: vexlo LOGFILE [WORKDIR/]\n"
+    "usage: vexlo LOGFILE [WORKDIR{/}]\n"
     "       vexlo --help | --version\n"
     "\n"
     "Opens the files carried in a communications log: runs ish over LOGFILE so\n"
     "that the carried files land in WORKDIR (a prefix put before each name; an\n"
-    "existing directory given without its \"/\" gets one), expands LZH archives\n"
+    "existing directory given without its \"{/}\" gets one), expands LZH archives\n"
     "with lha, and runs for every file the command that the configuration gives\n"
     "for its extension. Without WORKDIR the files are in the current directory.\n"
-    "A log named --help is reachable as ./--help.\n"
+    "A log named --help is reachable as .{/}--help.\n"
     "\n"
     "Configuration (the file beside the program, extension cfg):\n"
     "  ";
@@ -32,24 +34,25 @@ constexpr std::string_view k_statuses =
     "  bits          normal end, or Ctrl-C at a key poll; plus 0x08 when no command\n"
     "                succeeded\n"
     "  its status    a command run without waiting (option bit 2 clear)\n"
-    "  1             interrupted (SIGINT) while no command ran\n"
+    "  1             interrupted ({interrupt}) while no command ran\n"
     "Trouble bits: 0x10 ish or lha failed, 0x20 a malformed option field,\n"
     "0x40 the log, an archive or an instruction file did not open, 0x80 memory\n"
     "ran out. So 0 means at least one command succeeded and nothing went wrong.\n"
     "A reason for each trouble is written to standard error.\n"
-    "\n"
-    "See the manual page vexlo(1).\n";
+    "\n";
 
 }  // namespace
 
 std::optional<std::string> info_text(std::span<const std::string> args,
-                                     const std::string& config_path) {
+                                     const std::string& config_path,
+                                     const platform::HelpForms& forms) {
   if (args.size() != 2) return std::nullopt;
   if (args[1] == "--version") return "vexlo " + std::string(k_version) + "\n";
   if (args[1] != "--help") return std::nullopt;
-  std::string text(k_usage);
+  std::string text = platform::with_forms(k_usage, forms);
   text.append(config_path);
-  text.append(k_statuses);
+  text.append(platform::with_forms(k_statuses, forms));
+  text.append(platform::manual_line("vexlo", forms));
   return text;
 }
 

@@ -6,14 +6,17 @@
 #include <span>
 #include <string>
 
+#include "platform/help_forms.h"
+
 namespace vexlo {
 
 // The text for a command line whose only argument is "--help" (usage, where
 // the configuration is read from, the exit statuses) or "--version"; none
 // for every other command line, which is a run (a log named "--help" is
 // reachable as "./--help"). `config_path` is the configuration file this
-// program reads.
-std::optional<std::string> info_text(std::span<const std::string> args,
-                                     const std::string& config_path);
+// program reads. The text shows the forms of this host, or of `forms`.
+std::optional<std::string> info_text(
+    std::span<const std::string> args, const std::string& config_path,
+    const platform::HelpForms& forms = platform::host_help_forms());
 
 }  // namespace vexlo

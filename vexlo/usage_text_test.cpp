@@ -25,7 +25,8 @@ TEST(InfoText, OnlyTheOptionAloneAsksForAText) {
     EXPECT_FALSE(info_text(args, "/opt/vexlo.cfg").has_value()) << args.back();
   }
   const std::vector<std::string> help = {"vexlo", "--help"};
-  const std::optional<std::string> text = info_text(help, "/opt/bin/vexlo.cfg");
+  const std::optional<std::string> text =
+      info_text(help, "/opt/bin/vexlo.cfg", platform::k_posix_help_forms);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->rfind("usage: vexlo LOGFILE [WORKDIR/]\n", 0), 0u);
   EXPECT_NE(text->find("\n  /opt/bin/vexlo.cfg\n"), std::string::npos) << *text;
@@ -34,6 +35,37 @@ TEST(InfoText, OnlyTheOptionAloneAsksForAText) {
   }
   const std::vector<std::string> version = {"vexlo", "--version"};
   EXPECT_EQ(info_text(version, "x").value_or("").rfind("vexlo 1.", 0), 0u);
+}
+
+// Each host's text shows the forms its users type and meet, and no other.
+TEST(InfoText, ShowsTheFormsOfTheHost) {
+  const std::vector<std::string> help = {"vexlo", "--help"};
+  const struct {
+    const char* host;
+    platform::HelpForms forms;
+    std::vector<std::string> shown;
+    std::vector<std::string> not_shown;
+  } cases[] = {
+      {"posix",
+       platform::k_posix_help_forms,
+       {"[WORKDIR/]", "without its \"/\" gets one", "as ./--help.", "(SIGINT)",
+        "See the manual page vexlo(1).\n"},
+       {"WORKDIR\\", ".\\--help", "README", "Ctrl-Break", "{"}},
+      {"windows",
+       platform::k_windows_help_forms,
+       {"[WORKDIR\\]", "without its \"\\\" gets one", "as .\\--help.", "(Ctrl-C or Ctrl-Break)",
+        "See README.TXT beside vexlo.exe.\n"},
+       {"WORKDIR/", "./--help", "vexlo(1)", "SIGINT", "{"}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = info_text(help, "C:\\vexlo\\vexlo.cfg", c.forms).value_or("");
+    for (const std::string& part : c.shown) {
+      EXPECT_NE(text.find(part), std::string::npos) << c.host << ": " << part << "\n" << text;
+    }
+    for (const std::string& part : c.not_shown) {
+      EXPECT_EQ(text.find(part), std::string::npos) << c.host << ": " << part << "\n" << text;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "vexlo/work_guard.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "names/paths.h"
@@ -24,11 +25,32 @@ WorkPlace work_place(const std::optional<std::string>& work_dir, std::string_vie
   return {work_dir->substr(0, *separator + 1), work_dir->substr(*separator + 1)};
 }
 
+void NameSet::clear() {
+  m_exact.clear();
+  m_any_case.clear();
+}
+
+void NameSet::insert(const std::string& name) {
+  if (m_exact.insert(name).second) m_any_case.insert(name);
+}
+
+NameMatch NameSet::find(std::string_view name, bool any_case) const {
+  if (const auto exact = m_exact.find(name); exact != m_exact.end()) {
+    return {NameFit::one, *exact};
+  }
+  if (!any_case) return {};
+  const auto [first, last] = m_any_case.equal_range(name);
+  if (first == last) return {};
+  if (std::next(first) != last) return {NameFit::several, {}};
+  return {NameFit::one, *first};
+}
+
 WorkGuard::WorkGuard(platform::WorkFiles& files, const std::optional<std::string>& work_dir,
                      const std::vector<std::string>& protected_paths)
     : m_files(files),
       m_work_dir(work_dir),
-      m_place(work_place(work_dir, files.directory_separators())) {
+      m_place(work_place(work_dir, files.directory_separators())),
+      m_any_case(files.names_fold_case()) {
   for (const std::string& path : protected_paths) {
     if (auto identity = m_files.identity(path)) m_protected.push_back(*identity);
   }
@@ -46,16 +68,21 @@ bool WorkGuard::take_snapshot() {
 
 bool WorkGuard::note_restored() {
   try {
-    if (!m_failed) m_restored.merge(entry_names(changed_files(m_snapshot, listing())));
+    if (!m_failed) {
+      for (const std::string& name : changed_files(m_snapshot, listing())) {
+        if (const auto entry_name = without_prefix(name))
+          m_restored.insert(std::string(*entry_name));
+      }
+    }
   } catch (const std::bad_alloc&) {
     m_failed = true;
   }
   return !m_failed;
 }
 
-bool WorkGuard::restored(std::string_view name) const {
-  return !m_failed && names::names_a_file(name) &&
-         m_restored.find(names::base_name(name)) != m_restored.end();
+NameMatch WorkGuard::find_restored(std::string_view name, bool any_case) const {
+  if (m_failed || !names::names_a_file(name)) return {};
+  return m_restored.find(names::base_name(name), any_case || m_any_case);
 }
 
 platform::DirectoryListing WorkGuard::listing() {
@@ -65,11 +92,14 @@ platform::DirectoryListing WorkGuard::listing() {
 std::vector<std::string> WorkGuard::not_written(const FileList& names,
                                                 const platform::DirectoryListing& before,
                                                 const platform::DirectoryListing& after) const {
-  const auto changed = entry_names(changed_files(before, after));
+  NameSet changed;
+  for (const std::string& name : changed_files(before, after)) {
+    if (const auto entry_name = without_prefix(name)) changed.insert(std::string(*entry_name));
+  }
   std::vector<std::string> missing;
   for (const FileEntry& entry : names) {
     if (names::names_a_file(entry.name) &&
-        changed.find(names::base_name(entry.name)) == changed.end()) {
+        changed.find(names::base_name(entry.name), m_any_case).fit == NameFit::none) {
       missing.push_back(entry.name);
     }
   }
@@ -98,14 +128,22 @@ std::optional<std::string> WorkGuard::first_on_protected(const FileList& names) 
   return std::nullopt;
 }
 
-std::set<std::string, std::less<>> WorkGuard::entry_names(
-    const std::set<std::string>& changed) const {
-  std::set<std::string, std::less<>> names;
-  for (const std::string& name : changed) {
-    if (name.starts_with(m_place.name_prefix))
-      names.insert(name.substr(m_place.name_prefix.size()));
-  }
-  return names;
+std::optional<std::string_view> WorkGuard::without_prefix(std::string_view name) const {
+  const std::string_view prefix = m_place.name_prefix;
+  if (name.size() < prefix.size()) return std::nullopt;
+  const std::string_view head = name.substr(0, prefix.size());
+  if (m_any_case ? !names::equal_ignoring_case(head, prefix) : head != prefix) return std::nullopt;
+  return name.substr(prefix.size());
+}
+
+NameFit take_restored_file(FileEntry& entry, const WorkGuard& guard, bool any_case) {
+  entry.restored = false;
+  if (entry.withheld) return NameFit::none;
+  const NameMatch match = guard.find_restored(entry.name, any_case);
+  if (match.fit != NameFit::one) return match.fit;
+  if (match.name != names::base_name(entry.name)) entry.name = std::string(match.name);
+  entry.restored = true;
+  return NameFit::one;
 }
 
 }  // namespace vexlo

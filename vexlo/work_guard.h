@@ -3,9 +3,9 @@
 // only on files that its own decoder or archiver put in place: a snapshot
 // of the work directory's regular files is taken before extraction, and a
 // file is restored in this run when it is new or changed since then. And
-// no program started for extraction may land a file on the log, the
-// configuration or the program itself (the protected files, told by device
-// and inode).
+// no program started for extraction may land a file on a protected file
+// (the log, the configuration, vexlo and the programs that come with it,
+// see protected_files.h; told by device and inode).
 
 #include <optional>
 #include <set>
@@ -13,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vexlo/file_entry.h"
+#include "names/sjis.h"
 #include "platform/work_snapshot.h"
+#include "vexlo/file_entry.h"
 
 namespace vexlo {
 
@@ -33,6 +34,31 @@ struct WorkPlace {
 };
 WorkPlace work_place(const std::optional<std::string>& work_dir, std::string_view separators = "");
 
+// How many of a set of file names one name fits.
+enum class NameFit { none, one, several };
+
+struct NameMatch {
+  NameFit fit = NameFit::none;
+  // The name that fits, as the set holds it, when one does; valid while the
+  // set is not changed.
+  std::string_view name;
+};
+
+// File names of the work directory, looked up by their exact bytes or
+// without regard to the case of their one-byte letters.
+class NameSet {
+ public:
+  void clear();
+  void insert(const std::string& name);
+  // The name itself when the set holds it; otherwise, with `any_case`, the
+  // one name that differs from it only in case (several: NameFit::several).
+  NameMatch find(std::string_view name, bool any_case) const;
+
+ private:
+  std::set<std::string, std::less<>> m_exact;
+  std::multiset<std::string, names::IgnoringCaseLess> m_any_case;
+};
+
 class WorkGuard {
  public:
   // Remembers which files `protected_paths` name now (paths that name
@@ -48,10 +74,15 @@ class WorkGuard {
   // was read and deleted too). False when memory ran out: from then on no
   // file counts as restored.
   bool note_restored();
-  // Whether the file of entry name `name` (its base name in the work
-  // directory) was restored in this run; false for a name that names no
-  // file. Allocates nothing.
-  bool restored(std::string_view name) const;
+  // The file restored in this run that entry name `name` (its base name in
+  // the work directory) names: the one of that very name; else, with
+  // `any_case` or on a host that takes names in any case, the one whose
+  // name differs only in the case of its one-byte letters. Its name is
+  // given as it is on disk, the prefix's text left off (valid until the
+  // next snapshot). None for a name that names no file. Allocates nothing.
+  NameMatch find_restored(std::string_view name, bool any_case = false) const;
+  // Whether find_restored finds one file for `name`.
+  bool restored(std::string_view name) const { return find_restored(name).fit == NameFit::one; }
 
   // The regular files of the work directory as they stand now, and the
   // entry names among `names` whose file is not new or changed in `after`
@@ -69,17 +100,26 @@ class WorkGuard {
   std::optional<std::string> first_on_protected(const FileList& names);
 
  private:
-  // The names among `changed` that entries can name: those that begin with
-  // the prefix's text, without it.
-  std::set<std::string, std::less<>> entry_names(const std::set<std::string>& changed) const;
+  // The entry name of the work-directory file `name`: the text after the
+  // prefix's, or none when it does not begin with that (in any case where
+  // the host takes names so).
+  std::optional<std::string_view> without_prefix(std::string_view name) const;
 
   platform::WorkFiles& m_files;
   std::optional<std::string> m_work_dir;
   WorkPlace m_place;
+  bool m_any_case;  // the host takes names in any case
   std::vector<platform::FileIdentity> m_protected;
   platform::DirectoryListing m_snapshot;
-  std::set<std::string, std::less<>> m_restored;  // base names, the prefix's text left off
+  NameSet m_restored;  // base names, the prefix's text left off
   bool m_failed = false;
 };
+
+// Marks `entry` restored when the guard finds one file restored in this
+// run for its name (find_restored, with `any_case`); a withheld entry never
+// is. When that file's name differs from the entry's base name (in case),
+// the entry takes the file's name. Returns how many files fit. May throw
+// std::bad_alloc while renaming.
+NameFit take_restored_file(FileEntry& entry, const WorkGuard& guard, bool any_case);
 
 }  // namespace vexlo

@@ -8,6 +8,7 @@ namespace {
 // A file system held in memory: listings by directory, identities by path.
 class FakeWorkFiles final : public platform::WorkFiles {
  public:
+  bool fold_case = false;
   std::map<std::string, platform::DirectoryListing> directories;
   std::map<std::string, platform::FileIdentity> identities;
   std::vector<std::string> listed;  // directories asked for, in order
@@ -21,6 +22,7 @@ class FakeWorkFiles final : public platform::WorkFiles {
     if (it == identities.end()) return std::nullopt;
     return it->second;
   }
+  bool names_fold_case() const override { return fold_case; }
 };
 
 platform::FileStamp stamp(unsigned long long inode, std::int64_t modified_ns = 0,
@@ -124,6 +126,75 @@ TEST(WorkGuard, ProtectedFilesAreToldByTheirIdentityUnderAnyPath) {
   FileList names;
   for (const char* name : {"..", "OTHER", "sub/CFG", "LOG.TXT"}) names.push_back(FileEntry{name});
   EXPECT_EQ(guard.first_on_protected(names), std::optional<std::string>("sub/CFG"));
+}
+
+// Names looked up without regard to case: the exact name first, then the
+// one name that differs only in its one-byte letters, as it is on disk.
+TEST(WorkGuard, NamesInAnyCaseFindTheOneRestoredFileAsItIsOnDisk) {
+  FakeWorkFiles files;
+  WorkGuard guard(files, "w/", {});
+  guard.take_snapshot();
+  files.directories["w/"] = {{"A.TXT", stamp(1)},
+                             {"Readme.Doc", stamp(2)},
+                             {"two.txt", stamp(3)},
+                             {"TWO.TXT", stamp(4)},
+                             {"\x83\x41.TXT", stamp(5)}};
+  guard.note_restored();
+  struct Case {
+    const char* name;
+    bool any_case;
+    NameFit fit;
+    std::string on_disk;
+  } cases[] = {
+      {"A.TXT", false, NameFit::one, "A.TXT"},
+      {"a.txt", false, NameFit::none, ""},
+      {"a.txt", true, NameFit::one, "A.TXT"},
+      {"sub\\a.TxT", true, NameFit::one, "A.TXT"},
+      {"README.DOC", true, NameFit::one, "Readme.Doc"},
+      {"two.txt", true, NameFit::one, "two.txt"},
+      {"Two.Txt", true, NameFit::several, ""},
+      {"\x83\x61.txt", true, NameFit::none, ""},  // a second byte is no letter
+      {"\x83\x41.txt", true, NameFit::one, "\x83\x41.TXT"},
+      {"B.TXT", true, NameFit::none, ""},
+      {"..", true, NameFit::none, ""},
+  };
+  for (const auto& c : cases) {
+    const NameMatch match = guard.find_restored(c.name, c.any_case);
+    EXPECT_EQ(match.fit, c.fit) << c.name;
+    EXPECT_EQ(match.name, c.on_disk) << c.name;
+  }
+  FileEntry entry{"sub\\readme.doc"};
+  EXPECT_EQ(take_restored_file(entry, guard, true), NameFit::one);
+  EXPECT_TRUE(entry.restored);
+  EXPECT_EQ(entry.name, "Readme.Doc") << "the entry takes the name on disk";
+  FileEntry withheld{"A.TXT"};
+  withheld.withheld = true;
+  EXPECT_EQ(take_restored_file(withheld, guard, true), NameFit::none);
+  EXPECT_FALSE(withheld.restored);
+}
+
+// Where the host takes names in any case, so does every lookup of a
+// work-directory name: the prefix's text, the restored files, the members
+// a program wrote.
+TEST(WorkGuard, AHostThatTakesNamesInAnyCaseLooksThemUpSo) {
+  FakeWorkFiles files;
+  files.fold_case = true;
+  WorkGuard guard(files, "w/x-", {});
+  guard.take_snapshot();
+  files.directories["w/"] = {{"X-QORVET.EXE", stamp(1)}, {"x-a.txt", stamp(2)}};
+  guard.note_restored();
+  EXPECT_TRUE(guard.restored("qorvet.exe"));
+  EXPECT_TRUE(guard.restored("A.TXT"));
+  EXPECT_FALSE(guard.restored("B.TXT"));
+  FileEntry entry{"a.TXT"};
+  EXPECT_EQ(take_restored_file(entry, guard, false), NameFit::one);
+  EXPECT_EQ(entry.name, "a.txt");
+
+  const platform::DirectoryListing before;
+  const platform::DirectoryListing after{{"x-ONE.TXT", stamp(1)}};
+  FileList members;
+  for (const char* name : {"one.txt", "two.txt"}) members.push_back(FileEntry{name});
+  EXPECT_EQ(guard.not_written(members, before, after), std::vector<std::string>{"two.txt"});
 }
 
 TEST(WorkGuard, WithoutAWorkDirectoryTheCurrentDirectoryIsListed) {

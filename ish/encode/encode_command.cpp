@@ -45,8 +45,7 @@ bool write_volumes(const std::string& path, std::span<const unsigned char> data,
     return false;
   }
   const std::uint32_t count = volumes_for(data.size(), *volume_size);
-  const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string directory = path.substr(0, path.size() - path_base_name(path).size());
   std::string error;
   const auto store = host.open_store(directory, error);
   if (!store) {

@@ -9,35 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "ish/codec/crc16.h"
-#include "ish/codec/jis7.h"
 #include "lzh/testing/lzh_builder.h"
+#include "tests/e2e/carried_text.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e {
 namespace {
-
-// The ISH text (jis7) of the files `names` in `dir`, as the real ish writes it.
-std::string encoded(const fs::path& dir, const std::vector<std::string>& names) {
-  std::vector<std::string> argv{bin("ish"), "-e", "jis7"};
-  argv.insert(argv.end(), names.begin(), names.end());
-  const ProcessResult r = run(argv, {dir, "", {}});
-  EXPECT_EQ(r.status, 0) << "encoding " << names.front();
-  return r.out;
-}
-
-// The lines of `text` that begin with "!": the header lines.
-std::vector<std::string> header_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    if (text[at] == '!') lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
 
 std::string archive_of(const std::vector<std::string>& names) {
   std::vector<lzh_build::Member> members;
@@ -260,24 +237,7 @@ TEST_F(Safety, ZeroBytesInTheExtensionNameTheFileIshWrites) {
     TempDir run_root;
     fs::create_directories(run_root.path() / "work");
     source("ORIGINAL.TXT", "the data\n");
-    std::string text = carry({"ORIGINAL.TXT"});
-    // Every copy of the header gets the new name fields and its check word.
-    for (const std::string& line : header_lines(text)) {
-      ish::Jis7Record record;
-      if (!ish::decode_jis7(line, record)) continue;
-      std::copy(c.base.begin(), c.base.end(), record.begin() + 12);
-      std::copy(c.extension.begin(), c.extension.end(), record.begin() + 20);
-      const std::uint16_t crc =
-          ish::crc16_stored(std::span<const unsigned char>(record.data(), 61));
-      record[61] = static_cast<unsigned char>(crc >> 8);
-      record[62] = static_cast<unsigned char>(crc & 0xFF);
-      const auto chars = ish::encode_jis7(record);
-      const std::string patched(chars.begin(), chars.end());
-      for (std::size_t at = text.find(line); at != std::string::npos;
-           at = text.find(line, at + 1)) {
-        text.replace(at, line.size(), patched);
-      }
-    }
+    const std::string text = renamed(carry({"ORIGINAL.TXT"}), c.base, c.extension);
     run_root.write("log.txt", text);
     const ProcessResult r =
         run({program, "log.txt", "work/"}, {run_root.path(), "", standins.env()});

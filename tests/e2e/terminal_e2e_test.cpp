@@ -592,7 +592,9 @@ TEST_F(Terminal, ALineWrittenBeforeASignalArrivesIsOnTheOutput) {
     configure("txt show $FILE$\n");
     root.write("log.txt", ish_header_line(k_test_base, "LZH") + "\r\n" +
                               ish_header_line("LIST", "VXL") + "\r\n");
-    root.write("work/LIST.VXL", "B.TXT 300\r\n");
+    // Delivered by this run's decoder: only such an instruction file is read.
+    const fs::path list = root.write("stage/LIST.VXL", "B.TXT 300\r\n");
+    standins.script_put("ish", {{list.string(), (root.path() / "work/LIST.VXL").string()}});
     start();
     bool calibrating = false;
     for (int tries = 0; tries < k_deadline_ms && !calibrating; ++tries) {

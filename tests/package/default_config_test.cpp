@@ -1,7 +1,8 @@
-// The configuration shipped with vexlo, read by vexlo's own reader: every
-// line is a comment or a rule that can match, no option field is bad, and
-// each kind of file gets the command and the deletion policy the file's
-// comments promise.
+// The configurations shipped with vexlo (config/vexlo.cfg for Linux,
+// packaging/windows/vexlo.cfg in the Windows zip), read by vexlo's own
+// reader: every line is a comment or a rule that can match, no option field
+// is bad, and each kind of file gets the command and the deletion policy
+// the file's comments promise.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,31 +24,37 @@ struct Shipped {
   testing::FakeConsole console;
 };
 
+constexpr const char* k_linux_program = VEXLO_SOURCE_DIR "/config/vexlo";
+constexpr const char* k_windows_program = VEXLO_SOURCE_DIR "/packaging/windows/vexlo";
+
 // read_configuration names the file after the program: config/vexlo reads
 // config/vexlo.cfg.
-void read_shipped(Shipped& shipped) {
-  shipped.counts = read_configuration(VEXLO_SOURCE_DIR "/config/vexlo", shipped.first,
-                                      shipped.second, shipped.status, shipped.console);
+void read_shipped(Shipped& shipped, const char* program = k_linux_program) {
+  shipped.counts =
+      read_configuration(program, shipped.first, shipped.second, shipped.status, shipped.console);
 }
 
 TEST(ShippedConfiguration, IsReadWholeWithoutABadLine) {
-  Shipped shipped;
-  read_shipped(shipped);
-  EXPECT_EQ(shipped.console.output, "");
-  EXPECT_EQ(shipped.status, 0);
-  EXPECT_GT(shipped.counts.first, 0u);
-  EXPECT_EQ(shipped.counts.second, 0u);
-  for (const CommandRule& rule : shipped.first) {
-    // A line feed in the pattern would be a blank or cut line: a rule that
-    // never matches.
-    EXPECT_EQ(rule.pattern.find('\n'), std::string::npos) << rule.pattern;
-    EXPECT_FALSE(rule.args.empty()) << rule.pattern << " names no program";
-    // Written out on every rule, never left to the default.
-    EXPECT_NE(rule.options, DEFAULT_OPTIONS) << rule.pattern;
+  for (const char* program : {k_linux_program, k_windows_program}) {
+    SCOPED_TRACE(program);
+    Shipped shipped;
+    read_shipped(shipped, program);
+    EXPECT_EQ(shipped.console.output, "");
+    EXPECT_EQ(shipped.status, 0);
+    EXPECT_GT(shipped.counts.first, 0u);
+    EXPECT_EQ(shipped.counts.second, 0u);
+    for (const CommandRule& rule : shipped.first) {
+      // A line feed in the pattern would be a blank or cut line: a rule that
+      // never matches.
+      EXPECT_EQ(rule.pattern.find('\n'), std::string::npos) << rule.pattern;
+      EXPECT_FALSE(rule.args.empty()) << rule.pattern << " names no program";
+      // Written out on every rule, never left to the default.
+      EXPECT_NE(rule.options, DEFAULT_OPTIONS) << rule.pattern;
+    }
+    // The catch-all comes last, so it hides no rule.
+    ASSERT_FALSE(shipped.first.empty());
+    EXPECT_EQ(shipped.first.back().pattern, "???");
   }
-  // The catch-all comes last, so it hides no rule.
-  ASSERT_FALSE(shipped.first.empty());
-  EXPECT_EQ(shipped.first.back().pattern, "???");
 }
 
 TEST(ShippedConfiguration, ShowsTextsListsTheRestAndKeepsEverything) {
@@ -82,6 +89,39 @@ TEST(ShippedConfiguration, ShowsTextsListsTheRestAndKeepsEverything) {
     EXPECT_EQ(command, c.command) << c.name;
     EXPECT_EQ(deletion_policy(entry.options), 0u) << c.name << " would be deleted";
     EXPECT_TRUE(entry.options & OPT_WAIT) << c.name;
+  }
+}
+
+// On Windows only what every Windows has, and what works in a console and
+// in a script alike: cmd's type for texts, its dir for the rest.
+TEST(ShippedConfiguration, OnWindowsTypesTextsListsTheRestAndKeepsEverything) {
+  Shipped shipped;
+  read_shipped(shipped, k_windows_program);
+  const auto via_cmd = [](const char* command, const std::string& path) {
+    return std::vector<std::string>{"cmd", "/c", command, path};
+  };
+  const struct {
+    std::string name;
+    std::vector<std::string> command;
+  } cases[] = {
+      {"README.TXT", via_cmd("type", "work\\README.TXT")},
+      {"NOTES.DOC", via_cmd("type", "work\\NOTES.DOC")},
+      {"READ.ME", via_cmd("type", "work\\READ.ME")},
+      {"FIRST.1ST", via_cmd("type", "work\\FIRST.1ST")},
+      {"DATA.BIN", via_cmd("dir", "work\\DATA.BIN")},
+      {"NOEXT", via_cmd("dir", "work\\NOEXT")},
+      {"GAME.LZH", via_cmd("dir", "work\\GAME.LZH")},
+  };
+  for (const auto& c : cases) {
+    FileEntry entry(c.name);
+    std::vector<std::string> command;
+    RunStatus status = 0;
+    EXPECT_TRUE(select_command(shipped.first, entry, std::string("work\\"), command, status))
+        << c.name;
+    EXPECT_EQ(command, c.command) << c.name;
+    EXPECT_EQ(deletion_policy(entry.options), 0u) << c.name << " would be deleted";
+    EXPECT_TRUE(entry.options & OPT_WAIT) << c.name;
+    EXPECT_FALSE(entry.options & OPT_HIT_KEY) << c.name << " would wait for a key in a script";
   }
 }
 

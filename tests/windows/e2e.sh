@@ -1,10 +1,12 @@
 #!/bin/bash
 # End-to-end scenarios of the Windows programs under wine: usage, the
 # bundled sample log with the real ish.exe and a stand-in lha.exe, a missing
-# program, a command tail over 126 characters, replace mode, a Shift-JIS
+# program, the reasons for a command of cmd, a command file and a file that
+# is no program, "cmd /c type" on awkward names, the zip's configuration,
+# a command tail over 126 characters, replace mode, a Shift-JIS
 # file name, a Shift-JIS log name on the command line and a Japanese PATH
 # directory, vexlo's own ish.exe beside it before PATH, qorvet on the ray
-# fixtures and ish on the sample vectors.
+# fixtures and ish on the sample vectors and a path with a directory part.
 #   tests/windows/e2e.sh BUILD_DIR   (wine, WINEPREFIX and a wineserver ready)
 set -u
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -40,11 +42,15 @@ setup() {
 }
 # Runs vexlo.exe in the scenario directory with keys from a pipe; sets
 # out (hex of standard output), status and calls (the recorded lines).
+# The keys come from a file: wine cannot look into a pipe of the host
+# without reading it (PeekNamedPipe answers "not supported"), so vexlo.exe
+# would take a piped input for one that has ended.
 run_vexlo() {
   local keys=$1
   shift
-  (cd "$dir" && printf "$keys" | STANDIN_DIR="$(winpath "$dir/sd")" WINEPATH="$(winpath "$pathdir")" \
-    wine "$dir/prog/vexlo.exe" "$@" > "$dir/out" 2> "$dir/err")
+  printf "$keys" > "$dir/keys"
+  (cd "$dir" && STANDIN_DIR="$(winpath "$dir/sd")" WINEPATH="$(winpath "$pathdir")" \
+    wine "$dir/prog/vexlo.exe" "$@" < "$dir/keys" > "$dir/out" 2> "$dir/err")
   status=$?
   out=$(od -An -tx1 "$dir/out" | tr -d ' \n')
   calls=$(sed "s#$(winpath "$pathdir" | sed 's/\\/\\\\/g')\\\\##" "$dir/sd/calls.log" 2>/dev/null | tr -d '\r')
@@ -57,6 +63,22 @@ opened='README.TXT 91 ok\r\nGAME.LZH 511 ok\r\n'
 setup usage 'txt = show $FILE$\r\n'
 out=$(cd "$dir" && wine "$dir/prog/vexlo.exe" </dev/null | od -An -tx1 | tr -d ' \n')
 check_eq "usage" "$(od -An -tx1 "$src/tests/windows/usage.out" | tr -d ' \n')" "$out"
+
+# --help of each program shows the Windows forms.
+for check in 'vexlo.exe|usage: vexlo LOGFILE [WORKDIR\]|reachable as .\--help.|See README.TXT beside vexlo.exe.' \
+  'qorvet.exe|reachable as .\--help.|See README.TXT beside qorvet.exe.' \
+  'ish.exe|("w\x-" writes w\x-NAME)|ended by Ctrl-C, Ctrl-Break or closing the console:'; do
+  program=${check%%|*}
+  help=$(cd "$root" && wine "$bin/$program" --help 2>&1 | tr -d '\r')
+  rest=${check#*|}
+  while [ -n "$rest" ]; do
+    part=${rest%%|*}
+    case "$help" in *"$part"*) ;; *) fail "$program --help: no \"$part\"" ;; esac
+    [ "$part" = "$rest" ] && break
+    rest=${rest#*|}
+  done
+  case "$help" in *WORKDIR/*|*./--help*|*SIGINT*) fail "$program --help: a POSIX form: $help" ;; esac
+done
 
 # The sample log: every carried file opened as its configuration says.
 sample_cfg='txt = show $FILE$\r\ndoc = show $FILE$\r\n<******--> ??? = list $FILE$\r\n'
@@ -76,6 +98,46 @@ run_vexlo '' log.txt 'work\'
 check_eq "missing: status" 0 "$((status))"
 check_eq "missing: command lines" "$(printf 'lha.exe e work\\GAME.LZH work\\\nlist.exe work\\NOTES.DOC\nlist.exe work\\DATA.BIN')" "$calls"
 check_eq "missing: text files kept" "HELLO.TXT README.TXT" "$(ls "$dir/work" | tr '\n' ' ' | sed 's/ $//')"
+
+# A command of cmd, a command file and a file that is no program: each is
+# told on standard error in plain words, with what to write instead.
+setup reasons "$(printf 'txt = type $FILE$\r\ndoc = run.bat $FILE$\r\n??? = bad.exe $FILE$\r\n')"
+printf '@echo off\r\n' > "$dir/bin/run.bat"
+printf 'not a program\r\n' > "$dir/bin/bad.exe"
+run_vexlo '' log.txt 'work\'
+check_eq "reasons: status" 8 "$((status))"
+bindir=$(winpath "$pathdir")
+check_eq "reasons: standard error" "$(printf '%s\n' \
+  'vexlo: cannot find the program "type" in the directories of PATH (absolute entries only); "type" is a command of cmd, not a program: write "cmd /c type ..." in the configuration' \
+  'vexlo: cannot find the program "type" in the directories of PATH (absolute entries only); "type" is a command of cmd, not a program: write "cmd /c type ..." in the configuration' \
+  "vexlo: cannot start $bindir\\run.bat: it is a command file, not a program; write \"cmd /c $bindir\\run.bat ...\" in the configuration to run it" \
+  "vexlo: cannot start $bindir\\bad.exe: it is no program this Windows runs (a DOS or 16-bit program, or no program at all)")" \
+  "$(grep -av 'lha\|GAME' "$dir/err" | tr -d '\r')"
+
+# What the Windows configuration writes instead: "cmd /c type" shows each
+# text, also one with a Japanese name and one whose name cmd would split
+# at its "&" if it were not quoted.
+setup via-cmd "$(printf '<******--> txt = cmd /c type $FILE$\r\n')"
+mkdir "$dir/carried"
+printf 'an ampersand\r\n' > "$dir/carried/A&B.TXT"
+(cd "$dir/carried" && wine "$bin/ish.exe" -e jis7 'A&B.TXT' > "$dir/log.txt" 2>/dev/null)
+cat "$src/tests/windows/sjis-name.ish" >> "$dir/log.txt"
+run_vexlo '' log.txt 'work\'
+check_eq "via cmd: status" 0 "$((status))"
+shown=$(tr -d '\r' < "$dir/out")
+case "$shown" in *"an ampersand"*"Shift-JIS name"*) ;; *) fail "via cmd: the texts were not shown: $shown" ;; esac
+[ -s "$dir/err" ] && fail "via cmd: standard error: $(cat "$dir/err")"
+
+# The Windows configuration of the zip on the sample log: texts are shown
+# by "cmd /c type", the rest listed by "cmd /c dir", every file is kept.
+setup shipped "$(cat "$src/packaging/windows/vexlo.cfg")"
+run_vexlo '' log.txt 'work\'
+check_eq "shipped: status" 0 "$((status))"
+shown=$(tr -d '\r' < "$dir/out")
+case "$shown" in *"vexlo sample: README.TXT"*"DATA.BIN"*) ;; *) fail "shipped: not shown: $shown" ;; esac
+check_eq "shipped: files kept" "DATA.BIN HELLO.TXT NOTES.DOC README.TXT" "$(ls "$dir/work" | tr '\n' ' ' | sed 's/ $//')"
+# (wine's own dir may add a line of its own about the volume of Z:.)
+check_eq "shipped: vexlo's reports" "" "$(grep -a '^vexlo:' "$dir/err")"
 
 # A command tail of 127 characters starts nothing; one of 126 starts.
 long=$(printf 'a%.0s' $(seq 1 109))
@@ -143,6 +205,32 @@ check_eq "hostile ish: status" 0 "$((status))"
 check_eq "hostile ish: output" "$(hex "$banner$opened")" "$out"
 case "$calls" in *ish.exe*) fail "hostile ish: the ish.exe on PATH ran: $calls" ;; esac
 
+# The unpacked zip as the work directory: a carried QORVET.EXE (any case
+# is the same file here) starts no ish.exe, and qorvet.exe and ish.exe
+# keep their bytes.
+setup companions "$(printf "$sample_cfg")"
+mv "$dir/bin/ish.exe" "$dir/prog/"
+cp "$bin/qorvet.exe" "$dir/prog/"
+mkdir -p "$dir/src"
+printf 'not qorvet\r\n' > "$dir/src/QORVET.EXE"
+(cd "$dir/src" && wine "$dir/prog/ish.exe" -e jis7 QORVET.EXE > "$dir/log.txt" 2>/dev/null)
+run_vexlo '' log.txt 'prog\'
+check_eq "companions: status" $((0x18)) "$((status))"
+cmp -s "$dir/prog/qorvet.exe" "$bin/qorvet.exe" || fail "companions: qorvet.exe changed"
+cmp -s "$dir/prog/ish.exe" "$bin/ish.exe" || fail "companions: ish.exe changed"
+grep -q 'vexlo: ish not started: QORVET.EXE would replace' "$dir/err" ||
+  fail "companions: no refusal on standard error: $(cat "$dir/err")"
+
+# Instruction-file names in any case: "a.txt" runs the restored A.TXT.
+setup vxl-case "$(printf 'txt = show $FILE$\r\n')"
+mkdir -p "$dir/src"
+printf 'new\r\n' > "$dir/src/A.TXT"
+printf 'a.txt 5\r\n' > "$dir/src/LIST.VXL"
+(cd "$dir/src" && wine "$dir/bin/ish.exe" -e jis7 A.TXT LIST.VXL > "$dir/log.txt" 2>/dev/null)
+run_vexlo '' log.txt 'work\'
+check_eq "vxl case: status" 0 "$((status))"
+check_eq "vxl case: command lines" "$(printf 'show.exe work\\A.TXT')" "$calls"
+
 # qorvet.exe lists every ray fixture as qorvet does on Linux.
 for ray in "$src"/fuzz/corpus/ray/*.ray; do
   expected="$src/tests/windows/qorvet/$(basename "$ray" .ray).out"
@@ -168,6 +256,17 @@ for mode in jis7 jis8 sjis nonkana; do
     wine "$bin/ish.exe" -d out enc.ish >/dev/null 2>&1) || fail "ish encode $mode"
   cmp -s "$root/ish/out/R.BIN" "$src/tests/data/ish/rand5000.bin" || fail "ish encode $mode: bytes differ"
 done
+
+# ish.exe names an encoded file by the part of its path after the last "\":
+# sub\README.TXT is encoded and restored as README.TXT, with no note.
+rm -rf "$root/ish"; mkdir -p "$root/ish/sub" "$root/ish/out"
+cp "$src/tests/data/ish/test.txt" "$root/ish/sub/README.TXT"
+(cd "$root/ish" && wine "$bin/ish.exe" -e jis7 'sub\README.TXT' > enc.ish 2> err &&
+  wine "$bin/ish.exe" -d out enc.ish >/dev/null 2>&1) || fail "ish encode sub\README.TXT"
+check_eq "ish encode sub\README.TXT: header" "<<< README.TXT for" "$(head -c 18 "$root/ish/enc.ish")"
+check_eq "ish encode sub\README.TXT: note" "" "$(cat "$root/ish/err")"
+check_eq "ish encode sub\README.TXT: restored" "README.TXT" "$(ls "$root/ish/out")"
+cmp -s "$root/ish/out/README.TXT" "$src/tests/data/ish/test.txt" || fail "ish encode sub\README.TXT: bytes differ"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures Windows end-to-end check(s) failed"

@@ -1,0 +1,7 @@
+#include "vexlo/command_hints.h"
+
+namespace vexlo {
+
+CommandInterpreter host_command_interpreter() { return k_no_interpreter; }
+
+}  // namespace vexlo
