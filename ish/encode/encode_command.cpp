@@ -5,6 +5,7 @@
 #include "ish/encode/encoder.h"
 #include "ish/file_header.h"
 #include "ish/file_names.h"
+#include "names/paths.h"
 
 namespace ish {
 
@@ -13,7 +14,7 @@ namespace {
 EncodeSettings settings_for(const std::string& path, const InputBytes& input, Mode mode) {
   EncodeSettings s;
   s.mode = mode;
-  s.display_name = std::string(path_base_name(path));
+  s.display_name = std::string(names::base_name(path));
   s.short_name = short_name_for(s.display_name);
   if (input.modified) s.stamp = stamp_for(*input.modified);
   return s;
@@ -45,7 +46,7 @@ bool write_volumes(const std::string& path, std::span<const unsigned char> data,
     return false;
   }
   const std::uint32_t count = volumes_for(data.size(), *volume_size);
-  const std::string directory = path.substr(0, path.size() - path_base_name(path).size());
+  const std::string directory = path.substr(0, path.size() - names::base_name(path).size());
   std::string error;
   const auto store = host.open_store(directory, error);
   if (!store) {
@@ -55,7 +56,7 @@ bool write_volumes(const std::string& path, std::span<const unsigned char> data,
   for (std::uint32_t v = 1; v <= count; ++v) {
     StringSink text;
     encode_volume(data, *volume_size, v, settings, text);
-    const std::string name(path_base_name(volume_file_name(path, v)));
+    const std::string name(names::base_name(volume_file_name(path, v)));
     const auto& bytes = text.text();
     if (!store->store(name, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
                       std::nullopt, error)) {
@@ -70,7 +71,7 @@ bool write_volumes(const std::string& path, std::span<const unsigned char> data,
 }  // namespace
 
 std::string volume_file_name(std::string_view path, std::uint32_t volume) {
-  const std::string_view base = path_base_name(path);
+  const std::string_view base = names::base_name(path);
   const std::size_t dot = base.rfind('.');
   const std::size_t cut =
       dot == std::string_view::npos || dot == 0 ? path.size() : path.size() - base.size() + dot;
