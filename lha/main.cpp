@@ -9,8 +9,6 @@
 // (not empty) in the environment makes every member go through a named
 // temporary file, even where the file system offers files without a name.
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,16 +18,14 @@
 #include "lha/member_output.h"
 #include "lha/signal_cleanup.h"
 #include "platform/arguments.h"
+#include "platform/files.h"
 
 namespace {
 
 constexpr int k_usage_error = 2;
 constexpr int k_extract_error = 1;
 
-bool is_directory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+bool is_directory(const std::string& path) { return platform::is_directory(path); }
 
 }  // namespace
 
