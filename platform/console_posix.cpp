@@ -186,12 +186,10 @@ class HostConsole final : public Console {
   void set_user_mode();
   void handle(std::size_t rule, bool during_child);
 
-  // Present when standard output is a terminal that shows UTF-8.
-  std::unique_ptr<console_text::SjisToUtf8> m_to_utf8;
-  bool m_stderr_utf8 = false;  // report lines are converted too
-  std::string m_converted;     // room for one write's converted text
-  bool m_terminal = false;     // standard input is a terminal whose mode is known
-  bool m_key_mode = false;     // the command stage asked for key mode
+  console_text::StandardText m_text;  // UTF-8 on a terminal that shows it
+  std::string m_converted;            // room for one write's converted text
+  bool m_terminal = false;            // standard input is a terminal whose mode is known
+  bool m_key_mode = false;            // the command stage asked for key mode
   // Standard input is not a terminal and has reached its end: no key can
   // come any more, so the poll before every file costs no system call.
   bool m_input_ended = false;
@@ -204,11 +202,6 @@ HostConsole::HostConsole() {
   open_missing_standard_descriptors();
   g_mode_changed = 0;
   m_terminal = ::isatty(k_keyboard) == 1 && ::tcgetattr(k_keyboard, &g_user_mode) == 0;
-  if (console_text::shows_utf8(k_output)) {
-    m_to_utf8 = std::make_unique<console_text::SjisToUtf8>();
-    if (!m_to_utf8->usable()) m_to_utf8.reset();  // then the bytes go out as they are
-  }
-  m_stderr_utf8 = m_to_utf8 && ::isatty(STDERR_FILENO) == 1;
   for (std::size_t rule = 0; rule < k_signal_count; ++rule) {
     ::sigaction(k_signal_rules[rule].sig, nullptr, &m_found[rule]);
     handle(rule, false);
@@ -238,14 +231,9 @@ void HostConsole::handle(std::size_t rule, bool during_child) {
 }
 
 void HostConsole::write(std::string_view bytes) {
-  if (!m_to_utf8) {
-    put(bytes);
-    return;
-  }
-  m_converted.clear();
-  m_to_utf8->convert(bytes, m_converted);
-  console_output::set_lead_held(m_to_utf8->holding());
-  put(m_converted);
+  const std::string_view shown = m_text.output(bytes, m_converted);
+  if (m_text.converts()) console_output::set_lead_held(m_text.holding());
+  put(shown);
 }
 
 void HostConsole::put(std::string_view bytes) {
@@ -262,11 +250,10 @@ void HostConsole::flush() {
 
 // The text ends: a character left incomplete shows as U+FFFD.
 void HostConsole::end_text() {
-  if (m_to_utf8 && m_to_utf8->holding()) {
-    m_converted.clear();
-    m_to_utf8->finish(m_converted);
+  if (m_text.holding()) {
+    const std::string_view rest = m_text.finish(m_converted);
     console_output::set_lead_held(false);
-    put(m_converted);
+    put(rest);
   }
   flush();
 }
@@ -283,7 +270,7 @@ void HostConsole::report_lines(std::span<const std::string> lines) {
   std::string text;
   for (const std::string& line : lines) {
     text += "vexlo: ";
-    text.append(m_stderr_utf8 ? console_text::sjis_to_utf8(line) : line);
+    text.append(m_text.error_line(line));
     text.push_back('\n');
   }
   std::size_t done = 0;

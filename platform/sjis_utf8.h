@@ -4,6 +4,7 @@
 // into UTF-8 as it is written. Shared by vexlo and qorvet; it holds nothing
 // of either.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -63,5 +64,32 @@ bool locale_is_utf8();
 // Whether text written to `fd` is read on a terminal that shows UTF-8: `fd`
 // is a terminal and the locale's character set is UTF-8.
 bool shows_utf8(int fd);
+
+// The form that a program's text takes on its standard output and
+// standard error, decided once at its start: UTF-8 when standard output is
+// a terminal that shows UTF-8 (and standard error too when it is a
+// terminal), the Shift-JIS bytes as they are everywhere else, and when the
+// C library cannot convert.
+class StandardText {
+ public:
+  StandardText();
+
+  // Whether the text is converted at all.
+  bool converts() const { return m_to_utf8 != nullptr; }
+  // `bytes` in the form of standard output: themselves, or their UTF-8
+  // form written into `room`, with a lead byte at the end held back for
+  // the next piece.
+  std::string_view output(std::string_view bytes, std::string& room);
+  // Whether a lead byte is held back.
+  bool holding() const { return m_to_utf8 && m_to_utf8->holding(); }
+  // The end of the text: U+FFFD for a lead byte held back, else nothing.
+  std::string_view finish(std::string& room);
+  // `line` in the form of standard error.
+  std::string error_line(std::string_view line) const;
+
+ private:
+  std::unique_ptr<SjisToUtf8> m_to_utf8;  // none when nothing is converted
+  bool m_errors_utf8 = false;
+};
 
 }  // namespace console_text

@@ -131,4 +131,29 @@ bool locale_is_utf8() {
 
 bool shows_utf8(int fd) { return ::isatty(fd) == 1 && locale_is_utf8(); }
 
+StandardText::StandardText() {
+  if (shows_utf8(STDOUT_FILENO)) {
+    m_to_utf8 = std::make_unique<SjisToUtf8>();
+    if (!m_to_utf8->usable()) m_to_utf8.reset();  // then the bytes go out as they are
+  }
+  m_errors_utf8 = m_to_utf8 && ::isatty(STDERR_FILENO) == 1;
+}
+
+std::string_view StandardText::output(std::string_view bytes, std::string& room) {
+  if (!m_to_utf8) return bytes;
+  room.clear();
+  m_to_utf8->convert(bytes, room);
+  return room;
+}
+
+std::string_view StandardText::finish(std::string& room) {
+  room.clear();
+  if (m_to_utf8) m_to_utf8->finish(room);
+  return room;
+}
+
+std::string StandardText::error_line(std::string_view line) const {
+  return m_errors_utf8 ? sjis_to_utf8(line) : std::string(line);
+}
+
 }  // namespace console_text
