@@ -83,6 +83,17 @@ CommandLine parse_log_form(const std::vector<std::string>& args) {
   return c;
 }
 
+// "-o FORM...": the form with files already there replaced.
+CommandLine parse_replacing(const std::vector<std::string>& args) {
+  if (args.size() < 2) return invalid("-o needs a log, -d or -e after it");
+  CommandLine c = parse_command_line({args.begin() + 1, args.end()});
+  if (c.action == CommandLine::Action::help || c.action == CommandLine::Action::version)
+    return invalid("-o needs a log, -d or -e after it");
+  c.decode.existing = platform::ExistingFiles::replace;
+  c.encode.existing = platform::ExistingFiles::replace;
+  return c;
+}
+
 CommandLine only(CommandLine::Action action) {
   CommandLine c;
   c.action = action;
@@ -108,6 +119,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   if (args.size() == 1 && (first == "--help" || first == "-h"))
     return only(CommandLine::Action::help);
   if (args.size() == 1 && first == "--version") return only(CommandLine::Action::version);
+  if (first == "-o") return parse_replacing(args);
   if (first == "-d") return parse_decode_dir(args);
   if (first == "-e") return parse_encode(args);
   if (first == "--") {
@@ -139,6 +151,11 @@ std::string help_text(const platform::HelpForms& forms) {
       "  ish -e MODE -v LINES [--] FILE\n"
       "      Splits FILE into volumes of at most LINES lines each, written beside\n"
       "      it as NAME.i01, NAME.i02, ... (NAME is FILE without its extension).\n"
+      "  ish -o LOG [/m DIR ...] | ish -o -d DIR [--] LOG... | ish -o -e MODE -v ...\n"
+      "      The same, but a file that is already there under a name to be\n"
+      "      written is replaced (a symbolic link itself, never what it points\n"
+      "      to; never a directory, the log being read, or a file written\n"
+      "      earlier in the same run).\n"
       "  ish --help | --version\n"
       "      Shows this text, or the version.\n"
       "\n"
@@ -153,11 +170,19 @@ std::string help_text(const platform::HelpForms& forms) {
       "outside DIR. The header holds an 8+3 name: encoding a file with a longer\n"
       "name says on standard error which name it will be restored under.\n"
       "\n"
+      "Nothing that is already there is replaced (without -o): a file, a\n"
+      "symbolic link or a directory under a name to be written is kept, the\n"
+      "new file is not written, and standard error says so. Restoring a log\n"
+      "again therefore wants an empty directory. A second file of a name\n"
+      "already restored in the same run is not written: when it holds the same\n"
+      "bytes (the same file posted again) it is reported ok, otherwise it fails.\n"
+      "\n"
       "Exit status:\n"
       "  0  every log was read and every file found in them was restored and\n"
       "     verified (also when they carry no file), or every file was encoded\n"
-      "  1  a log or file could not be read, a file was damaged, refused or not\n"
-      "     written (a full disk, a file size limit), or output failed\n"
+      "  1  a log or file could not be read or became shorter while it was read,\n"
+      "     a file was damaged, refused or not written (its name taken, a full\n"
+      "     disk, a file size limit), or output failed\n"
       "  2  a wrong command line (this text then goes to standard error)\n"
       "  {ending}:\n"
       "     the file being written is never put in place\n"

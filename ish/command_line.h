@@ -10,6 +10,9 @@
 //   ish -e MODE -v LINES [--] FILE
 //                             the file as volumes NAME.i01, NAME.i02, ... of at
 //                             most LINES lines each, beside it
+//   ish -o FORM...            any of the three forms above, with files that
+//                             are already there replaced (by hand only:
+//                             vexlo never passes it)
 //   ish --help, ish --version
 
 #include <cstdint>
@@ -19,6 +22,7 @@
 
 #include "ish/codec/line_codec.h"
 #include "platform/help_forms.h"
+#include "platform/place_file.h"
 
 namespace ish {
 
@@ -27,14 +31,17 @@ struct DecodeRequest {
   std::string prefix;           // written files are prefix + name
   std::string line_end = "\n";  // of the report lines
   // The prefix came from the form vexlo uses: it gets its "/" only when it
-  // names an existing directory (see directory_prefix).
+  // names an existing directory (see names::work_prefix).
   bool prefix_may_be_directory = false;
+  // What a name that is already taken in the directory gets.
+  platform::ExistingFiles existing = platform::ExistingFiles::keep;
 };
 
 struct EncodeRequest {
   Mode mode = Mode::jis7;
   std::vector<std::string> files;
   std::optional<std::uint64_t> volume_lines;
+  platform::ExistingFiles existing = platform::ExistingFiles::keep;  // of the volume files
 };
 
 struct CommandLine {

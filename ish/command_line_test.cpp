@@ -73,6 +73,38 @@ TEST(CommandLine, DirectoryForm) {
   }
 }
 
+// -o before a form asks for files already there to be replaced; a "-o"
+// that is the log of vexlo's form stays the log.
+TEST(CommandLine, ReplacingIsAskedForFirst) {
+  const struct {
+    Args args;
+    Action action;
+    platform::ExistingFiles existing;
+    Args logs;
+  } cases[] = {
+      {{"-o", "LOG", "/m", "w/"}, Action::decode, platform::ExistingFiles::replace, {"LOG"}},
+      {{"-o", "-d", "out", "a.log"}, Action::decode, platform::ExistingFiles::replace, {"a.log"}},
+      {{"-o", "a.log"}, Action::decode, platform::ExistingFiles::replace, {"a.log"}},
+      {{"-o", "/m", "w/"}, Action::decode, platform::ExistingFiles::keep, {"-o"}},
+      {{"-d", "out", "-o"}, Action::decode, platform::ExistingFiles::keep, {"-o"}},
+      {{"LOG", "/m", "w/"}, Action::decode, platform::ExistingFiles::keep, {"LOG"}},
+      {{"-o", "-e", "jis7", "-v", "9", "f"}, Action::encode, platform::ExistingFiles::replace, {}},
+      {{"-o"}, Action::invalid, platform::ExistingFiles::keep, {}},
+      {{"-o", "--help"}, Action::invalid, platform::ExistingFiles::keep, {}},
+  };
+  for (const auto& c : cases) {
+    const CommandLine command = parse_command_line(c.args);
+    ASSERT_EQ(command.action, c.action) << shown(c.args) << " " << command.error;
+    if (c.action == Action::decode) {
+      EXPECT_EQ(command.decode.existing, c.existing) << shown(c.args);
+      EXPECT_EQ(command.decode.logs, c.logs) << shown(c.args);
+    }
+    if (c.action == Action::encode) {
+      EXPECT_EQ(command.encode.existing, c.existing) << shown(c.args);
+    }
+  }
+}
+
 TEST(CommandLine, EncodeForms) {
   const struct {
     Args args;

@@ -49,4 +49,9 @@ ShortName short_name_for(std::string_view file_name) {
   return result;
 }
 
+std::size_t directory_length(std::string_view prefix) {
+  const auto separator = names::find_last_separator(prefix);
+  return separator ? *separator + 1 : 0;
+}
+
 }  // namespace ish

@@ -30,4 +30,8 @@ struct ShortName {
 // "_", both padded with spaces.
 ShortName short_name_for(std::string_view file_name);
 
+// The length of the directory part of the prefix `prefix`: up to and with
+// its last "/" or "\" (by the rule of output_file_name), 0 without one.
+std::size_t directory_length(std::string_view prefix);
+
 }  // namespace ish

@@ -14,6 +14,7 @@
 
 #include "ish/byte_sink.h"
 #include "ish/decode/pending_file.h"
+#include "platform/place_file.h"
 
 namespace ish {
 
@@ -25,20 +26,26 @@ class InputBytes {
   // The bytes before offset `end` will not be read again: the memory they
   // take may be given back (they read the same if they are after all).
   virtual void done_with(std::size_t /*end*/) {}
+  // Whether the file became shorter while it was read: the bytes past its
+  // new end then read as zero bytes, and what was read of it is not to be
+  // trusted. Asked once the reading is done.
+  virtual bool cut_short() { return false; }
   std::optional<std::time_t> modified;  // of a file; none for standard input
 };
 
 // A directory that files are written into. A name is stored whole or not
-// at all: never through a symbolic link, never half-written.
+// at all: never through a symbolic link, never half-written, and never in
+// place of anything that has that name unless the store was opened to
+// replace existing files (and then never in place of a file it stored).
 class FileStore {
  public:
   virtual ~FileStore() = default;
   // Stores `data` under the store's prefix followed by `name` (a name
-  // without "/"), replacing whatever has that name; `modified` sets its
-  // time. False with `error` set when it could not be done; nothing is then
-  // left behind.
-  virtual bool store(std::string_view name, std::span<const unsigned char> data,
-                     std::optional<std::time_t> modified, std::string& error) = 0;
+  // without "/"); `modified` sets its time. `name_taken` when something has
+  // that name (see above), `failed` with `error` set when it could not be
+  // done; nothing is then left behind.
+  virtual StoreResult store(std::string_view name, std::span<const unsigned char> data,
+                            std::optional<std::time_t> modified, std::string& error) = 0;
   // A new file to be written bit by bit and stored by its commit(); null
   // with `error` set when none can be made. The default holds the bytes in
   // memory and stores them through store().
@@ -46,6 +53,19 @@ class FileStore {
     return make_memory_pending_file(*this);
   }
 };
+
+// What a store tells of a file that its placer put in place, or did not.
+inline StoreResult store_result_of(platform::Placement placement) {
+  switch (placement) {
+    case platform::Placement::placed:
+      return StoreResult::stored;
+    case platform::Placement::name_taken:
+      return StoreResult::name_taken;
+    case platform::Placement::failed:
+      break;
+  }
+  return StoreResult::failed;
+}
 
 class Host {
  public:
@@ -56,8 +76,11 @@ class Host {
   virtual std::unique_ptr<InputBytes> read_input(const std::string& path, std::string& error) = 0;
   // A store for paths that begin with `prefix`: a plain prefix, so "dir/"
   // stores in dir, "dir/x" stores dir/xNAME, and "" the current directory.
-  // Null with `error` set when its directory cannot be opened.
-  virtual std::unique_ptr<FileStore> open_store(const std::string& prefix, std::string& error) = 0;
+  // `existing` says what a taken name gets. Null with `error` set when its
+  // directory cannot be opened.
+  virtual std::unique_ptr<FileStore> open_store(const std::string& prefix,
+                                                platform::ExistingFiles existing,
+                                                std::string& error) = 0;
   // Whether `path` names an existing directory (through symbolic links).
   virtual bool is_directory(const std::string& path) = 0;
   virtual ByteSink& out() = 0;

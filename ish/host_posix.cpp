@@ -12,6 +12,8 @@
 #include "ish/buffered_sink.h"
 #include "ish/host.h"
 #include "ish/decode/temporary_files_posix.h"
+#include "ish/mapped_input_posix.h"
+#include "platform/place_file.h"
 
 namespace ish {
 
@@ -39,14 +41,28 @@ class Descriptor {
   int m_fd;
 };
 
+// A log mapped into memory. Should the file become shorter while it is
+// read, the pages past its new end read as zero bytes instead of ending
+// ish (see mapped_input_posix.h), and cut_short() tells.
 class MappedInput : public InputBytes {
  public:
-  MappedInput(void* address, std::size_t size) : m_address(address), m_size(size) {
+  MappedInput(int fd, void* address, std::size_t size)
+      : m_fd(fd), m_address(address), m_size(size) {
+    m_range.enter(address, size);
     ::madvise(address, size, MADV_SEQUENTIAL);
   }
-  ~MappedInput() override { ::munmap(m_address, m_size); }
+  ~MappedInput() override {
+    m_range.forget();
+    ::munmap(m_address, m_size);
+  }
   std::span<const unsigned char> bytes() const override {
     return {static_cast<const unsigned char*>(m_address), m_size};
+  }
+  bool cut_short() override {
+    struct stat st {};
+    const bool shorter = ::fstat(m_fd.get(), &st) == 0 && st.st_size >= 0 &&
+                         static_cast<std::size_t>(st.st_size) < m_size;
+    return m_range.faulted() || shorter;
   }
   // The pages read are dropped from the mapping (the file's own pages stay
   // in the page cache), so a log of any size takes little memory.
@@ -63,8 +79,10 @@ class MappedInput : public InputBytes {
   }
 
  private:
+  Descriptor m_fd;
   void* m_address;
   std::size_t m_size;
+  MappedRange m_range;
   static constexpr std::size_t k_release_step = 4 << 20;
   std::size_t m_released = 0;  // bytes at the start given back
 };
@@ -117,7 +135,8 @@ using FileIds = std::vector<FileId>;
 class DirectoryStore;
 
 // A temporary file in the store's directory, written through a buffer (the
-// decoder appends a line's bytes at a time) and renamed into place.
+// decoder appends a line's bytes at a time) and put in place under its
+// name by the store's placer.
 class DirectoryPendingFile : public PendingFile {
  public:
   DirectoryPendingFile(DirectoryStore& store, int fd, std::string name,
@@ -165,8 +184,8 @@ class DirectoryPendingFile : public PendingFile {
     }
   }
 
-  bool commit(std::string_view name, std::optional<std::time_t> modified,
-              std::string& error) override;
+  StoreResult commit(std::string_view name, std::optional<std::time_t> modified,
+                     std::string& error) override;
 
   void pause_appending() override {
     std::string error;
@@ -212,13 +231,20 @@ class DirectoryPendingFile : public PendingFile {
 
 class DirectoryStore : public FileStore {
  public:
-  DirectoryStore(int dir, std::string prefix, const FileIds& inputs)
-      : m_dir(dir), m_prefix(std::move(prefix)), m_inputs(inputs) {}
+  // `directory` is the path of `dir`: empty for the current directory, or
+  // ending in "/".
+  DirectoryStore(int dir, std::string directory, std::string prefix, const FileIds& inputs,
+                 platform::ExistingFiles existing)
+      : m_dir(dir),
+        m_directory(std::move(directory)),
+        m_prefix(std::move(prefix)),
+        m_inputs(inputs),
+        m_placer(existing) {}
 
-  bool store(std::string_view name, std::span<const unsigned char> data,
-             std::optional<std::time_t> modified, std::string& error) override {
+  StoreResult store(std::string_view name, std::span<const unsigned char> data,
+                    std::optional<std::time_t> modified, std::string& error) override {
     auto file = create(error);
-    if (!file) return false;
+    if (!file) return StoreResult::failed;
     file->append(data);
     return file->commit(name, modified, error);
   }
@@ -234,6 +260,11 @@ class DirectoryStore : public FileStore {
 
   int dir() const { return m_dir.get(); }
   std::string target(std::string_view name) const { return m_prefix + std::string(name); }
+  // Puts the temporary file `temporary` in place as `target` (both names
+  // in the directory).
+  StoreResult place(const std::string& temporary, const std::string& target, std::string& error) {
+    return store_result_of(m_placer.place(m_directory + temporary, m_directory + target, error));
+  }
 
   bool replaces_an_input(const std::string& target) const {
     struct stat st {};
@@ -267,8 +298,10 @@ class DirectoryStore : public FileStore {
   }
 
   Descriptor m_dir;
+  std::string m_directory;
   std::string m_prefix;
   const FileIds& m_inputs;
+  platform::FilePlacer m_placer;
   unsigned m_counter = 0;
 };
 
@@ -276,8 +309,9 @@ DirectoryPendingFile::~DirectoryPendingFile() {
   if (!m_gone) ::unlinkat(m_store.dir(), m_name.c_str(), 0);
 }
 
-bool DirectoryPendingFile::commit(std::string_view name, std::optional<std::time_t> modified,
-                                  std::string& error) {
+StoreResult DirectoryPendingFile::commit(std::string_view name,
+                                         std::optional<std::time_t> modified,
+                                         std::string& error) {
   bool done = flush_ok(error);
   if (done && modified) {
     const timespec times[2] = {{0, UTIME_NOW}, {*modified, 0}};
@@ -290,18 +324,15 @@ bool DirectoryPendingFile::commit(std::string_view name, std::optional<std::time
   const std::string target = m_store.target(name);
   if (done && m_store.replaces_an_input(target)) {
     // A log that carries a file under its own name, decoded into its own
-    // directory, would otherwise lose itself.
+    // directory, would otherwise lose itself (also when asked to replace).
     error = "would replace the log it comes from";
     done = false;
   }
-  if (done && ::renameat(m_store.dir(), m_name.c_str(), m_store.dir(), target.c_str()) != 0) {
-    error = system_error(errno);
-    done = false;
-  }
-  if (!done) ::unlinkat(m_store.dir(), m_name.c_str(), 0);
+  const StoreResult result = done ? m_store.place(m_name, target, error) : StoreResult::failed;
+  if (result != StoreResult::stored) ::unlinkat(m_store.dir(), m_name.c_str(), 0);
   m_gone = true;
   m_entry->forget();
-  return done;
+  return result;
 }
 
 // Standard output, buffered (large writes go straight through), and
@@ -352,7 +383,8 @@ class SystemHost : public Host {
       void* address = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE,
                              fd.get(), 0);
       if (address != MAP_FAILED)
-        input = std::make_unique<MappedInput>(address, static_cast<std::size_t>(st.st_size));
+        input = std::make_unique<MappedInput>(fd.release(), address,
+                                              static_cast<std::size_t>(st.st_size));
     }
     if (!input) {
       auto buffered = std::make_unique<BufferedInput>();
@@ -364,16 +396,18 @@ class SystemHost : public Host {
     return input;
   }
 
-  std::unique_ptr<FileStore> open_store(const std::string& prefix, std::string& error) override {
+  std::unique_ptr<FileStore> open_store(const std::string& prefix, platform::ExistingFiles existing,
+                                        std::string& error) override {
     const std::size_t slash = prefix.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
+    const std::string directory = slash == std::string::npos ? "" : prefix.substr(0, slash + 1);
     const std::string name_prefix = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
-    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string opened = directory.empty() ? "." : directory;
+    const int dir = ::open(opened.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
-      error = directory + ": " + system_error(errno);
+      error = opened + ": " + system_error(errno);
       return nullptr;
     }
-    return std::make_unique<DirectoryStore>(dir, name_prefix, m_inputs);
+    return std::make_unique<DirectoryStore>(dir, directory, name_prefix, m_inputs, existing);
   }
 
   bool is_directory(const std::string& path) override {
@@ -394,6 +428,7 @@ class SystemHost : public Host {
 
 std::unique_ptr<Host> make_system_host() {
   remove_temporaries_on_signals();
+  survive_faults_in_mapped_inputs();
   return std::make_unique<SystemHost>();
 }
 

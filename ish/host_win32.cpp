@@ -6,6 +6,7 @@
 #include "ish/buffered_sink.h"
 #include "ish/host.h"
 #include "platform/code_page_win32.h"
+#include "platform/place_file.h"
 
 // Arguments are taken as they are, never expanded as wildcards.
 extern "C" int _dowildcard;
@@ -125,20 +126,24 @@ std::size_t directory_length(const std::string& prefix) {
 
 class DirectoryStore : public FileStore {
  public:
-  DirectoryStore(std::string directory, std::string prefix, const FileIds& inputs)
-      : m_directory(std::move(directory)), m_prefix(std::move(prefix)), m_inputs(inputs) {}
+  DirectoryStore(std::string directory, std::string prefix, const FileIds& inputs,
+                 platform::ExistingFiles existing)
+      : m_directory(std::move(directory)),
+        m_prefix(std::move(prefix)),
+        m_inputs(inputs),
+        m_placer(existing) {}
 
-  bool store(std::string_view name, std::span<const unsigned char> data,
-             std::optional<std::time_t> modified, std::string& error) override {
-    const std::optional<std::wstring> target =
-        win32::wide_from_sjis(m_directory + m_prefix + std::string(name));
-    if (!target) {
+  StoreResult store(std::string_view name, std::span<const unsigned char> data,
+                    std::optional<std::time_t> modified, std::string& error) override {
+    const std::string target = m_directory + m_prefix + std::string(name);
+    const std::optional<std::wstring> wide_target = win32::wide_from_sjis(target);
+    if (!wide_target) {
       error = "the name is no Shift-JIS file name";
-      return false;
+      return StoreResult::failed;
     }
-    std::wstring temporary;
+    std::string temporary;
     Handle file(create_temporary(temporary, error));
-    if (!file.valid()) return false;
+    if (!file.valid()) return StoreResult::failed;
     bool done = true;
     while (done && !data.empty()) {
       DWORD wrote = 0;
@@ -158,19 +163,18 @@ class DirectoryStore : public FileStore {
       error = system_error(::GetLastError());
       done = false;
     }
-    if (done && replaces_an_input(*target)) {
+    if (done && replaces_an_input(*wide_target)) {
       // A log that carries a file under its own name, decoded into its own
-      // directory, would otherwise lose itself.
+      // directory, would otherwise lose itself (also when asked to replace).
       error = "would replace the log it comes from";
       done = false;
     }
-    // Renaming replaces a link of the target's name, never what it points to.
-    if (done && !::MoveFileExW(temporary.c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      error = system_error(::GetLastError());
-      done = false;
+    const StoreResult result =
+        done ? store_result_of(m_placer.place(temporary, target, error)) : StoreResult::failed;
+    if (result != StoreResult::stored) {
+      if (const auto wide = win32::wide_from_sjis(temporary)) ::DeleteFileW(wide->c_str());
     }
-    if (!done) ::DeleteFileW(temporary.c_str());
-    return done;
+    return result;
   }
 
  private:
@@ -187,15 +191,17 @@ class DirectoryStore : public FileStore {
     return false;
   }
 
-  // A new file under a name of our own in the directory: CREATE_NEW makes
-  // sure it is a new file and not some other thing put there.
-  HANDLE create_temporary(std::wstring& name, std::string& error) {
-    const std::optional<std::wstring> directory = win32::wide_from_sjis(m_directory);
+  // A new file under a name of our own in the directory (in the run's
+  // bytes): CREATE_NEW makes sure it is a new file and not some other
+  // thing put there.
+  HANDLE create_temporary(std::string& name, std::string& error) {
     DWORD failure = ERROR_INVALID_NAME;
-    for (int attempt = 0; directory && attempt < 1000; ++attempt) {
-      name = *directory + L".ish-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-             std::to_wstring(m_counter++) + L".tmp";
-      HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      name = m_directory + ".ish-" + std::to_string(::GetCurrentProcessId()) + "-" +
+             std::to_string(m_counter++) + ".tmp";
+      const std::optional<std::wstring> wide = win32::wide_from_sjis(name);
+      if (!wide) break;
+      HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file != INVALID_HANDLE_VALUE) return file;
       failure = ::GetLastError();
@@ -208,6 +214,7 @@ class DirectoryStore : public FileStore {
   std::string m_directory;  // "" or ending in "\" or "/"
   std::string m_prefix;
   const FileIds& m_inputs;
+  platform::FilePlacer m_placer;
   unsigned m_counter = 0;
 };
 
@@ -264,7 +271,8 @@ class SystemHost : public Host {
     return input;
   }
 
-  std::unique_ptr<FileStore> open_store(const std::string& prefix, std::string& error) override {
+  std::unique_ptr<FileStore> open_store(const std::string& prefix, platform::ExistingFiles existing,
+                                        std::string& error) override {
     const std::size_t split = directory_length(prefix);
     const std::string directory = prefix.substr(0, split);
     if (!directory.empty()) {
@@ -277,7 +285,7 @@ class SystemHost : public Host {
         return nullptr;
       }
     }
-    return std::make_unique<DirectoryStore>(directory, prefix.substr(split), m_inputs);
+    return std::make_unique<DirectoryStore>(directory, prefix.substr(split), m_inputs, existing);
   }
 
   bool is_directory(const std::string& path) override {

@@ -63,6 +63,140 @@ TEST(IshMain, StoreTroubleIsReportedPerFile) {
   EXPECT_EQ(no_dir.opened_stores.size(), 1u);  // tried once
 }
 
+// A name that is taken is not written: the report says so, standard error
+// says what to do, and the run fails; with -o the file there is replaced.
+TEST(IshMain, ATakenNameKeepsItsFileUnlessReplacingIsAskedFor) {
+  const struct {
+    std::vector<std::string> args;
+    std::string existing;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"LOG", "/m", "work/"},
+       "work/test.txt",
+       1,
+       "test.txt 52 not written: a file of that name is already in work/ and was kept\r\n",
+       "ish: test.txt is already in work/ and was kept: use an empty work directory\r\n"},
+      {{"LOG", "/m", "work/in-"},
+       "work/in-test.txt",
+       1,
+       "test.txt 52 not written: a file of that name is already in work/ and was kept\r\n",
+       "ish: in-test.txt is already in work/ and was kept: use an empty work directory\r\n"},
+      {{"-d", "", "LOG"},
+       "test.txt",
+       1,
+       "test.txt 52 not written: a file of that name is already in the current directory and was "
+       "kept\n",
+       "ish: test.txt is already in the current directory and was kept: use an empty directory, "
+       "or -o to replace it\n"},
+      {{"-o", "-d", "out", "LOG"}, "out/test.txt", 0, "test.txt 52 ok\n", ""},
+  };
+  for (const auto& c : cases) {
+    FakeHost host;
+    host.inputs["LOG"] = sample("test-a-jis7.ish");
+    host.existing_files = {c.existing};
+    EXPECT_EQ(run_ish(c.args, host), c.status) << c.existing;
+    EXPECT_EQ(host.out_sink.text(), c.out) << c.existing;
+    EXPECT_EQ(host.err_sink.text(), c.err) << c.existing;
+    EXPECT_EQ(host.stored.size(), c.status == 0 ? 1u : 0u) << c.existing;
+  }
+}
+
+// A file posted twice is one file: its second copy is written once and the
+// run stays well. Another file of the same name keeps out of the first's
+// way, also with -o.
+TEST(IshMain, ASecondFileOfOneNameIsACopyOrKeptOut) {
+  FakeHost encoder;
+  encoder.inputs["test.txt"] = std::string(5000, 'x');
+  ASSERT_EQ(run_ish({"-e", "jis7", "test.txt"}, encoder), 0);
+  const std::string other = encoder.out_sink.text();
+  for (const bool replace : {false, true}) {
+    FakeHost copies;
+    copies.inputs["a.log"] = sample("test-a-jis7.ish") + sample("test-b-sjis.ish");
+    std::vector<std::string> args{"-d", "out", "a.log"};
+    if (replace) args.insert(args.begin(), "-o");
+    EXPECT_EQ(run_ish(args, copies), 0) << replace;
+    EXPECT_EQ(copies.out_sink.text(),
+              "test.txt 52 ok\ntest.txt 52 ok (the same file again, written once)\n");
+    EXPECT_EQ(copies.err_sink.text(), "");
+    EXPECT_EQ(copies.stored.size(), 1u);
+
+    FakeHost different;
+    // The same name, other bytes.
+    different.inputs["a.log"] = sample("test-a-jis7.ish") + sample("test-b-sjis.ish") + other;
+    EXPECT_EQ(run_ish(args, different), 1) << replace;
+    EXPECT_EQ(different.out_sink.text(),
+              "test.txt 52 ok\ntest.txt 52 ok (the same file again, written once)\n"
+              "test.txt 5000 not written: a different file of that name was restored before it\n");
+    EXPECT_EQ(different.err_sink.text(),
+              "ish: test.txt came twice with different contents: the first one, in out/, was kept "
+              "and this one not written\n");
+    ASSERT_EQ(different.stored.size(), 1u);
+    EXPECT_EQ(different.stored[0].data, sample("test.txt"));
+  }
+}
+
+// Volumes are written beside the file only under names that are free,
+// unless -o asks for replacing.
+TEST(IshMain, VolumesKeepFilesThereUnlessReplacingIsAskedFor) {
+  for (const bool replace : {false, true}) {
+    FakeHost host;
+    host.inputs["dir/big.lzh"] = testing::random_bytes(3000, 7);
+    host.existing_files = {"dir/big.i01"};
+    std::vector<std::string> args{"-e", "jis7", "-v", "30", "dir/big.lzh"};
+    if (replace) args.insert(args.begin(), "-o");
+    EXPECT_EQ(run_ish(args, host), replace ? 0 : 1) << replace;
+    EXPECT_EQ(host.err_sink.text(),
+              replace ? "" : "ish: dir/big.i01 is already there and was kept: remove it first, "
+                             "or use -o to replace it\n");
+    EXPECT_EQ(host.stored.empty(), !replace);
+  }
+}
+
+// Every reason for a file not written also goes to standard error.
+TEST(IshMain, NotWrittenReasonsAlsoGoToStandardError) {
+  FakeHost host;
+  host.inputs["a.log"] = sample("test-a-jis7.ish");
+  host.refused_names = {"test.txt"};
+  EXPECT_EQ(run_ish({"-d", "out", "a.log"}, host), 1);
+  EXPECT_EQ(host.out_sink.text(), "test.txt 52 not written: Permission denied\n");
+  EXPECT_EQ(host.err_sink.text(), "ish: test.txt not written: Permission denied\n");
+}
+
+// A file that became shorter while it was encoded fails the run, and no
+// volume of it is written.
+TEST(IshMain, AFileCutShortWhileEncodedFails) {
+  for (const bool volumes : {false, true}) {
+    FakeHost host;
+    host.inputs["f.bin"] = testing::random_bytes(3000, 3);
+    host.cut_inputs = {"f.bin"};
+    std::vector<std::string> args{"-e", "jis7", "f.bin"};
+    if (volumes) args.insert(args.begin() + 2, {"-v", "30"});
+    EXPECT_EQ(run_ish(args, host), 1) << volumes;
+    EXPECT_NE(host.err_sink.text().find("ish: f.bin became shorter while it was read: what was "
+                                        "written of it is not the file\n"),
+              std::string::npos)
+        << host.err_sink.text();
+    EXPECT_TRUE(host.stored.empty());
+  }
+}
+
+// A log that became shorter while it was read gives nothing; the other
+// logs of the run are restored.
+TEST(IshMain, ALogCutShortWhileReadGivesNothing) {
+  FakeHost host;
+  host.inputs["cut.log"] = sample("test-a-jis7.ish");
+  host.inputs["whole.log"] = sample("rand5000-a-jis7.ish");
+  host.cut_inputs = {"cut.log"};
+  EXPECT_EQ(run_ish({"-d", "out", "cut.log", "whole.log"}, host), 1);
+  EXPECT_EQ(host.out_sink.text(), "rand5000.bin 5000 ok\n");
+  EXPECT_EQ(host.err_sink.text(),
+            "ish: cut.log became shorter while it was read: nothing of it restored\n");
+  ASSERT_EQ(host.stored.size(), 1u);
+  EXPECT_EQ(host.stored[0].name, "rand5000.bin");
+}
+
 TEST(IshMain, LogsThatCannotBeReadOrHoldNothing) {
   FakeHost chat;
   chat.inputs["chat.log"] = "hello\n";

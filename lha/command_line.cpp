@@ -4,6 +4,15 @@ namespace lha {
 
 CommandLine parse_command_line(const std::vector<std::string>& args,
                                const std::function<bool(const std::string&)>& is_directory) {
+  if (!args.empty() && args[0] == "-o") {
+    CommandLine c = parse_command_line({args.begin() + 1, args.end()}, is_directory);
+    if (c.action != CommandLine::Action::extract && c.action != CommandLine::Action::usage_error) {
+      c = CommandLine();
+      c.error = "-o goes with e";
+    }
+    c.existing = platform::ExistingFiles::replace;
+    return c;
+  }
   CommandLine c;
   if (args.size() == 1 && args[0] == "--help") {
     c.action = CommandLine::Action::help;
@@ -38,12 +47,18 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
 
 std::string usage_text() {
   return "usage: lha e ARCHIVE [DIR]\n"
+         "       lha -o e ARCHIVE [DIR]\n"
          "       lha --help | --version\n"
          "Extracts every file member of the LZH archive ARCHIVE into DIR (or the current\n"
          "directory) under the base name of its stored name. DIR is a prefix: an existing\n"
          "directory gets its \"/\", any other text is put in front of each name (\"work/x-\"\n"
          "gives work/x-NAME). No directories or links are created; nothing is written\n"
          "through a symbolic link; a member is written only once its CRC is verified.\n"
+         "Nothing that is there is replaced: a member whose name is taken in DIR (by a\n"
+         "file, a link, a directory, or an earlier member of the same name) is not\n"
+         "written, and the file there is kept; extract into an empty directory. -o\n"
+         "replaces files that were there before (a link itself, never what it points\n"
+         "to), never a directory or a file an earlier member wrote.\n"
          "Exit status: 0 every file member extracted, 1 a member or the archive failed\n"
          "(reasons on standard error), 2 wrong command line; ended by a signal, the\n"
          "half-written member is removed.\n";

@@ -1,10 +1,12 @@
 #pragma once
-// The command line of lha: `lha e ARCHIVE [DIR]`, `lha --help`,
+// The command line of lha: `lha [-o] e ARCHIVE [DIR]`, `lha --help`,
 // `lha --version`. Pure: the caller says whether a name is a directory.
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/place_file.h"
 
 namespace lha {
 
@@ -13,6 +15,9 @@ struct CommandLine {
   Action action = Action::usage_error;
   std::string archive;
   std::string directory;  // a plain prefix, "" for the current directory
+  // -o: files already there are replaced (asked for by hand; vexlo never
+  // passes it).
+  platform::ExistingFiles existing = platform::ExistingFiles::keep;
   std::string error;      // for usage_error: what is wrong
 };
 

@@ -42,5 +42,30 @@ TEST(LhaCommandLine, ActionsArchiveAndDirectory) {
   EXPECT_EQ(parse_command_line({"-q"}, is_directory).error, "unknown option \"-q\"");
 }
 
+// -o first asks for replacing; anywhere else it is what it always was.
+TEST(LhaCommandLine, ReplacingIsAskedForFirst) {
+  const auto no_directory = [](const std::string&) { return false; };
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    platform::ExistingFiles existing;
+    std::string archive;
+  } cases[] = {
+      {{"-o", "e", "a.lzh", "w/"}, Action::extract, platform::ExistingFiles::replace, "a.lzh"},
+      {{"e", "a.lzh", "w/"}, Action::extract, platform::ExistingFiles::keep, "a.lzh"},
+      {{"e", "-o", "w/"}, Action::extract, platform::ExistingFiles::keep, "-o"},  // an archive named so
+      {{"-o"}, Action::usage_error, platform::ExistingFiles::replace, ""},
+      {{"-o", "--help"}, Action::usage_error, platform::ExistingFiles::replace, ""},
+  };
+  for (const auto& c : cases) {
+    const CommandLine got = parse_command_line(c.args, no_directory);
+    EXPECT_EQ(got.action, c.action) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(got.archive, c.archive) << ::testing::PrintToString(c.args);
+    if (got.action == Action::extract) {
+      EXPECT_EQ(got.existing, c.existing) << ::testing::PrintToString(c.args);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lha

@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "lha/buffered_archive_bytes.h"
@@ -31,15 +32,31 @@ std::string member_problem(const lzh::LzhMember& member, const std::string& what
   return "member \"" + member.name + "\": " + what;
 }
 
+// `name` with the letters A-Z in upper case.
+std::string folded(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+// The directory of the plain prefix `directory` as a user reads it.
+std::string shown_directory(const std::string& directory) {
+  const auto slash = names::find_last_separator(directory, "/");
+  return slash ? directory.substr(0, *slash + 1) : "the current directory";
+}
+
 // Everything one extraction shares: the archive, read by one descriptor
 // from its start to its end, and the buffer every member passes through.
 class Extraction {
  public:
   Extraction(lzh::ArchiveBytes& bytes, const std::string& directory,
-             std::optional<platform::FileIdentity> archive_file, ExtractReport& report)
+             std::optional<platform::FileIdentity> archive_file,
+             platform::ExistingFiles existing, ExtractReport& report)
       : m_bytes(bytes),
         m_directory(directory),
         m_archive_file(archive_file),
+        m_placer(existing),
         m_report(report),
         m_chunk(k_chunk) {}
 
@@ -70,10 +87,17 @@ class Extraction {
       return;
     }
     std::string problem;
-    if (write_member(*decoder, *data, base, target, problem)) {
-      ++m_report.extracted;
-    } else {
-      m_report.problems.push_back(member_problem(member, problem));
+    switch (write_member(*decoder, *data, base, target, problem)) {
+      case platform::Placement::placed:
+        ++m_report.extracted;
+        m_written.insert(folded(base));
+        return;
+      case platform::Placement::name_taken:
+        m_report.problems.push_back(taken(member, base));
+        return;
+      case platform::Placement::failed:
+        m_report.problems.push_back(member_problem(member, problem));
+        return;
     }
   }
 
@@ -103,17 +127,30 @@ class Extraction {
     return *fork;
   }
 
+  // The problem of a member whose name is taken: by an earlier member (a
+  // file system that ignores case counts names that differ in case alone
+  // as one) or by what was there before.
+  std::string taken(const lzh::LzhMember& member, const std::string& base) const {
+    const std::string where = shown_directory(m_directory);
+    if (m_written.count(folded(base))) {
+      return member_problem(member, base + " was written from an earlier member of that name "
+                                           "in " + where + ", which was kept");
+    }
+    return base + " is already in " + where +
+           " and was kept: use an empty work directory (or -o to replace it)";
+  }
+
   // Decompresses the member into a temporary file and puts it in place as
   // `target` once the library has verified its length and CRC.
-  bool write_member(MemberDecoder& decoder, const MemberData& data, const std::string& base,
-                    const std::string& target, std::string& problem) {
+  platform::Placement write_member(MemberDecoder& decoder, const MemberData& data, const std::string& base,
+                         const std::string& target, std::string& problem) {
     auto output = MemberOutput::create(m_directory, problem);
-    if (!output) return false;
+    if (!output) return platform::Placement::failed;
     std::size_t got = 0;
     std::uint64_t keep = take_macbinary_header(decoder, data, base, got);
     do {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(got, keep));
-      if (n > 0 && !output->write({m_chunk.data(), n}, problem)) return false;
+      if (n > 0 && !output->write({m_chunk.data(), n}, problem)) return platform::Placement::failed;
       if (keep != k_everything) keep -= n;
     } while ((got = decoder.read(m_chunk.data(), m_chunk.size())) > 0);
     if (!decoder.verified(data.crc)) {
@@ -121,21 +158,24 @@ class Extraction {
                     ? "data cut short or damaged (" + std::to_string(decoder.decompressed()) +
                           " of " + std::to_string(data.length) + " bytes)"
                     : "CRC error";
-      return false;
+      return platform::Placement::failed;
     }
-    return output->commit(target, data.mtime, problem);
+    return output->commit(target, data.mtime, m_placer, problem);
   }
 
   lzh::ArchiveBytes& m_bytes;
   const std::string& m_directory;
   std::optional<platform::FileIdentity> m_archive_file;
+  platform::FilePlacer m_placer;
+  std::set<std::string> m_written;  // base names written, A-Z in upper case
   ExtractReport& m_report;
   std::vector<unsigned char> m_chunk;
 };
 
 }  // namespace
 
-ExtractReport extract_archive(const std::string& archive, const std::string& directory) {
+ExtractReport extract_archive(const std::string& archive, const std::string& directory,
+                              platform::ExistingFiles existing) {
   ExtractReport report;
   try {
     const auto file = platform::RandomAccessFile::open(archive);
@@ -148,7 +188,8 @@ ExtractReport extract_archive(const std::string& archive, const std::string& dir
       return report;
     }
     BufferedArchiveBytes bytes(*file);
-    Extraction extraction(bytes, directory, platform::identity_of(archive, true), report);
+    Extraction extraction(bytes, directory, platform::identity_of(archive, true), existing,
+                          report);
     lzh::LzhMemberWalk walk(bytes);
     lzh::LzhMember member;
     lzh::LzhStep step;

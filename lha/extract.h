@@ -6,12 +6,15 @@
 // DIR is a plain prefix, as vexlo's work directory is: a member's file is
 // DIR immediately followed by its base name. No directory and no symbolic
 // link is ever created, nothing is written outside DIR or through a link
-// that stands there, and a member is put in place only after the LZH
+// that stands there, nothing that is there is replaced (unless asked for:
+// never by vexlo), and a member is put in place only after the LZH
 // library has verified its length and CRC.
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "platform/place_file.h"
 
 namespace lha {
 
@@ -27,7 +30,11 @@ struct ExtractReport {
 // problem; so is one that fails its check or cannot be written. A damaged
 // archive is extracted as far as its headers can be read; one that ends
 // without its end mark after a whole member is a warning; an empty file is
-// no archive. Never throws.
-ExtractReport extract_archive(const std::string& archive, const std::string& directory);
+// no archive. A member whose name is taken in DIR, also by an earlier
+// member of the same name, is not written and is a problem; with
+// `existing` replace, a file that was there before is replaced (but never
+// one an earlier member wrote). Never throws.
+ExtractReport extract_archive(const std::string& archive, const std::string& directory,
+                              platform::ExistingFiles existing = platform::ExistingFiles::keep);
 
 }  // namespace lha

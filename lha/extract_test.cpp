@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "lha/member_data.h"
+#include "lha/member_output.h"
 #include "lha/testing/macbinary_builder.h"
 #include "lzh/lzh_members.h"
 #include "lzh/testing/lzh_builder.h"
@@ -144,15 +145,51 @@ TEST_F(Extract, ACutArchiveGivesWhatIsWholeAndFails) {
   EXPECT_EQ(files(), (Files{{"whole.txt", "whole"}}));
 }
 
-TEST_F(Extract, ExistingFilesAreReplacedAndLinksNotFollowed) {
-  std::ofstream(m_dir / "outside.txt") << "precious";
-  test_support::make_symbolic_link(m_dir / "outside.txt", m_dir / "work/link.txt");
-  std::ofstream(m_dir / "work/old.txt") << "old";
-  const std::string path =
-      archive({{.name = "link.txt", .data = "new link"}, {.name = "old.txt", .data = "new"}});
-  EXPECT_TRUE(extract_archive(path, work()).ok());
-  EXPECT_EQ(files(), (Files{{"link.txt", "new link"}, {"old.txt", "new"}}));
-  EXPECT_EQ(read_file(m_dir / "outside.txt"), "precious");
+// What is there stays: a file, a link (never written through), and the
+// file an earlier member of the same name wrote. Asked to replace, the
+// files that were there before are replaced (a link itself), but never
+// what an earlier member wrote.
+TEST_F(Extract, NothingThereIsReplacedUnlessAskedAndNeverWhatThisRunWrote) {
+  const std::vector<Member> members = {{.name = "link.txt", .data = "new link"},
+                                       {.name = "old.txt", .data = "new"},
+                                       {.name = "sub1/same.txt", .data = "first"},
+                                       {.name = "sub2/same.txt", .data = "second"}};
+  struct Case {
+    platform::ExistingFiles existing;
+    Files result;
+    std::vector<std::string> problems;
+  } cases[] = {
+      {platform::ExistingFiles::keep,
+       {{"link.txt", "<link>"}, {"old.txt", "old"}, {"same.txt", "first"}},
+       {"link.txt is already in " + work() +
+            " and was kept: use an empty work directory (or -o to replace it)",
+        "old.txt is already in " + work() +
+            " and was kept: use an empty work directory (or -o to replace it)",
+        "member \"sub2/same.txt\": same.txt was written from an earlier member of that name in " +
+            work() + ", which was kept"}},
+      {platform::ExistingFiles::replace,
+       {{"link.txt", "new link"}, {"old.txt", "new"}, {"same.txt", "first"}},
+       {"member \"sub2/same.txt\": same.txt was written from an earlier member of that name in " +
+        work() + ", which was kept"}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir / "work");
+    std::ofstream(m_dir / "outside.txt") << "precious";
+    // Where the host makes no links, a file that files() shows as it shows
+    // a link stands in: it is kept or replaced all the same.
+    if (!test_support::make_symbolic_link(m_dir / "outside.txt", m_dir / "work/link.txt")) {
+      std::ofstream(m_dir / "work/link.txt") << "<link>";
+    }
+    std::ofstream(m_dir / "work/old.txt") << "old";
+    const bool unnamed_allowed = c.existing == platform::ExistingFiles::keep;
+    MemberOutput::allow_unnamed_files(unnamed_allowed);
+    const ExtractReport report = extract_archive(archive(members), work(), c.existing);
+    MemberOutput::allow_unnamed_files(true);
+    EXPECT_EQ(report.problems, c.problems);
+    EXPECT_EQ(files(), c.result);
+    EXPECT_EQ(read_file(m_dir / "outside.txt"), "precious");
+  }
 }
 
 TEST_F(Extract, NoArchiveOrNoDirectoryIsAFailure) {

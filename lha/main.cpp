@@ -1,9 +1,10 @@
 // lha: extracts LZH archives for vexlo.
 //
-//   lha e ARCHIVE [DIR]
+//   lha [-o] e ARCHIVE [DIR]
 //
 // Every file member goes into DIR or the current directory, under the base
-// name of its stored name. Exit status 0 only when every file member was
+// name of its stored name, never in place of a file that is there (with
+// -o, in place of one that was there before). Exit status 0 only when every file member was
 // extracted and verified. Nothing is written to standard output but the
 // usage and the version; problems go to standard error. LHA_NAMED_TEMP set
 // (not empty) in the environment makes every member go through a named
@@ -48,10 +49,14 @@ int main(int argc, char** argv) {
       break;
   }
   lha::install_signal_cleanup();
-  if (const auto named = platform::environment_value("LHA_NAMED_TEMP"); named && !named->empty()) {
+  const auto named = platform::environment_value("LHA_NAMED_TEMP");
+  // A file without a name gets it by a link, which never replaces: -o
+  // takes named temporary files.
+  if ((named && !named->empty()) || command.existing == platform::ExistingFiles::replace) {
     lha::MemberOutput::allow_unnamed_files(false);
   }
-  const lha::ExtractReport report = lha::extract_archive(command.archive, command.directory);
+  const lha::ExtractReport report =
+      lha::extract_archive(command.archive, command.directory, command.existing);
   for (const auto& warning : report.warnings) {
     std::fprintf(stderr, "lha: %s: %s\n", command.archive.c_str(), warning.c_str());
   }

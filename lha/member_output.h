@@ -1,19 +1,20 @@
 #pragma once
 // Writing one extracted member into the target directory without ever
-// following a symbolic link or leaving the directory: the data goes into a
-// new file beside the target that has no name yet (or, where the file
-// system cannot make one, a temporary file created exclusively under a
-// fresh name), which gets the target name only once the member is complete
-// and verified. A symbolic link that stands under the target name is
-// replaced, never written through; a directory there stays and the member
-// fails. A file without a name vanishes with the process, whatever ends
-// it; a named temporary file is removed on the signals of
-// signal_cleanup.h.
+// following a symbolic link, leaving the directory or replacing anything:
+// the data goes into a new file beside the target that has no name yet
+// (or, where the file system cannot make one, a temporary file created
+// exclusively under a fresh name), which gets the target name only once
+// the member is complete and verified, in one step that fails when the
+// name is taken (see platform/place_file.h). A file without a name
+// vanishes with the process, whatever ends it; a named temporary file is
+// removed on the signals of signal_cleanup.h.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+
+#include "platform/place_file.h"
 
 namespace lha {
 
@@ -40,14 +41,18 @@ class MemberOutput {
   bool write(std::span<const unsigned char> bytes, std::string& error);
   // Gives the file (created with the usual permissions, 0666 less the
   // umask), when not 0, the modification time `mtime` (seconds since 1970),
-  // removes a file or link already under `target` and renames it there;
-  // `target` must lie beside it (same directory prefix, a base name without
-  // "/"). False, with `error` set, when any step fails.
-  bool commit(const std::string& target, std::uint32_t mtime, std::string& error);
+  // and puts it in place as `target` through `placer`; `target` must lie
+  // beside it (same directory prefix, a base name without "/"). A file
+  // without a name is given its name by a link, which never replaces
+  // anything: a placer that replaces wants named files (see
+  // allow_unnamed_files). Unless `placed`, the file stays temporary and
+  // goes with this object; `error` says why on `failed`.
+  platform::Placement commit(const std::string& target, std::uint32_t mtime, platform::FilePlacer& placer,
+                   std::string& error);
 
  private:
   MemberOutput(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
-  bool link_unnamed(const std::string& target, std::string& error);
+  platform::Placement link_unnamed(const std::string& target, std::string& error);
   int m_fd = -1;
   std::string m_path;  // the named temporary file; empty for one without a name
 };

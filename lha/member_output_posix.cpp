@@ -91,7 +91,8 @@ bool MemberOutput::write(std::span<const unsigned char> bytes, std::string& erro
   return true;
 }
 
-bool MemberOutput::commit(const std::string& target, std::uint32_t mtime, std::string& error) {
+platform::Placement MemberOutput::commit(const std::string& target, std::uint32_t mtime,
+                              platform::FilePlacer& placer, std::string& error) {
   if (mtime != 0) {
     const struct timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime), 0}};
     ::futimens(m_fd, times);  // a missing time stamp costs nothing of the data
@@ -100,38 +101,33 @@ bool MemberOutput::commit(const std::string& target, std::uint32_t mtime, std::s
   const int closed = ::close(std::exchange(m_fd, -1));
   if (closed != 0) {
     error = describe("cannot write", errno);
-    return false;
+    return platform::Placement::failed;
   }
-  // A file already there is removed first: renaming onto it would make the
-  // file system write the new data out at once (its guard for programs that
-  // replace files this way without syncing), which costs far more. unlink
-  // removes a link itself, never its target, and leaves a directory alone
-  // (the rename then fails).
-  ::unlink(target.c_str());
-  if (::rename(m_path.c_str(), target.c_str()) != 0) {
-    error = describe("cannot put the file in place", errno);
-    return false;
+  const platform::Placement placement = placer.place(m_path, target, error);
+  if (placement == platform::Placement::placed) {
+    forget_temp_file();
+    m_path.clear();
   }
-  forget_temp_file();
-  m_path.clear();
-  return true;
+  return placement;
 }
 
-bool MemberOutput::link_unnamed(const std::string& target, std::string& error) {
-  // As for a named file, what stands under the name goes first: linkat
-  // never replaces anything (nor follows a link there) and fails instead.
-  ::unlink(target.c_str());
+platform::Placement MemberOutput::link_unnamed(const std::string& target, std::string& error) {
+  // linkat never replaces anything, nor follows a link there: it fails
+  // when the name is taken.
   const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
   if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (errno == EEXIST) return platform::Placement::name_taken;
     error = describe("cannot put the file in place", errno);
-    return false;
+    return platform::Placement::failed;
   }
   if (::close(std::exchange(m_fd, -1)) != 0) {
+    // The file is in place but may lack bytes: the name this call gave
+    // it goes again.
     error = describe("cannot write", errno);
     ::unlink(target.c_str());
-    return false;
+    return platform::Placement::failed;
   }
-  return true;
+  return platform::Placement::placed;
 }
 
 }  // namespace lha

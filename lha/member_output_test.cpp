@@ -50,7 +50,8 @@ TEST_P(MemberOutputTest, WritesTheFileUnderItsNameWithTheTimeStamp) {
   ASSERT_TRUE(out) << error;
   ASSERT_TRUE(out->write(bytes_of("hello "), error));
   ASSERT_TRUE(out->write(bytes_of("world"), error));
-  ASSERT_TRUE(out->commit(work() + "a.txt", 1000000000, error)) << error;
+  platform::FilePlacer placer;
+  ASSERT_EQ(out->commit(work() + "a.txt", 1000000000, placer, error), platform::Placement::placed) << error;
   EXPECT_EQ(read_file(m_dir / "work/a.txt"), "hello world");
   EXPECT_EQ(entries(), 1u) << "no temporary file left";
   struct stat info;
@@ -61,32 +62,49 @@ TEST_P(MemberOutputTest, WritesTheFileUnderItsNameWithTheTimeStamp) {
   EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 }
 
-TEST_P(MemberOutputTest, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
+// Whatever stands under the name stays as it is, and a link there is never
+// written through: the member is not placed and its file goes.
+TEST_P(MemberOutputTest, WhatStandsUnderTheNameIsKept) {
+  std::ofstream(m_dir / "outside.txt") << "precious";
+  fs::create_symlink(m_dir / "outside.txt", m_dir / "work/link.txt");
+  fs::create_symlink(m_dir / "nowhere.txt", m_dir / "work/dangling.txt");
+  std::ofstream(m_dir / "work/old.txt") << "old";
+  fs::create_directory(m_dir / "work/dir.txt");
+  std::ofstream(m_dir / "work/dir.txt/inside") << "kept";
+  platform::FilePlacer placer;
+  for (const char* name : {"link.txt", "dangling.txt", "old.txt", "dir.txt"}) {
+    std::string error;
+    {
+      auto out = MemberOutput::create(work(), error);
+      ASSERT_TRUE(out) << error;
+      ASSERT_TRUE(out->write(bytes_of("member"), error));
+      EXPECT_EQ(out->commit(work() + name, 0, placer, error), platform::Placement::name_taken) << name;
+    }
+    EXPECT_EQ(entries(), 4u) << name << ": no temporary file left";
+  }
+  EXPECT_EQ(read_file(m_dir / "outside.txt"), "precious");
+  EXPECT_TRUE(fs::is_symlink(m_dir / "work/link.txt"));
+  EXPECT_TRUE(fs::is_symlink(m_dir / "work/dangling.txt"));
+  EXPECT_FALSE(fs::exists(m_dir / "nowhere.txt"));
+  EXPECT_EQ(read_file(m_dir / "work/old.txt"), "old");
+  EXPECT_EQ(read_file(m_dir / "work/dir.txt/inside"), "kept");
+}
+
+// Asked to replace (named temporary files only), a link is replaced
+// itself, never written through.
+TEST_P(MemberOutputTest, ReplacingTakesTheLinkNotWhatItPointsTo) {
+  if (GetParam()) GTEST_SKIP() << "replacing uses named temporary files";
   std::ofstream(m_dir / "outside.txt") << "precious";
   fs::create_symlink(m_dir / "outside.txt", m_dir / "work/a.txt");
+  platform::FilePlacer placer(platform::ExistingFiles::replace);
   std::string error;
   auto out = MemberOutput::create(work(), error);
   ASSERT_TRUE(out);
   ASSERT_TRUE(out->write(bytes_of("member"), error));
-  ASSERT_TRUE(out->commit(work() + "a.txt", 0, error)) << error;
+  ASSERT_EQ(out->commit(work() + "a.txt", 0, placer, error), platform::Placement::placed) << error;
   EXPECT_EQ(read_file(m_dir / "outside.txt"), "precious");
   EXPECT_FALSE(fs::is_symlink(m_dir / "work/a.txt"));
   EXPECT_EQ(read_file(m_dir / "work/a.txt"), "member");
-}
-
-TEST_P(MemberOutputTest, ADirectoryUnderTheNameStaysAndTheTemporaryFileGoes) {
-  fs::create_directory(m_dir / "work/a.txt");
-  std::ofstream(m_dir / "work/a.txt/inside") << "kept";
-  std::string error;
-  {
-    auto out = MemberOutput::create(work(), error);
-    ASSERT_TRUE(out);
-    ASSERT_TRUE(out->write(bytes_of("member"), error));
-    EXPECT_FALSE(out->commit(work() + "a.txt", 0, error));
-    EXPECT_FALSE(error.empty());
-  }
-  EXPECT_EQ(read_file(m_dir / "work/a.txt/inside"), "kept");
-  EXPECT_EQ(entries(), 1u);
 }
 
 TEST_P(MemberOutputTest, AnUncommittedFileLeavesNothing) {

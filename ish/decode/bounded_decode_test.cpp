@@ -31,7 +31,9 @@ class CountedFile : public PendingFile {
     }
     return true;
   }
-  bool commit(std::string_view, std::optional<std::time_t>, std::string&) override { return true; }
+  StoreResult commit(std::string_view, std::optional<std::time_t>, std::string&) override {
+    return StoreResult::stored;
+  }
 
  private:
   int& m_alive;

@@ -1,5 +1,10 @@
 #include "ish/decode/decode_command.h"
 
+#include <map>
+#include <tuple>
+
+#include "ish/codec/crc16.h"
+#include "ish/codec/crc32.h"
 #include "ish/dos_time.h"
 #include "ish/file_names.h"
 #include "ish/decode/log_decoder.h"
@@ -32,7 +37,8 @@ class LazyStore {
   LazyStore(const DecodeRequest& request, Host& host) : m_request(request), m_host(host) {}
 
   FileStore* get(std::string& error) {
-    if (!m_store && m_error.empty()) m_store = m_host.open_store(m_request.prefix, m_error);
+    if (!m_store && m_error.empty())
+      m_store = m_host.open_store(m_request.prefix, m_request.existing, m_error);
     error = m_error;
     return m_store.get();
   }
@@ -62,9 +68,62 @@ class LogTarget : public DecodeTarget {
   InputBytes& m_input;
 };
 
+// What tells two files of one name apart: their size and two CRCs of their
+// bytes, taken here (not the ones their headers claim). Two different
+// files that agree in all three are taken for one: the second is then not
+// written, which keeps the first whatever it is; nothing is ever written
+// over a file on this word.
+using Digest = std::tuple<std::uint64_t, std::uint32_t, std::uint16_t>;
+
+std::optional<Digest> digest_of(const RestoredFile& file) {
+  std::uint64_t size = 0;
+  std::uint32_t crc32 = k_crc32_init;
+  std::uint16_t crc16 = k_crc16_init;
+  const auto add = [&](std::span<const unsigned char> bytes) {
+    size += bytes.size();
+    crc32 = crc32_update(crc32, bytes);
+    crc16 = crc16_update(crc16, bytes);
+  };
+  if (file.parts.empty()) add(file.data);
+  for (const FilePart& part : file.parts) {
+    std::string error;
+    if (!part.read(add, error)) return std::nullopt;
+  }
+  return Digest{size, crc32, crc16};
+}
+
+// Which part of the run's lines a file of the prefix is told by: the
+// directory as typed ("the current directory" for none) and the name the
+// file has in it.
+struct Place {
+  std::string directory;
+  std::string name;
+};
+
+Place place_of(const std::string& prefix, const std::string& name) {
+  const std::size_t split = directory_length(prefix);
+  const std::string directory = prefix.substr(0, split);
+  return {directory.empty() ? "the current directory" : printable(directory),
+          printable(prefix.substr(split) + name)};
+}
+
 class Restorer {
  public:
-  explicit Restorer(LazyStore& store) : m_store(store) {}
+  Restorer(const DecodeRequest& request, LazyStore& store, Host& host)
+      : m_request(request), m_store(store), m_host(host) {}
+
+  // The files of a name that more than one file has: their bytes are told
+  // apart before the first is written (its bytes are gone from here then).
+  void note_repeated_names(const std::vector<RestoredFile>& files) {
+    std::map<std::string, std::size_t> counts;
+    for (const RestoredFile& file : files) {
+      if (const auto name = output_file_name(file.name); name && file.verified) ++counts[*name];
+    }
+    for (const RestoredFile& file : files) {
+      const auto name = output_file_name(file.name);
+      if (name && file.verified && counts[*name] > 1) m_digests[&file] = digest_of(file);
+    }
+  }
 
   // Writes one file if it may be; the report's result word and whether all is well.
   bool restore(RestoredFile& file, std::string& result) {
@@ -77,35 +136,108 @@ class Restorer {
       result = "refused: the name leads outside the directory";
       return false;
     }
+    if (const auto earlier = m_written.find(*name); earlier != m_written.end())
+      return again(file, *name, earlier->second, result);
     std::string error;
     FileStore* store = m_store.get(error);
-    if (!store || !put(*store, file, *name, error)) {
-      result = "not written: " + error;
+    const StoreResult stored = store ? put(*store, file, *name, error) : StoreResult::failed;
+    if (stored == StoreResult::name_taken && written_ignoring_case(*name)) {
+      // A file system that ignores case took it for the name of a file
+      // this run wrote.
+      return different(*name, result);
+    }
+    if (stored == StoreResult::name_taken) {
+      const Place place = place_of(m_request.prefix, *name);
+      result = "not written: a file of that name is already in " + place.directory +
+               " and was kept";
+      tell(place.name + " is already in " + place.directory + " and was kept: " + advice());
       return false;
     }
+    if (stored == StoreResult::failed) {
+      result = "not written: " + error;
+      tell(printable(file.name) + " not written: " + error);
+      return false;
+    }
+    m_written[*name] = digest(file);
     result = "ok" + repaired_note(file.repaired_lines);
     if (!file.warning.empty()) result += " (" + file.warning + ")";
     return true;
   }
 
  private:
-  static bool put(FileStore& store, RestoredFile& file, const std::string& name,
-                  std::string& error) {
+  // A second file of a name this run restored already. A log often
+  // carries one file twice (posted again): the same bytes are that file,
+  // written once. Different bytes are another file, and the first one
+  // stays.
+  bool again(const RestoredFile& file, const std::string& name,
+             const std::optional<Digest>& first, std::string& result) {
+    const std::optional<Digest> second = digest(file);
+    if (first && second && *first == *second) {
+      result = "ok (the same file again, written once)";
+      return true;
+    }
+    return different(name, result);
+  }
+
+  bool different(const std::string& name, std::string& result) {
+    const Place place = place_of(m_request.prefix, name);
+    result = "not written: a different file of that name was restored before it";
+    tell(place.name + " came twice with different contents: the first one, in " +
+         place.directory + ", was kept and this one not written");
+    return false;
+  }
+
+  // Whether a name this run restored is `name` but for the case of its
+  // letters A-Z.
+  bool written_ignoring_case(const std::string& name) const {
+    const auto folded = [](std::string text) {
+      for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      }
+      return text;
+    };
+    const std::string wanted = folded(name);
+    for (const auto& [written, digest] : m_written) {
+      if (folded(written) == wanted) return true;
+    }
+    return false;
+  }
+
+  std::optional<Digest> digest(const RestoredFile& file) const {
+    const auto it = m_digests.find(&file);
+    return it == m_digests.end() ? std::nullopt : it->second;
+  }
+
+  std::string advice() const {
+    if (m_request.existing == platform::ExistingFiles::replace)
+      return "it was written in this run";  // -o spares only those
+    return m_request.prefix_may_be_directory ? "use an empty work directory"
+                                             : "use an empty directory, or -o to replace it";
+  }
+
+  void tell(const std::string& line) { m_host.err().write("ish: " + line + m_request.line_end); }
+
+  static StoreResult put(FileStore& store, RestoredFile& file, const std::string& name,
+                         std::string& error) {
     const auto time = header_time(file.header);
     if (file.parts.empty()) return store.store(name, file.data, time, error);
     if (file.parts.size() == 1 && file.parts[0].file)
       return file.parts[0].file->commit(name, time, error);
     auto joined = store.create(error);
-    if (!joined) return false;
+    if (!joined) return StoreResult::failed;
     for (const FilePart& part : file.parts) {
       if (!part.read([&joined](std::span<const unsigned char> bytes) { joined->append(bytes); },
                      error))
-        return false;
+        return StoreResult::failed;
     }
     return joined->commit(name, time, error);
   }
 
+  const DecodeRequest& m_request;
   LazyStore& m_store;
+  Host& m_host;
+  std::map<const RestoredFile*, std::optional<Digest>> m_digests;
+  std::map<std::string, std::optional<Digest>> m_written;  // names this run restored
 };
 
 }  // namespace
@@ -125,6 +257,14 @@ int run_decode(const DecodeRequest& request, Host& host) {
     }
     LogTarget target(store, *input);
     auto found = decode_log(input->bytes(), thread_count(), target);
+    if (input->cut_short()) {
+      // What was read may be any mix of the old and the new text: none of
+      // it is restored (its temporary files go with the pieces).
+      host.err().write("ish: " + log + " became shorter while it was read: nothing of it restored" +
+                       eol);
+      all_well = false;
+      continue;
+    }
     for (auto& piece : found) pieces.push_back(std::move(piece));
   }
   std::vector<RestoredFile> files = restore_files(std::move(pieces));
@@ -133,7 +273,8 @@ int run_decode(const DecodeRequest& request, Host& host) {
     host.err().write("ish: no ISH file found" + eol);
     return all_well ? 0 : 1;
   }
-  Restorer restorer(store);
+  Restorer restorer(request, store, host);
+  restorer.note_repeated_names(files);
   for (RestoredFile& file : files) {
     std::string result;
     all_well = restorer.restore(file, result) && all_well;

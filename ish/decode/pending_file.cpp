@@ -17,8 +17,8 @@ class MemoryPendingFile : public PendingFile {
     use(m_bytes);
     return true;
   }
-  bool commit(std::string_view name, std::optional<std::time_t> modified,
-              std::string& error) override {
+  StoreResult commit(std::string_view name, std::optional<std::time_t> modified,
+                     std::string& error) override {
     return m_store.store(name, m_bytes, modified, error);
   }
 

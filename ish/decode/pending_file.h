@@ -15,6 +15,13 @@ namespace ish {
 
 class FileStore;
 
+// What became of a file handed over to be put in place.
+enum class StoreResult {
+  stored,
+  name_taken,  // something has the name already and was kept
+  failed,      // with the reason in `error`
+};
+
 class PendingFile {
  public:
   virtual ~PendingFile() = default;
@@ -36,10 +43,10 @@ class PendingFile {
   virtual bool read_back(const std::function<void(std::span<const unsigned char>)>& use,
                          std::string& error) = 0;
   // Puts the file in place as `name` (as FileStore::store does), with
-  // `modified` as its time. False with `error` set when it cannot be done;
-  // the file is then gone. Called at most once.
-  virtual bool commit(std::string_view name, std::optional<std::time_t> modified,
-                      std::string& error) = 0;
+  // `modified` as its time. Unless `stored`, the file is then gone. Called
+  // at most once.
+  virtual StoreResult commit(std::string_view name, std::optional<std::time_t> modified,
+                             std::string& error) = 0;
 };
 
 // A pending file held in memory that commits through `store.store()`: for

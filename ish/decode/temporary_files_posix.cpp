@@ -33,9 +33,7 @@ constexpr int k_fatal_signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE};
 
 extern "C" void remove_and_die(int signal_number) {
   const int saved_errno = errno;
-  for (Slot& slot : g_slots) {
-    if (slot.state.load(std::memory_order_acquire) == k_active) ::unlinkat(slot.dir, slot.name, 0);
-  }
+  remove_temporaries();
   // Die of the same signal, so that the parent sees how ish ended.
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -50,6 +48,12 @@ extern "C" void remove_and_die(int signal_number) {
 }
 
 }  // namespace
+
+void remove_temporaries() noexcept {
+  for (Slot& slot : g_slots) {
+    if (slot.state.load(std::memory_order_acquire) == k_active) ::unlinkat(slot.dir, slot.name, 0);
+  }
+}
 
 bool TemporaryEntry::enter(int dir, const char* name) {
   forget();

@@ -35,6 +35,10 @@ class TemporaryEntry {
   int m_slot = -1;
 };
 
+// Removes every temporary file entered: for a handler of another signal
+// that is about to end ish. Async-signal-safe.
+void remove_temporaries() noexcept;
+
 // Installs the handler for the signals above (a signal that was ignored
 // when ish started stays ignored) and ignores SIGXFSZ, so that a write over
 // the file size limit fails with EFBIG and is handled as a write error.

@@ -37,8 +37,18 @@ void note_short_name(const std::string& path, const EncodeSettings& settings, Ho
                    " (an ISH header holds an 8+3 name)\n");
 }
 
-bool write_volumes(const std::string& path, std::span<const unsigned char> data,
-                   const EncodeSettings& settings, std::uint64_t max_lines, Host& host) {
+// Says so when the file became shorter while it was read: what was
+// encoded of it is not the file.
+bool read_whole(const std::string& path, InputBytes& input, Host& host) {
+  if (!input.cut_short()) return true;
+  host.err().write("ish: " + path +
+                   " became shorter while it was read: what was written of it is not the file\n");
+  return false;
+}
+
+bool write_volumes(const std::string& path, InputBytes& input, const EncodeSettings& settings,
+                   std::uint64_t max_lines, platform::ExistingFiles existing, Host& host) {
+  const auto data = input.bytes();
   const auto volume_size = volume_size_for(settings.mode, data.size(), max_lines);
   if (!volume_size) {
     host.err().write("ish: volumes of " + std::to_string(max_lines) +
@@ -48,7 +58,7 @@ bool write_volumes(const std::string& path, std::span<const unsigned char> data,
   const std::uint32_t count = volumes_for(data.size(), *volume_size);
   const std::string directory = path.substr(0, path.size() - names::base_name(path).size());
   std::string error;
-  const auto store = host.open_store(directory, error);
+  const auto store = host.open_store(directory, existing, error);
   if (!store) {
     host.err().write("ish: " + error + "\n");
     return false;
@@ -56,10 +66,19 @@ bool write_volumes(const std::string& path, std::span<const unsigned char> data,
   for (std::uint32_t v = 1; v <= count; ++v) {
     StringSink text;
     encode_volume(data, *volume_size, v, settings, text);
+    if (!read_whole(path, input, host)) return false;
     const std::string name(names::base_name(volume_file_name(path, v)));
     const auto& bytes = text.text();
-    if (!store->store(name, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
-                      std::nullopt, error)) {
+    const StoreResult stored = store->store(
+        name, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, std::nullopt,
+        error);
+    if (stored == StoreResult::name_taken) {
+      host.err().write("ish: " + directory + name +
+                       " is already there and was kept: remove it first, or use -o to replace "
+                       "it\n");
+      return false;
+    }
+    if (stored != StoreResult::stored) {
       host.err().write("ish: cannot write " + directory + name + ": " + error + "\n");
       return false;
     }
@@ -98,9 +117,12 @@ int run_encode(const EncodeRequest& request, Host& host) {
     const EncodeSettings settings = settings_for(path, *input, request.mode);
     note_short_name(path, settings, host);
     if (request.volume_lines) {
-      all_well = write_volumes(path, data, settings, *request.volume_lines, host) && all_well;
+      all_well =
+          write_volumes(path, *input, settings, *request.volume_lines, request.existing, host) &&
+          all_well;
     } else {
       encode_file(data, settings, host.out(), [&input](std::size_t end) { input->done_with(end); });
+      all_well = read_whole(path, *input, host) && all_well;
     }
   }
   if (!host.out().good()) {

@@ -25,13 +25,17 @@ class FakeHost : public Host {
   std::vector<std::string> missing_directories;    // prefixes whose store cannot be opened
   std::vector<std::string> directories;            // paths that name existing directories
   std::vector<std::string> refused_names;          // names whose store() fails
+  std::vector<std::string> existing_files;         // paths (prefix + name) there before the run
+  std::vector<std::string> cut_inputs;             // paths that become shorter while read
   std::vector<Stored> stored;
   std::vector<std::string> opened_stores;
+  std::vector<platform::ExistingFiles> store_modes;   // of each opened store
   StringSink out_sink;
   StringSink err_sink;
 
   std::unique_ptr<InputBytes> read_input(const std::string& path, std::string& error) override;
-  std::unique_ptr<FileStore> open_store(const std::string& prefix, std::string& error) override;
+  std::unique_ptr<FileStore> open_store(const std::string& prefix, platform::ExistingFiles existing,
+                                        std::string& error) override;
   bool is_directory(const std::string& path) override;
   ByteSink& out() override { return out_sink; }
   ByteSink& err() override { return err_sink; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "lzh/testing/expected_members.h"
 #include "vexlo/testing/ish_lines.h"
@@ -67,8 +68,14 @@ TEST(ArchivesThroughVexlo, EveryMemberIsListedAndExtracted) {
       continue;
     }
     EXPECT_EQ(shown, wanted);
-    EXPECT_FALSE(fs::exists(root.path() / "work/PACK.LZH")) << "the archive is deleted once read";
-    EXPECT_EQ(r.status, 0x00);
+    // Two members of one base name: the second is not written over the
+    // first, so the archive is not fully extracted and stays.
+    std::set<std::string> bases;
+    bool repeated = false;
+    for (const auto& member : members) repeated = !bases.insert(base_of(member)).second || repeated;
+    EXPECT_EQ(fs::exists(root.path() / "work/PACK.LZH"), repeated)
+        << "the archive is deleted once read in full";
+    EXPECT_EQ(r.status, repeated ? 0x10 : 0x00);
     for (const auto& member : members) {
       EXPECT_TRUE(fs::is_regular_file(root.path() / "work" / base_of(member))) << member;
     }

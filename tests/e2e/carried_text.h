@@ -1,7 +1,8 @@
 #pragma once
 // ISH text for the end-to-end tests, as the real ish writes it: the text of
-// files to carry in a log, its header lines, and the same text with another
-// name in every copy of the header.
+// files to carry in a log, its header lines, the same text with another
+// name in every copy of the header, and the text hidden from vexlo but not
+// from ish (after a 0x1A, or with a control byte in every header copy).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,6 +55,24 @@ inline std::string renamed(std::string text, const std::string& base,
     const std::string patched(chars.begin(), chars.end());
     for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
       text.replace(at, line.size(), patched);
+    }
+  }
+  return text;
+}
+
+// The text behind a 0x1A: vexlo's reading of the log ends there, ish's
+// does not.
+inline std::string after_end_of_text(const std::string& text) { return "\x1a" + text; }
+
+// A 0x01 byte in every copy of every header: vexlo keeps it and so does
+// not take the line for a header; ish drops every byte below 0x20.
+inline std::string with_control_bytes(std::string text) {
+  for (const std::string& line : header_lines(text)) {
+    std::string marked = line;
+    marked.insert(std::min<std::size_t>(5, marked.size()), 1, '\x01');
+    for (std::size_t at = text.find(line); at != std::string::npos;
+         at = text.find(line, at + marked.size())) {
+      text.replace(at, line.size(), marked);
     }
   }
   return text;

@@ -153,7 +153,10 @@ TEST(IshE2e, DirectoryFormReportsEveryFileOfEveryLog) {
   const auto result =
       ish({"-d", (temp.path() / "out").string(), a.string(), b.string(), c.string()});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "test.txt 52 ok\ntest.txt 52 ok\nrand5000.bin 5000 ok\n");
+  // The second test.txt holds the same bytes: one file, written once.
+  EXPECT_EQ(result.out,
+            "test.txt 52 ok\ntest.txt 52 ok (the same file again, written once)\n"
+            "rand5000.bin 5000 ok\n");
   EXPECT_EQ(listing(temp.path() / "out"), (std::set<std::string>{"test.txt", "rand5000.bin"}));
 }
 
@@ -272,20 +275,30 @@ TEST(IshE2e, NamesAreKeptInsideTheDirectory) {
   }
 }
 
-TEST(IshE2e, APlantedSymbolicLinkIsReplacedNotFollowed) {
-  TempDir temp;
-  const fs::path work = temp.path() / "work";
-  fs::create_directory(work);
-  temp.write("outside.txt", "keep me");
-  fs::create_symlink(temp.path() / "outside.txt", work / "test.txt");
-  fs::create_symlink(temp.path() / "nowhere.bin", work / "rand5000.bin");  // dangling
-  temp.write("log", sample("test-a-jis7.ish") + sample("rand5000-a-jis7.ish"));
-  const auto result = ish({(temp.path() / "log").string(), "/m", work.string() + "/"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(e2e::read_file(temp.path() / "outside.txt"), "keep me");
-  EXPECT_FALSE(fs::exists(temp.path() / "nowhere.bin"));
-  EXPECT_EQ(listing(work), (std::set<std::string>{"test.txt", "rand5000.bin"}));
-  EXPECT_EQ(e2e::read_file(work / "test.txt"), sample("test.txt"));
+// A link planted under a carried name stays as it is and is never written
+// through; asked to replace (-o), ish replaces the link itself.
+TEST(IshE2e, APlantedSymbolicLinkIsKeptAndNotFollowed) {
+  for (const bool replace : {false, true}) {
+    TempDir temp;
+    const fs::path work = temp.path() / "work";
+    fs::create_directory(work);
+    temp.write("outside.txt", "keep me");
+    fs::create_symlink(temp.path() / "outside.txt", work / "test.txt");
+    fs::create_symlink(temp.path() / "nowhere.bin", work / "rand5000.bin");  // dangling
+    temp.write("log", sample("test-a-jis7.ish") + sample("rand5000-a-jis7.ish"));
+    std::vector<std::string> args{(temp.path() / "log").string(), "/m", work.string() + "/"};
+    if (replace) args.insert(args.begin(), "-o");
+    const auto result = ish(args);
+    EXPECT_EQ(result.status, replace ? 0 : 1) << replace;
+    EXPECT_EQ(e2e::read_file(temp.path() / "outside.txt"), "keep me") << replace;
+    EXPECT_FALSE(fs::exists(temp.path() / "nowhere.bin")) << replace;
+    EXPECT_EQ(listing(work), (std::set<std::string>{replace ? "test.txt" : "test.txt@",
+                                                    replace ? "rand5000.bin" : "rand5000.bin@"}))
+        << replace;
+    if (replace) {
+      EXPECT_EQ(e2e::read_file(work / "test.txt"), sample("test.txt"));
+    }
+  }
 }
 
 TEST(IshE2e, ADirectoryInTheWayIsReportedAndLeftAlone) {
@@ -351,17 +364,19 @@ TEST(IshE2e, EncodedFilesComeBackWithTheirTime) {
   for (int i = 0; i < 100000; ++i) data += static_cast<char>((i * 7919) >> 3);
   temp.write("in/data.bin", data);
   set_sample_time(temp.path() / "in" / "data.bin");
-  fs::create_directory(temp.path() / "out");
   for (const std::string mode : {"jis7", "jis8", "sjis", "nonkana"}) {
     const auto encoded = ish({"-e", mode, "in/data.bin", "in/data.bin"}, temp.path());
     ASSERT_EQ(encoded.status, 0) << mode;
     temp.write(mode + ".log", encoded.out);
-    const auto decoded = ish({"-d", "out", mode + ".log"}, temp.path());
+    fs::create_directory(temp.path() / mode);
+    const auto decoded = ish({"-d", mode, mode + ".log"}, temp.path());
     EXPECT_EQ(decoded.status, 0) << mode;
-    EXPECT_EQ(decoded.out, "data.bin 100000 ok\ndata.bin 100000 ok\n") << mode;
-    EXPECT_EQ(e2e::read_file(temp.path() / "out" / "data.bin"), data) << mode;
+    EXPECT_EQ(decoded.out,
+              "data.bin 100000 ok\ndata.bin 100000 ok (the same file again, written once)\n")
+        << mode;
+    EXPECT_EQ(e2e::read_file(temp.path() / mode / "data.bin"), data) << mode;
     struct stat st {};
-    ASSERT_EQ(stat((temp.path() / "out" / "data.bin").c_str(), &st), 0);
+    ASSERT_EQ(stat((temp.path() / mode / "data.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1603968434) << mode;
   }
 }
@@ -693,6 +708,96 @@ TEST(IshE2e, ASignalDuringAWriteRemovesTheTemporaryFile) {
   }
 }
 
+// Decodes big.log and, once a temporary file is being written (ish is
+// stopped there), cuts the log to a third of its length; true once that
+// moment was caught. ish must not die of the reads past the new end: it
+// says the log became shorter, restores nothing of it and leaves no
+// temporary file.
+bool cut_during_read(const fs::path& dir, const std::string& log) {
+  const fs::path work = dir / "work";
+  fs::remove_all(work);
+  fs::create_directory(work);
+  std::ofstream(dir / "big.log", std::ios::binary | std::ios::trunc) << log;
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  EXPECT_GE(watch, 0);
+  EXPECT_GE(inotify_add_watch(watch, work.c_str(), IN_CREATE), 0);
+  const Background child = start_ish(
+      {"-d", "work", "big.log"},
+      {.cwd = dir, .out = dir / "ish.out", .err = dir / "ish.err", .file_size_limit = {}});
+  bool caught = false;
+  std::optional<int> status;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!caught && !status && std::chrono::steady_clock::now() < deadline) {
+    if (!created_temporaries(watch).empty()) {
+      kill(child.pid, SIGSTOP);
+      int stopped = 0;
+      waitpid(child.pid, &stopped, WUNTRACED);
+      if (!WIFSTOPPED(stopped)) {
+        status = stopped;
+        break;
+      }
+      fs::resize_file(dir / "big.log", log.size() / 3);
+      kill(child.pid, SIGCONT);
+      caught = true;
+    }
+    int done = 0;
+    if (!caught && !status && waitpid(child.pid, &done, WNOHANG) == child.pid) status = done;
+  }
+  close(watch);
+  if (!status) status = wait_for(child.pid, 30);
+  EXPECT_TRUE(status.has_value());
+  if (caught && status) {
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+    EXPECT_EQ(e2e::read_file(dir / "ish.err"),
+              "ish: big.log became shorter while it was read: nothing of it restored\n"
+              "ish: no ISH file found\n");
+    EXPECT_TRUE(listing(work).empty());
+  }
+  EXPECT_FALSE(holds_a_temporary(work));
+  return caught;
+}
+
+TEST(IshE2e, ALogCutShortWhileItIsReadEndsInAMessage) {
+  TempDir temp;
+  for (const std::string& name : k_large_files) temp.write(name, testing_data(6 << 20));
+  std::vector<std::string> args = {"-e", "jis8"};
+  args.insert(args.end(), k_large_files.begin(), k_large_files.end());
+  const auto encoded = ish(args, temp.path());
+  ASSERT_EQ(encoded.status, 0);
+  bool caught = false;
+  for (int attempt = 0; attempt < 10 && !caught; ++attempt)
+    caught = cut_during_read(temp.path(), encoded.out);
+  EXPECT_TRUE(caught) << "never saw a temporary file";
+}
+
+// A user's file under a carried name keeps its bytes: the report and
+// standard error say so, in vexlo's form and by hand, and ish fails. A
+// second run into the same directory therefore restores nothing.
+TEST(IshE2e, AFileThereIsKeptAndTheRunFails) {
+  TempDir temp;
+  fs::create_directory(temp.path() / "work");
+  temp.write("work/test.txt", "the user's note\n");
+  temp.write("log", sample("test-a-jis7.ish") + sample("rand5000-a-jis7.ish"));
+  const Finished vexlo_form = run_ish({"log", "/m", "work/", "/?", "work/", "/*", "work/"},
+                                      temp.path());
+  EXPECT_EQ(vexlo_form.status, 1);
+  EXPECT_EQ(vexlo_form.out,
+            "test.txt 52 not written: a file of that name is already in work/ and was kept\r\n"
+            "rand5000.bin 5000 ok\r\n");
+  EXPECT_EQ(vexlo_form.err,
+            "ish: test.txt is already in work/ and was kept: use an empty work directory\r\n");
+  EXPECT_EQ(e2e::read_file(temp.path() / "work/test.txt"), "the user's note\n");
+  const Finished again = run_ish({"-d", "work", "log"}, temp.path());
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err,
+            "ish: test.txt is already in work/ and was kept: use an empty directory, or -o to "
+            "replace it\n"
+            "ish: rand5000.bin is already in work/ and was kept: use an empty directory, or -o to "
+            "replace it\n");
+  EXPECT_EQ(e2e::read_file(temp.path() / "work/test.txt"), "the user's note\n");
+  EXPECT_EQ(listing(temp.path() / "work"), (std::set<std::string>{"test.txt", "rand5000.bin"}));
+}
+
 TEST(IshE2e, HelpAndVersionOnStandardOutputUsageErrorsOnStandardError) {
   TempDir temp;
   const Finished help = run_ish({"--help"}, temp.path());
@@ -762,8 +867,8 @@ TEST(IshE2e, ModeNamesAsTheTitlesWriteThemAndTheShortenedName) {
               "ish: a long name.html will be restored as a_long_n.htm (an ISH header holds an 8+3 "
               "name)\n");
     temp.write("log", encoded.out);
-    fs::create_directories(temp.path() / "out");
-    EXPECT_EQ(ish({"-d", "out", "log"}, temp.path()).out, "a_long_n.htm 52 ok\n") << mode;
+    fs::create_directories(temp.path() / mode);
+    EXPECT_EQ(ish({"-d", mode, "log"}, temp.path()).out, "a_long_n.htm 52 ok\n") << mode;
   }
 }
 

@@ -77,6 +77,7 @@ TEST(IshLargeE2e, EncodingIsTheSameBytesForEveryThreadCount) {
       EXPECT_TRUE(three.out == one.out) << what;
       EXPECT_TRUE(all.out == one.out) << what;
       temp.write("in.log", one.out);
+      fs::remove_all(temp.path() / "out");
       fs::create_directories(temp.path() / "out");
       EXPECT_EQ(ish({"-d", "out", "in.log"}, temp.path()).status, 0) << what;
       EXPECT_TRUE(e2e::read_file(temp.path() / "out" / "in.bin") ==

@@ -82,11 +82,16 @@ TEST(LhaE2e, EverySampleArchiveGivesExactlyItsMembersAndNothingElse) {
 
     std::set<std::string> want{"a/", "a/b/", "a/b/work/", "x.lzh"};
     const bool cut = archive == "regression/truncated.lzh";
+    std::set<std::string> bases;
+    bool repeated = false;  // two members of one base name: the second is kept out
     if (!cut) {
-      for (const auto& name : names) want.insert("a/b/work/" + base_of(name));
+      for (const auto& name : names) {
+        want.insert("a/b/work/" + base_of(name));
+        repeated = !bases.insert(base_of(name)).second || repeated;
+      }
     }
     EXPECT_EQ(tree(temp.path()), want) << archive;
-    EXPECT_EQ(result.status, cut ? 1 : 0) << archive;
+    EXPECT_EQ(result.status, cut || repeated ? 1 : 0) << archive;
     EXPECT_EQ(e2e::read_file(temp.path() / "x.lzh"), e2e::read_file(k_samples + "/" + archive))
         << archive << ": the archive is left as it was";
     for (const auto& name : names) {
@@ -165,14 +170,16 @@ TEST(LhaE2e, ASymbolicLinkPlantedUnderAMemberNameIsNotFollowed) {
   for (const char* archive : {"regression/symlink1.lzh", "regression/symlink2.lzh"}) {
     fs::copy_file(k_samples + "/" + archive, temp.path() / "s.lzh",
                   fs::copy_options::overwrite_existing);
-    EXPECT_EQ(lha({"e", (temp.path() / "s.lzh").string(), work.string() + "/"}).status, 0)
+    // The links stand under the members' names: they are kept, the
+    // members not written.
+    EXPECT_EQ(lha({"e", (temp.path() / "s.lzh").string(), work.string() + "/"}).status, 1)
         << archive;
   }
   EXPECT_EQ(e2e::read_file(temp.path() / "outside/passwd"), "root:x:0:0\n");
   EXPECT_EQ(e2e::read_file(temp.path() / "outside/foo.txt"), "precious\n");
   EXPECT_EQ(tree(temp.path()),
             (std::set<std::string>{"outside/", "outside/passwd", "outside/foo.txt", "s.lzh",
-                                   "work/", "work/etc@", "work/passwd", "work/foo.txt"}));
+                                   "work/", "work/etc@", "work/passwd@", "work/foo.txt@"}));
 }
 
 TEST(LhaE2e, UsageAndMissingFilesFailQuietlyOnStandardOutput) {
@@ -204,6 +211,30 @@ TEST(LhaE2e, ADirectoryWithoutItsSlashGetsItAndAPrefixStaysAPrefix) {
   EXPECT_EQ(lha({"e", "s.lzh", "work/x-"}, temp.path()).status, 0);
   EXPECT_EQ(tree(temp.path()),
             (std::set<std::string>{"s.lzh", "work/", "work/HELLO.TXT", "work/x-HELLO.TXT"}));
+}
+
+// A user's file under a member's name keeps its bytes; lha says so and
+// fails. Asked with -o, lha replaces it.
+TEST(LhaE2e, AFileThereIsKeptUnlessReplacingIsAskedFor) {
+  for (const bool replace : {false, true}) {
+    TempDir temp;
+    fs::create_directory(temp.path() / "work");
+    temp.write("work/NOTE.TXT", "the user's note\n");
+    temp.write("a.lzh", lzh_build::archive({{.name = "NOTE.TXT", .data = "member"},
+                                            {.name = "OTHER.TXT", .data = "other"}}));
+    std::vector<std::string> args{"e", (temp.path() / "a.lzh").string(),
+                                  (temp.path() / "work").string() + "/"};
+    if (replace) args.insert(args.begin(), "-o");
+    const auto result = lha_with_stderr(args);
+    EXPECT_EQ(result.status, replace ? 0 : 1) << replace;
+    EXPECT_EQ(e2e::read_file(temp.path() / "work/NOTE.TXT"),
+              replace ? "member" : "the user's note\n");
+    EXPECT_EQ(e2e::read_file(temp.path() / "work/OTHER.TXT"), "other");
+    EXPECT_EQ(result.out, replace ? ""
+                                  : "lha: " + args[1] + ": NOTE.TXT is already in " + args[2] +
+                                        " and was kept: use an empty work directory (or -o to "
+                                        "replace it)\n");
+  }
 }
 
 TEST(LhaE2e, HelpAndVersionOnStandardOutputUnknownOptionsOnStandardError) {
@@ -243,6 +274,8 @@ TEST(LhaE2e, TheEndOfTheArchiveIsReported) {
       {(temp.path() / "whole.lzh").string(), 0, ""},
   };
   for (const auto& c : cases) {
+    fs::remove_all(temp.path() / "w");
+    fs::create_directory(temp.path() / "w");
     const auto result = lha_with_stderr({"e", c.archive, dir});
     EXPECT_EQ(result.status, c.status) << c.archive;
     EXPECT_EQ(result.out, c.err) << c.archive;

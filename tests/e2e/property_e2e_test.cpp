@@ -33,8 +33,10 @@
 #include <thread>
 #include <vector>
 
+#include "lzh/testing/lzh_builder.h"
 #include "vexlo/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/carried_text.h"
 
 namespace e2e {
 namespace {
@@ -439,6 +441,7 @@ struct Outcome {
   bool ran_command = false;
   bool ran_archiver = false;
   bool deleted_in_work = false;  // a file this run restored was deleted
+  int status = -1;               // vexlo's exit status
 };
 
 void write(const fs::path& path, const std::string& bytes) {
@@ -482,7 +485,10 @@ class Scene {
 
   // Where carried files land: the work directory, or the current directory
   // when the run names none.
-  fs::path work() const { return names_work_dir ? at.work : at.cwd; }
+  fs::path work() const {
+    if (work_is_prog) return at.prog;
+    return names_work_dir ? at.work : at.cwd;
+  }
   fs::path log() const { return (log_in_cwd ? at.cwd : at.outside) / "log.txt"; }
   std::string log_arg() const { return log_in_cwd ? "log.txt" : log().string(); }
 
@@ -532,6 +538,7 @@ class Scene {
     options.env.push_back("UBSAN_OPTIONS=abort_on_error=1:print_stacktrace=1");
     options.input = keys;
     const ProcessResult result = e2e::run(argv, options);
+    outcome.status = result.status;
 
     auto violation = [&](const std::string& what) { outcome.violations.push_back(what); };
     if (result.status == 124) violation("vexlo did not end within 30 seconds");
@@ -577,6 +584,7 @@ class Scene {
   Standins standins;
   std::string program;
   bool names_work_dir = true;
+  bool work_is_prog = false;  // the work directory is vexlo's own (work_arg names it)
   bool log_in_cwd = true;
   std::string work_arg = "work/";
   std::string log_text = "<<< a log for the vexlo property test >>>\n";
@@ -899,6 +907,156 @@ TEST(VexloProperty, HostileRunsStayInsideTheWorkDirectory) {
   EXPECT_GE(commands * 5, count) << "too few cases ran a configured command";
   EXPECT_GE(archives * 10, count) << "too few cases expanded an archive";
   EXPECT_GE(deletions * 10, count) << "too few cases deleted a file";
+}
+
+// ---------------------------------------------------------------------------
+// Random runs with the real ish and lha: logs with headers that vexlo does
+// not see (after a 0x1A, a control byte in every copy), files posted twice
+// or two files of one name, archives with members of one name, names of
+// the user's files, of links, of the configuration, of vexlo and of its
+// programs, into a work directory that may be vexlo's own. ish and lha
+// never replace what is there, so nothing that was there before the run
+// may change.
+
+struct CarriedText {
+  std::string name;
+  std::string text;  // the ISH text the real ish wrote for it
+};
+
+// The texts the cases are made of, encoded once: every name with two
+// contents, archives with members of one name, and names that only a
+// header can give (a base padded with zero bytes).
+std::vector<CarriedText> carried_texts(const fs::path& dir) {
+  const std::vector<std::string> names = {"NOTE.TXT", "README.TXT", "vexlo.cfg",   "log.txt",
+                                          "victim.txt", "link.txt", "dangling.txt", "NEW.TXT",
+                                          "A.TXT",    "inst.vxl"};
+  using lzh_build::Member;
+  const std::vector<std::pair<std::string, std::vector<Member>>> archives = {
+      {"GAME.LZH",
+       {{.name = "A.TXT", .data = "first"}, {.name = "A.TXT", .data = "second"},
+        {.name = "NOTE.TXT", .data = "member note"}}},
+      {"PACK.LZH",
+       {{.name = "sub1/same.txt", .data = "one"}, {.name = "sub2/same.txt", .data = "two"},
+        {.name = "README.TXT", .data = "member readme"}}},
+      {"CFG.LZH",
+       {{.name = "vexlo.cfg", .data = "??? show $FILE$\n"}, {.name = "vexlo", .data = "x"},
+        {.name = "ish", .data = "x"}, {.name = "log.txt", .data = "x"}}},
+      {"LINKS.LZH",
+       {{.name = "link.txt", .data = "l"}, {.name = "victim.txt", .data = "v"},
+        {.name = "dangling.txt", .data = "d"}, {.name = "NEW.TXT", .data = "new"},
+        {.name = "new.txt", .data = "lower case"}}},
+  };
+  std::vector<CarriedText> texts;
+  const auto encode = [&](const fs::path& sub, const std::string& name, const std::string& bytes) {
+    fs::create_directories(sub);
+    write(sub / name, bytes);
+    const ProcessResult r = run({bin("ish"), "-e", "jis7", name}, {sub, "", {}});
+    EXPECT_EQ(r.status, 0) << name;
+    texts.push_back({name, r.out});
+  };
+  for (int variant = 0; variant < 2; ++variant) {
+    const fs::path sub = dir / std::to_string(variant);
+    for (const auto& name : names) encode(sub, name, "variant " + std::to_string(variant) + "\n");
+  }
+  for (const auto& [name, members] : archives) encode(dir / "a", name, lzh_build::archive(members));
+  const std::string some = texts.front().text;
+  for (const std::string padded : {"vexlo", "ish", "lha", "show"}) {
+    texts.push_back({padded, renamed(some, padded + std::string(8 - padded.size(), '\0'),
+                                              std::string(3, '\0'))});
+  }
+  return texts;
+}
+
+void build_real_scene(Scene& scene, Random& random, const std::vector<CarriedText>& texts) {
+  const Layout& at = scene.at;
+  for (const char* name : {"ish", "lha"}) {
+    fs::remove(at.bin / name);
+    fs::create_symlink(bin(name), at.bin / name);
+  }
+  scene.names_work_dir = random.chance(0.85);
+  scene.log_in_cwd = random.chance(0.7);
+  if (scene.names_work_dir && random.chance(0.3)) {
+    scene.work_is_prog = true;
+    scene.work_arg = "../prog/";
+  }
+  scene.cfg = random.pick(std::vector<std::string>{
+      "??? show $FILE$\n", "<******-->??? show $FILE$\n", make_configuration(random)});
+  const fs::path work = scene.work();
+  for (const char* name : {"NOTE.TXT", "README.TXT", "A.TXT", "same.txt"}) {
+    if (random.chance(0.4)) write(work / name, "the user's " + random.bytes(8));
+  }
+  plant_links(scene, random);
+  std::string seen = "chat\r\n";
+  std::string hidden;
+  const std::size_t pieces = 1 + random.below(5);
+  for (std::size_t i = 0; i < pieces; ++i) {
+    const CarriedText& carried = random.pick(texts);
+    switch (random.below(5)) {
+      case 0:
+        seen += with_control_bytes(carried.text);
+        break;
+      case 1:
+      case 2:
+        hidden += carried.text;
+        break;
+      case 3:
+        seen += carried.text + "again\r\n" + carried.text;  // posted twice
+        break;
+      default:
+        seen += carried.text;
+        break;
+    }
+  }
+  scene.log_text = seen + (hidden.empty() ? "" : after_end_of_text(hidden));
+  scene.standins.script_exits("show", {random.pick(std::vector<std::string>{"0", "0", "1"})});
+  scene.standins.script_exits("view", {"0"});
+  scene.standins.script_exits("keep", {"1"});
+}
+
+TEST(VexloProperty, WithTheRealIshAndLhaNothingThereBeforeTheRunChanges) {
+  const PipeSignalIgnored pipe_signal;
+  const std::uint64_t seed = number_from_environment("VEXLO_PROPERTY_SEED", 20240611);
+  const std::size_t count = number_from_environment("VEXLO_PROPERTY_CASES", 150);
+  const std::size_t report_limit = number_from_environment("VEXLO_PROPERTY_REPORT", 10);
+  const TempDir installed;
+  const fs::path vexlo = install_vexlo(installed.path() / "prog", nullptr);
+  const std::vector<CarriedText> texts = carried_texts(installed.path() / "texts");
+  std::vector<Outcome> outcomes(count);
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t i = next++; i < count; i = next++) {
+      try {
+        TempDir root;
+        Scene scene(root.path(), vexlo);
+        Random random(seed + i);
+        build_real_scene(scene, random, texts);
+        outcomes[i] = scene.run();
+      } catch (const std::exception& error) {
+        outcomes[i].violations.push_back(std::string("the case could not be run: ") + error.what());
+      }
+    }
+  };
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+  for (auto& thread : pool) thread.join();
+
+  std::size_t failed = 0, kept = 0, commands = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Outcome& outcome = outcomes[i];
+    kept += outcome.status >= 0 && outcome.status < 128 && (outcome.status & 0x10);
+    commands += outcome.ran_command;
+    if (outcome.violations.empty() || ++failed > report_limit) continue;
+    ADD_FAILURE() << report("case " + std::to_string(i) + " (VEXLO_PROPERTY_SEED=" +
+                                std::to_string(seed + i) + " VEXLO_PROPERTY_CASES=1)",
+                            outcome);
+  }
+  std::printf("%zu cases with the real ish and lha: %zu kept something (0x10), %zu ran a command\n",
+              count, kept, commands);
+  EXPECT_EQ(failed, 0u) << "of " << count << " cases";
+  // The cases must meet taken names and reach the command stage.
+  EXPECT_GE(kept * 4, count) << "too few cases kept a file that was there";
+  EXPECT_GE(commands * 5, count) << "too few cases ran a configured command";
 }
 
 // ---------------------------------------------------------------------------

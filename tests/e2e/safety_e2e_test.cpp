@@ -12,6 +12,7 @@
 #include "lzh/testing/lzh_builder.h"
 #include "tests/e2e/carried_text.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/stderr_capture.h"
 
 namespace e2e {
 namespace {
@@ -47,6 +48,12 @@ class Safety : public ::testing::Test {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     return run(argv, {cwd, "", standins.env()});
+  }
+  // The same, standard error kept.
+  StreamsResult vexlo_keeping_stderr(const std::vector<std::string>& args, const fs::path& cwd) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_keeping_stderr(argv, {cwd, "", standins.env()});
   }
   std::vector<std::vector<std::string>> calls_of(const std::string& name) const {
     std::vector<std::vector<std::string>> result;
@@ -237,8 +244,7 @@ TEST_F(Safety, ZeroBytesInTheExtensionNameTheFileIshWrites) {
     TempDir run_root;
     fs::create_directories(run_root.path() / "work");
     source("ORIGINAL.TXT", "the data\n");
-    const std::string text = renamed(carry({"ORIGINAL.TXT"}), c.base, c.extension);
-    run_root.write("log.txt", text);
+    run_root.write("log.txt", renamed(carry({"ORIGINAL.TXT"}), c.base, c.extension));
     const ProcessResult r =
         run({program, "log.txt", "work/"}, {run_root.path(), "", standins.env()});
     EXPECT_EQ(r.status, 0x00);
@@ -274,6 +280,116 @@ TEST_F(Safety, AWorkDirectoryWithoutItsSlash) {
   EXPECT_EQ(r.status, 0x00);
   EXPECT_TRUE(fs::exists(root.path() / "work/x-HELLO.TXT"));
   EXPECT_TRUE(fs::exists(root.path() / "work/x-DATA.BIN"));
+}
+
+// Headers that vexlo does not see (after the end of its text, 0x1A, or
+// with a control byte in every copy) but ish does: whatever they are named,
+// ish never replaces the configuration, vexlo itself, or a file of the
+// user's in the work directory; it says which file it kept, and the run
+// carries 0x10.
+TEST_F(Safety, HeadersHiddenFromVexloReplaceNothing) {
+  use(false);
+  const fs::path prog = root.path() / "prog";
+  fs::create_directories(root.path() / "work");
+  root.write("work/NOTE.TXT", "the user's note\n");
+  const auto hidden = [](const std::string& text) { return "chat\r\n" + after_end_of_text(text); };
+  const auto control_byte = [](const std::string& text) {
+    return "chat\r\n" + with_control_bytes(text);
+  };
+  source("vexlo.cfg", "??? show $FILE$\n");
+  source("NOTE.TXT", "carried\n");
+  struct Case {
+    const char* what;
+    std::string log;
+    fs::path cwd;
+    std::string work;
+    fs::path at_risk;
+    std::string named;  // the name on standard error
+  } cases[] = {
+      {"after 0x1A, named like the configuration", hidden(carry({"vexlo.cfg"})), prog, "./",
+       prog / "vexlo.cfg", "vexlo.cfg"},
+      {"a control byte in every header copy", control_byte(carry({"vexlo.cfg"})), prog, "./",
+       prog / "vexlo.cfg", "vexlo.cfg"},
+      {"after 0x1A, an 8-byte base \"vexlo\" padded with NUL bytes",
+       hidden(renamed(carry({"vexlo.cfg"}), std::string("vexlo\0\0\0", 8),
+                               std::string("\0\0\0", 3))),
+       prog, "./", prog / "vexlo", "vexlo"},
+      {"after 0x1A, named like the user's file", hidden(carry({"NOTE.TXT"})), root.path(),
+       "work/", root.path() / "work/NOTE.TXT", "NOTE.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    root.write("log.txt", c.log);
+    const std::string before = read_file(c.at_risk);
+    const StreamsResult r =
+        vexlo_keeping_stderr({(c.cwd == prog ? "../log.txt" : "log.txt"), c.work}, c.cwd);
+    EXPECT_EQ(read_file(c.at_risk), before);
+    EXPECT_EQ(r.status & 0x10, 0x10) << r.status;
+    EXPECT_NE(r.err.find("ish: " + c.named + " is already in " + c.work +
+                         " and was kept: use an empty work directory"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(calls_of("show").empty());
+  }
+}
+
+// A user's file already in the work directory under a carried name, or an
+// archive member's name: it keeps its bytes and is neither run nor deleted,
+// the archive stays, and the run carries 0x10.
+TEST_F(Safety, AFileAlreadyInTheWorkDirectoryIsKept) {
+  use(false, "??? show $FILE$\n");  // deletes after a success
+  source("NOTE.TXT", "carried\n");
+  source("GAME.LZH", archive_of({"NOTE.TXT"}));
+  struct Case {
+    const char* what;
+    std::string carried;
+    std::string err;  // a line on standard error
+  } cases[] = {
+      {"a carried file", "NOTE.TXT",
+       "ish: NOTE.TXT is already in work/ and was kept: use an empty work directory"},
+      {"an archive member", "GAME.LZH",
+       "lha: work/GAME.LZH: NOTE.TXT is already in work/ and was kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root.path() / "work");
+    fs::create_directories(root.path() / "work");
+    root.write("work/NOTE.TXT", "the user's note\n");
+    root.write("log.txt", "chat\r\n" + carry({c.carried}));
+    const StreamsResult r = vexlo_keeping_stderr({"log.txt", "work/"}, root.path());
+    EXPECT_EQ(r.status & 0x10, 0x10) << r.status;
+    EXPECT_EQ(read_file(root.path() / "work/NOTE.TXT"), "the user's note\n");
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_TRUE(calls_of("show").empty());
+    if (c.carried != "NOTE.TXT") {
+      EXPECT_TRUE(fs::exists(root.path() / "work" / c.carried)) << "not fully extracted: kept";
+    }
+  }
+}
+
+// An archive with two members of one name: the first one's file is not
+// replaced by the second, lha says so, and the archive, which still holds
+// the second, is kept.
+TEST_F(Safety, TwoMembersOfOneNameKeepTheFirstAndTheArchive) {
+  use(false);
+  const std::string twice = lzh_build::archive({{.name = "A.TXT", .data = "first"},
+                                                {.name = "A.TXT", .data = "second"},
+                                                {.name = "sub1/same.txt", .data = "one"},
+                                                {.name = "sub2/same.txt", .data = "two"}});
+  source("TWICE.LZH", twice);
+  fs::create_directories(root.path() / "work");
+  root.write("log.txt", carry({"TWICE.LZH"}));
+  const StreamsResult r = vexlo_keeping_stderr({"log.txt", "work/"}, root.path());
+  EXPECT_EQ(r.status & 0x10, 0x10) << r.status;
+  EXPECT_EQ(read_file(root.path() / "work/A.TXT"), "first");
+  EXPECT_EQ(read_file(root.path() / "work/same.txt"), "one");
+  EXPECT_EQ(read_file(root.path() / "work/TWICE.LZH"), twice) << "kept as it is";
+  EXPECT_NE(r.err.find("lha: work/TWICE.LZH: member \"A.TXT\": A.TXT was written from an "
+                       "earlier member of that name in work/, which was kept"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("member \"sub2/same.txt\": same.txt was written"), std::string::npos)
+      << r.err;
 }
 
 }  // namespace
