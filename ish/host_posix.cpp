@@ -8,12 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#include "ish/decode/background_writer.h"
 #include "ish/buffered_sink.h"
-#include "ish/host.h"
+#include "ish/decode/background_writer.h"
 #include "ish/decode/temporary_files_posix.h"
+#include "ish/host.h"
 #include "ish/mapped_input_posix.h"
 #include "platform/place_file.h"
+#include "platform/unique_fd.h"
 
 namespace ish {
 
@@ -21,25 +22,7 @@ namespace {
 
 std::string system_error(int error) { return std::strerror(error); }
 
-// Closes a descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return m_fd; }
-  int release() {
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-  }
-
- private:
-  int m_fd;
-};
+using platform::UniqueFd;
 
 // A log mapped into memory. Should the file become shorter while it is
 // read, the pages past its new end read as zero bytes instead of ending
@@ -79,7 +62,7 @@ class MappedInput : public InputBytes {
   }
 
  private:
-  Descriptor m_fd;
+  UniqueFd m_fd;
   void* m_address;
   std::size_t m_size;
   MappedRange m_range;
@@ -220,7 +203,7 @@ class DirectoryPendingFile : public PendingFile {
   }
 
   DirectoryStore& m_store;
-  Descriptor m_fd;
+  UniqueFd m_fd;
   std::string m_name;  // its temporary name
   std::vector<unsigned char> m_buffer;
   std::string m_error;                         // of the first write that failed
@@ -297,7 +280,7 @@ class DirectoryStore : public FileStore {
     return -1;
   }
 
-  Descriptor m_dir;
+  UniqueFd m_dir;
   std::string m_directory;
   std::string m_prefix;
   const FileIds& m_inputs;
@@ -309,15 +292,14 @@ DirectoryPendingFile::~DirectoryPendingFile() {
   if (!m_gone) ::unlinkat(m_store.dir(), m_name.c_str(), 0);
 }
 
-StoreResult DirectoryPendingFile::commit(std::string_view name,
-                                         std::optional<std::time_t> modified,
+StoreResult DirectoryPendingFile::commit(std::string_view name, std::optional<std::time_t> modified,
                                          std::string& error) {
   bool done = flush_ok(error);
   if (done && modified) {
     const timespec times[2] = {{0, UTIME_NOW}, {*modified, 0}};
     ::futimens(m_fd.get(), times);  // a time that cannot be set leaves the file as good
   }
-  if (::close(m_fd.release()) != 0 && done) {
+  if (!m_fd.close() && done) {
     error = system_error(errno);
     done = false;
   }
@@ -367,9 +349,9 @@ class SystemHost : public Host {
     }
     // Opened without blocking, so that a FIFO cannot hold ish up before
     // it is seen to be one.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
       error = system_error(errno);
       return nullptr;
     }

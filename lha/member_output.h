@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/place_file.h"
+#include "platform/unique_fd.h"
 
 namespace lha {
 
@@ -53,7 +54,7 @@ class MemberOutput {
  private:
   MemberOutput(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
   platform::Placement link_unnamed(const std::string& target, std::string& error);
-  int m_fd = -1;
+  platform::UniqueFd m_fd;
   std::string m_path;  // the named temporary file; empty for one without a name
 };
 
