@@ -98,4 +98,34 @@ inline std::vector<unsigned char> text_bytes(std::size_t size, std::uint64_t see
   return out;
 }
 
+// Text of words: a vocabulary of 3000 made-up words of 2 to 10 letters,
+// drawn with a steep preference for the first ones, with spaces and line
+// feeds between them. It compresses about as ordinary prose does, with
+// copies of every length and distance.
+inline std::vector<unsigned char> word_text(std::size_t size, std::uint64_t seed) {
+  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 7;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  std::vector<std::string> words(3000);
+  for (auto& word : words) {
+    const unsigned n = 2 + static_cast<unsigned>(next() % 9);
+    for (unsigned i = 0; i < n; ++i) word += static_cast<char>('a' + next() % 26);
+  }
+  std::vector<unsigned char> out;
+  out.reserve(size + 16);
+  while (out.size() < size) {
+    // The smallest of three draws: small indexes come far more often.
+    const std::uint64_t a = next() % 3000, b = next() % 3000, c = next() % 3000;
+    const std::string& word = words[std::min({a, b, c})];
+    out.insert(out.end(), word.begin(), word.end());
+    out.push_back(next() % 12 == 0 ? '\n' : ' ');
+  }
+  out.resize(size);
+  return out;
+}
+
 }  // namespace bench

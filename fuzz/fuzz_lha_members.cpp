@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to lha as the contents of an archive: every member
-// the walk finds is located, decompressed by the library's decoder and, as
+// the walk finds is located, decompressed by the shared decoder and, as
 // for a Macintosh member, its first 128 bytes looked at as a MacBinary
 // header. Any crash or sanitizer report is a fault; so is a decoder that
 // hands out more than the member's length.

@@ -64,6 +64,6 @@ std::string usage_text() {
          "half-written member is removed.\n";
 }
 
-std::string version_text() { return "lha 1.0 (the vexlo project), LZH extraction over liblhasa\n"; }
+std::string version_text() { return "lha 1.0 (the vexlo project), LZH extraction\n"; }
 
 }  // namespace lha

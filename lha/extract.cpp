@@ -23,6 +23,18 @@ namespace {
 constexpr std::size_t k_chunk = 256 * 1024;
 constexpr unsigned char k_macintosh_os_id = 'm';
 
+// Another archiver stores a format of its own under "-lh7-", which is not
+// decoded here; its members are level 1 with the OS id 0x20, which the
+// standard format's writers hardly ever use. Only a member that fails as
+// standard "-lh7-" is said to be one.
+constexpr unsigned char k_other_lh7_os_id = 0x20;
+constexpr const char* k_other_lh7_hint =
+    "; it looks like the other -lh7- format (level 1, OS id 0x20), which is not decoded";
+
+bool looks_like_other_lh7(const lzh::LzhMember& member, const MemberData& data) {
+  return member.method == "-lh7-" && member.level == 1 && data.os_id == k_other_lh7_os_id;
+}
+
 // A base name that names a file right in the target directory.
 bool is_safe_base_name(std::string_view base) {
   return names::names_a_file(base) && base.find('/') == std::string_view::npos;
@@ -96,6 +108,7 @@ class Extraction {
         m_report.problems.push_back(taken(member, base));
         return;
       case platform::Placement::failed:
+        if (looks_like_other_lh7(member, *data)) problem += k_other_lh7_hint;
         m_report.problems.push_back(member_problem(member, problem));
         return;
     }
@@ -141,7 +154,7 @@ class Extraction {
   }
 
   // Decompresses the member into a temporary file and puts it in place as
-  // `target` once the library has verified its length and CRC.
+  // `target` once the decoder has verified its length and CRC.
   platform::Placement write_member(MemberDecoder& decoder, const MemberData& data, const std::string& base,
                          const std::string& target, std::string& problem) {
     auto output = MemberOutput::create(m_directory, problem);

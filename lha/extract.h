@@ -8,7 +8,7 @@
 // link is ever created, nothing is written outside DIR or through a link
 // that stands there, nothing that is there is replaced (unless asked for:
 // never by vexlo), and a member is put in place only after the LZH
-// library has verified its length and CRC.
+// decoder has verified its length and CRC.
 
 #include <cstddef>
 #include <string>

@@ -9,6 +9,7 @@
 
 #include "lha/member_data.h"
 #include "lha/member_output.h"
+#include "tests/support/lzh_encoder.h"
 #include "lha/testing/macbinary_builder.h"
 #include "lzh/lzh_members.h"
 #include "lzh/testing/lzh_builder.h"
@@ -33,9 +34,9 @@ class Extract : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(m_dir / "work"); }
 
-  std::string archive(const std::vector<Member>& members) {
+  std::string archive(const std::vector<Member>& members, bool end_mark = true) {
     const fs::path path = m_dir / "a.lzh";
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << lzh_build::archive(members);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << lzh_build::archive(members, end_mark);
     return path.string();
   }
   std::string work() const { return (m_dir / "work").string() + "/"; }
@@ -347,7 +348,7 @@ TEST_F(Extract, ADamagedMacintoshMemberFailsOverItsWholeStream) {
   Packed cut = mac_lh5;
   cut.bytes.resize(cut.bytes.size() / 2);
   // Damage only in the padding after the fork: the file would be whole, but
-  // the CRC covers everything the library decompressed.
+  // the CRC covers everything the decoder decompressed.
   Member padding = stored_mac(
       1, "a.txt", macbinary_build::stream({.name = "a.txt", .data = "fork", .mtime = stamp}));
   padding.crc = lzh_build::crc16(padding.data);
@@ -362,7 +363,7 @@ TEST_F(Extract, ADamagedMacintoshMemberFailsOverItsWholeStream) {
 }
 
 TEST_F(Extract, AnArchiveWithoutItsEndMarkIsExtractedWithAWarning) {
-  const std::string path = m_dir / "a.lzh";
+  const std::string path = (m_dir / "a.lzh").string();
   std::ofstream(path, std::ios::binary) << lzh_build::archive(
       {{.name = "a.txt", .data = "a"}, {.level = 2, .name = "b.txt", .data = "b"}}, false);
   const ExtractReport report = extract_archive(path, work());
@@ -390,6 +391,42 @@ TEST_F(Extract, AMethodTheLibraryDoesNotKnowFails) {
                       work());
   EXPECT_FALSE(report.ok());
   EXPECT_EQ(files(), (Files{{"ok.txt", "ok"}}));
+}
+
+// A packed size that runs past the archive's end: the bytes that are there
+// are decoded, and the member is written when they pass its check; the walk
+// stops after it.
+TEST_F(Extract, APackedSizePastTheEndStillGivesAWholeMember) {
+  const std::string path =
+      archive({{.name = "last.txt", .data = "all of it", .packed_delta = 5000}}, false);
+  const ExtractReport report = extract_archive(path, work());
+  EXPECT_EQ(files(), (Files{{"last.txt", "all of it"}}));
+  EXPECT_FALSE(report.ok());
+}
+
+// The other format stored as "-lh7-" is not decoded: such a member (level 1,
+// OS id 0x20) fails as standard -lh7- and is named for what it looks like;
+// a standard member under the same marks still extracts.
+TEST_F(Extract, TheOtherLh7FormatFailsWithItsOwnExplanation) {
+  const std::string text = "a text that the standard format codes";
+  const Member standard{.name = "std.txt",
+                        .data = "",
+                        .method = "-lh7-",
+                        .os_id = 0x20,
+                        .crc = lzh_build::crc16(text),
+                        .crc_override = true,
+                        .original_size = static_cast<long>(text.size())};
+  Member other = standard;
+  other.name = "other.txt";
+  // Bits that the standard format reads as an impossible table.
+  other.data = std::string("\x00\x10\xA0\x00\x00\x00\x00\x00", 8);
+  Member good = standard;
+  const auto packed = lzh_encode::compress("-lh7-", std::vector<unsigned char>(text.begin(), text.end()));
+  good.data.assign(packed->begin(), packed->end());
+  const ExtractReport report = extract_archive(archive({other, good}), work());
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_NE(report.problems[0].find("other -lh7- format"), std::string::npos) << report.problems[0];
+  EXPECT_EQ(files(), (Files{{"std.txt", text}}));
 }
 
 }  // namespace

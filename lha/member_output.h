@@ -28,6 +28,9 @@ class MemberOutput {
   // Whether files without a name may be used where the file system has
   // them (the default); when not, every file is a named temporary file.
   static void allow_unnamed_files(bool allowed);
+  // Whether this host has files without a name at all (whether the file
+  // system of a directory takes them shows when one is made there).
+  static bool host_has_unnamed_files();
   MemberOutput(MemberOutput&& other) noexcept;
   MemberOutput& operator=(MemberOutput&&) = delete;
   MemberOutput(const MemberOutput&) = delete;

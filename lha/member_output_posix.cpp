@@ -48,6 +48,8 @@ int create_unnamed(const std::string& directory) {
 
 void MemberOutput::allow_unnamed_files(bool allowed) { g_unnamed_usable = allowed; }
 
+bool MemberOutput::host_has_unnamed_files() { return true; }
+
 std::optional<MemberOutput> MemberOutput::create(const std::string& directory, std::string& error) {
   const int unnamed = create_unnamed(directory);
   if (unnamed >= 0) return MemberOutput(unnamed, std::string());

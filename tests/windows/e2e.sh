@@ -1,6 +1,7 @@
 #!/bin/bash
 # End-to-end scenarios of the Windows programs under wine: usage, the
-# bundled sample log with the real ish.exe and a stand-in lha.exe, a missing
+# bundled sample log with the real ish.exe and a stand-in lha.exe, the same
+# with only the zip's programs (the real lha.exe beside vexlo.exe), a missing
 # program, the reasons for a command of cmd, a command file and a file that
 # is no program, "cmd /c type" on awkward names, the zip's configuration,
 # a command tail over 126 characters, replace mode, a Shift-JIS
@@ -58,6 +59,7 @@ run_vexlo() {
 hex() { printf "$1" | od -An -tx1 | tr -d ' \n'; }
 banner='vexlo 1.0 - opens the files carried in a communications log\r\n(c) the vexlo project\r\n'
 opened='README.TXT 91 ok\r\nGAME.LZH 511 ok\r\n'
+opened_hex=$(hex "$banner$opened")
 
 # No argument: the usage bytes, as on Linux.
 setup usage 'txt = show $FILE$\r\n'
@@ -204,6 +206,36 @@ run_vexlo '' log.txt 'work\'
 check_eq "hostile ish: status" 0 "$((status))"
 check_eq "hostile ish: output" "$(hex "$banner$opened")" "$out"
 case "$calls" in *ish.exe*) fail "hostile ish: the ish.exe on PATH ran: $calls" ;; esac
+
+# The zip's programs alone: vexlo.exe with its own ish.exe and lha.exe
+# beside it and the zip's vexlo.cfg (whose commands are cmd's own), nothing
+# of ours on PATH. The sample opens, GAME.LZH is expanded by the real
+# lha.exe (every member verified and in place), status 0x00.
+game_members='DATA.BIN 7dce874a66d3b2282637ac8ade999eca615d4d583051c8f558549e14fb97e290
+HELLO.TXT 36517c9d963e0d2f89a5e7cd48a32cb9523c7b33f01e4fcb8fc04085c1cb0676
+NOTES.DOC 6bf08c6563ce6802c41d71de5b9becc4db1bf88bd665cd4c65711e18d9e95bed'
+members_of() {  # DIR: "NAME SHA256" of the GAME.LZH members found there
+  for name in DATA.BIN HELLO.TXT NOTES.DOC; do
+    [ -f "$1/$name" ] && echo "$name $(sha256sum < "$1/$name" | cut -d' ' -f1)"
+  done
+}
+setup zip ''
+sed 's/$/\r/' "$src/packaging/windows/vexlo.cfg" > "$dir/prog/vexlo.cfg"
+rm -f "$dir"/bin/*
+cp "$bin/ish.exe" "$bin/lha.exe" "$dir/prog/"
+run_vexlo '' log.txt 'work\'
+check_eq "zip programs: status" 0 "$((status))"
+check_eq "zip programs: output" "$(hex "$banner$opened")" "$(printf '%s' "$out" | cut -c1-${#opened_hex})"
+check_eq "zip programs: GAME.LZH fully extracted" "$game_members" "$(members_of "$dir/work")"
+check_eq "zip programs: files left" "DATA.BIN HELLO.TXT NOTES.DOC README.TXT" "$(ls "$dir/work" | tr '\n' ' ' | sed 's/ $//')"
+# And an lha.exe on PATH is never started while one lies beside vexlo.exe.
+setup hostile-lha "$(printf '<******--> ??? = attrib.exe $FILE$\r\n')"
+cp "$bin/ish.exe" "$bin/lha.exe" "$dir/prog/"
+echo 99 > "$dir/sd/lha.exit"
+run_vexlo '' log.txt 'work\'
+check_eq "hostile lha: status" 0 "$((status))"
+check_eq "hostile lha: GAME.LZH fully extracted" "$game_members" "$(members_of "$dir/work")"
+case "$calls" in *lha.exe*) fail "hostile lha: the lha.exe on PATH ran: $calls" ;; esac
 
 # The unpacked zip as the work directory: a carried QORVET.EXE (any case
 # is the same file here) starts no ish.exe, and qorvet.exe and ish.exe

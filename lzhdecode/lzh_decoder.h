@@ -1,0 +1,75 @@
+#pragma once
+// An LZH member's packed data decompressed, for every method of the field
+// that this library knows:
+//
+//   stored          -lh0- -lz4- -pm0-
+//   LZSS, adaptive Huffman codes, 4 KB window        -lh1-
+//   LZSS, static Huffman codes per block, window of
+//     4 KB -lh4-, 8 KB -lh5-, 32 KB -lh6-, 64 KB -lh7-, 512 KB -lhx-
+//   LZSS with plain codes, LArc's: 2 KB -lzs-, 4 KB -lz5-
+//
+// The decoder pulls the packed bytes from a ByteSource as it needs them and
+// hands out the decompressed bytes in pieces of any size; it keeps only the
+// method's window and a few buffers, whatever the member's size. It counts
+// what it handed out and keeps its CRC-16, so that the caller can check the
+// member against its header once, at the end.
+//
+// Hostile data is expected: every table, length and distance is checked,
+// and a decoder that meets data it cannot decode, or that runs out of
+// packed bytes, stops handing out bytes (damaged() tells). It never hands
+// out more than the member's length.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "lzhdecode/byte_source.h"
+
+namespace lzhdecode {
+
+class Decoder {
+ public:
+  virtual ~Decoder() = default;
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  // Up to `size` decompressed bytes into `into`; 0 once all `length` bytes
+  // were handed out, or when the packed data cannot be decoded any further.
+  // Never throws.
+  std::size_t read(unsigned char* into, std::size_t size);
+
+  // Bytes handed out so far, and their CRC-16.
+  std::uint64_t produced() const { return m_produced; }
+  std::uint16_t crc() const { return m_crc; }
+  // True once the packed data turned out undecodable or cut short.
+  bool damaged() const { return m_damaged; }
+  // True when all `length` bytes were handed out and their CRC is `crc`.
+  bool verified(std::uint16_t crc) const { return m_produced == m_length && m_crc == crc; }
+
+ protected:
+  explicit Decoder(std::uint64_t length) : m_length(length) {}
+  // Up to `size` bytes of the member into `into`, never more than what is
+  // left of `length`; 0 with `damaged` set when the data cannot go on.
+  virtual std::size_t produce(unsigned char* into, std::size_t size) = 0;
+  std::uint64_t remaining() const { return m_length - m_produced; }
+  void set_damaged() { m_damaged = true; }
+
+ private:
+  std::uint64_t m_length;
+  std::uint64_t m_produced = 0;
+  std::uint16_t m_crc = 0;
+  bool m_damaged = false;
+};
+
+// Whether `method` (the five bytes such as "-lh5-") is one this library
+// decodes.
+bool is_known_method(std::string_view method);
+
+// A decoder for `method` over the packed bytes of `source`, which are to
+// decompress to `length` bytes; null when the method is unknown or memory
+// runs out. `source` must outlive the decoder.
+std::unique_ptr<Decoder> make_decoder(std::string_view method, ByteSource& source,
+                                      std::uint64_t length);
+
+}  // namespace lzhdecode
