@@ -211,7 +211,9 @@ TEST(HostConsole, AClosedInputIsNotTakenOverByAFileOpenedLater) {
 }
 
 // An empty pipe whose writer is still there: the poll must not block, and
-// the wait must block until a byte comes, even on a non-blocking pipe.
+// the wait must block until a byte comes, on a blocking pipe (what every
+// host's console does, console_test.cpp, here with the console seen
+// asleep) and on a non-blocking one.
 TEST(HostConsole, PollNeverBlocksAndWaitWaitsForAByte) {
   for (const bool non_blocking : {false, true}) {
     int writer = -1;
@@ -319,45 +321,6 @@ TEST(HostConsole, ASignalDuringAFlushWaitsForItsEnd) {
   }
 }
 
-// Keys read ahead during a pause: a Ctrl-C among them is the next key that
-// a poll finds; the others follow in the order typed.
-TEST(HostConsole, KeysReadAheadDuringAPauseStayForThePolls) {
-  struct Case {
-    std::string name;
-    std::string input;
-    std::string seen;
-  };
-  const std::vector<Case> cases = {
-      {"Ctrl-C among other keys",
-       "ab\x03"
-       "c",
-       "ctrl-c:yes poll:03 poll:61 poll:62 poll:63 poll:-"},
-      {"no Ctrl-C", "ab", "ctrl-c:no poll:61 poll:62 poll:- poll:- poll:-"},
-      {"nothing typed", "", "ctrl-c:no poll:- poll:- poll:- poll:- poll:-"},
-  };
-  for (const Case& c : cases) {
-    const Outcome got = run_console([&] { stdin_from_pipe(c.input, false); },
-                                    [](Console& console) {
-                                      std::string seen = "ctrl-c:";
-                                      seen += console.interrupt_typed() ? "yes" : "no";
-                                      for (int i = 0; i < 5; ++i) {
-                                        seen += " poll:" + describe(console.poll_key());
-                                      }
-                                      console.write(seen);
-                                      return 0;
-                                    });
-    EXPECT_EQ(got.out, c.seen) << c.name;
-  }
-  const Outcome waited = run_console([] { stdin_from_pipe("xy", false); },
-                                     [](Console& console) {
-                                       console.interrupt_typed();
-                                       console.wait_key();  // takes the x read ahead
-                                       console.write("poll:" + describe(console.poll_key()));
-                                       return 0;
-                                     });
-  EXPECT_EQ(waited.out, "poll:79");
-}
-
 TEST(HostConsole, SignalsIgnoredAtTheStartStayIgnored) {
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     const Outcome got = run_console([sig] { ::signal(sig, SIG_IGN); },
@@ -370,23 +333,6 @@ TEST(HostConsole, SignalsIgnoredAtTheStartStayIgnored) {
                                     });
     EXPECT_EQ(got.status, 5) << strsignal(sig);
   }
-}
-
-TEST(HostConsole, OutputToAGoneReaderDoesNotEndTheRun) {
-  const Outcome got = run_console(
-      [] {
-        int fds[2];
-        if (::pipe(fds) != 0) ::_exit(90);
-        ::close(fds[0]);
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::close(fds[1]);
-      },
-      [](Console& console) {
-        console.write("nobody reads this");
-        console.flush();
-        return 6;
-      });
-  EXPECT_EQ(got.status, 6);
 }
 
 TEST(HostConsole, DroppedConsoleGivesBackTheSignalHandlingItFound) {

@@ -1,4 +1,4 @@
-// What only the POSIX host has: FIFOs and devices under a file's name.
+// What only the POSIX host has: a FIFO under a file's name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,13 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(InputFilePosix, FifosAndDevicesDoNotOpen) {
+TEST(InputFilePosix, AFifoDoesNotOpen) {
   const test_support::ScratchDirectory scratch("vexlo-files");
   const fs::path fifo = scratch.path() / "fifo.vxl";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // A FIFO without a writer would block an ordinary open forever.
   EXPECT_FALSE(InputFile::open(fifo.string()));
-  EXPECT_FALSE(InputFile::open("/dev/zero"));
   scratch.write("plain.txt", "abc");
   auto plain = InputFile::open((scratch.path() / "plain.txt").string());
   ASSERT_TRUE(plain);

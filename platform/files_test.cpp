@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/host_path.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/symbolic_link.h"
 
@@ -30,6 +31,7 @@ TEST(InputFile, OnlyRegularFilesOpen) {
   }
   EXPECT_FALSE(InputFile::open((dir / "sub").string()));
   EXPECT_FALSE(InputFile::open((dir / "missing").string()));
+  EXPECT_FALSE(InputFile::open(test_support::null_device())) << "a device";
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 // page instead). For tests that make or look for such files themselves.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace test_support {
 
 std::filesystem::path host_path(std::string_view sjis_name);
+
+// The name of the host's null device ("/dev/null", "NUL"): a device that
+// every program can open, for the tests of what refuses devices.
+std::string null_device();
 
 }  // namespace test_support

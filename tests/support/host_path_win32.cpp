@@ -11,4 +11,6 @@ std::filesystem::path host_path(std::string_view sjis_name) {
   return platform::win32::wide_from_sjis(sjis_name).value_or(L"<no Shift-JIS name>");
 }
 
+std::string null_device() { return "NUL"; }
+
 }  // namespace test_support

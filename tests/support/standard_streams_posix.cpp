@@ -40,7 +40,9 @@ int anonymous_file() {
   return fd;
 }
 
-int input_of(InputKind kind, const std::string& bytes) {
+// The descriptor standard input is to read; an open pipe's writer in
+// `writer`.
+int input_of(InputKind kind, const std::string& bytes, long long& writer) {
   if (kind == InputKind::null_device) return ::open("/dev/null", O_RDONLY);
   if (kind == InputKind::file) {
     const int fd = anonymous_file();
@@ -51,7 +53,11 @@ int input_of(InputKind kind, const std::string& bytes) {
   int ends[2];
   if (::pipe(ends) != 0) return -1;
   write_all(ends[1], bytes);
-  ::close(ends[1]);
+  if (kind == InputKind::open_pipe) {
+    writer = ends[1];
+  } else {
+    ::close(ends[1]);
+  }
   return ends[0];
 }
 
@@ -71,24 +77,48 @@ void restore_standard(int standard, long long saved) {
   ::close(static_cast<int>(saved));
 }
 
+int descriptor_of(Stream stream) {
+  return stream == Stream::output ? STDOUT_FILENO : STDERR_FILENO;
+}
+
 }  // namespace
 
-StandardInputFrom::StandardInputFrom(InputKind kind, const std::string& bytes)
-    : m_saved(replace_standard(STDIN_FILENO, input_of(kind, bytes))) {}
+StandardInputFrom::StandardInputFrom(InputKind kind, const std::string& bytes) {
+  m_saved = replace_standard(STDIN_FILENO, input_of(kind, bytes, m_writer));
+}
 
-StandardInputFrom::~StandardInputFrom() { restore_standard(STDIN_FILENO, m_saved); }
+StandardInputFrom::~StandardInputFrom() {
+  restore_standard(STDIN_FILENO, m_saved);
+  if (m_writer >= 0) ::close(static_cast<int>(m_writer));
+}
 
-StandardOutputCapture::StandardOutputCapture() {
+void StandardInputFrom::write(std::string_view bytes) {
+  if (m_writer >= 0) write_all(static_cast<int>(m_writer), bytes);
+}
+
+StandardOutputToGoneReader::StandardOutputToGoneReader() {
   std::fflush(stdout);
+  int ends[2];
+  if (::pipe(ends) != 0) return;
+  ::close(ends[0]);
+  m_saved = replace_standard(STDOUT_FILENO, ends[1]);
+}
+
+StandardOutputToGoneReader::~StandardOutputToGoneReader() {
+  restore_standard(STDOUT_FILENO, m_saved);
+}
+
+StandardOutputCapture::StandardOutputCapture(Stream stream) : m_stream(stream) {
+  std::fflush(nullptr);
   std::string name;
   const int fd = new_file(name);
   if (fd >= 0) m_path = name;
-  m_saved = replace_standard(STDOUT_FILENO, fd);
+  m_saved = replace_standard(descriptor_of(stream), fd);
 }
 
 StandardOutputCapture::~StandardOutputCapture() {
-  std::fflush(stdout);
-  restore_standard(STDOUT_FILENO, m_saved);
+  std::fflush(nullptr);
+  restore_standard(descriptor_of(m_stream), m_saved);
   if (!m_path.empty()) ::unlink(m_path.c_str());
 }
 

@@ -41,7 +41,8 @@ HANDLE temporary_file(DWORD access, std::wstring* name_out = nullptr, bool remov
                        nullptr, CREATE_NEW, remove ? FILE_FLAG_DELETE_ON_CLOSE : 0, nullptr);
 }
 
-HANDLE input_of(InputKind kind, const std::string& bytes) {
+// The handle standard input is to read; an open pipe's writer in `writer`.
+HANDLE input_of(InputKind kind, const std::string& bytes, long long& writer) {
   if (kind == InputKind::null_device) {
     return ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, 0, nullptr);
@@ -53,39 +54,70 @@ HANDLE input_of(InputKind kind, const std::string& bytes) {
     return file;
   }
   HANDLE reader = nullptr;
-  HANDLE writer = nullptr;
-  if (!::CreatePipe(&reader, &writer, nullptr, 65536)) return INVALID_HANDLE_VALUE;
-  write_all(writer, bytes);
-  ::CloseHandle(writer);
+  HANDLE pipe_writer = nullptr;
+  if (!::CreatePipe(&reader, &pipe_writer, nullptr, 65536)) return INVALID_HANDLE_VALUE;
+  write_all(pipe_writer, bytes);
+  if (kind == InputKind::open_pipe) {
+    writer = stored(pipe_writer);
+  } else {
+    ::CloseHandle(pipe_writer);
+  }
   return reader;
+}
+
+DWORD handle_name_of(Stream stream) {
+  return stream == Stream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
 }
 
 }  // namespace
 
 StandardInputFrom::StandardInputFrom(InputKind kind, const std::string& bytes)
     : m_saved(stored(::GetStdHandle(STD_INPUT_HANDLE))) {
-  ::SetStdHandle(STD_INPUT_HANDLE, input_of(kind, bytes));
+  ::SetStdHandle(STD_INPUT_HANDLE, input_of(kind, bytes, m_writer));
 }
 
 StandardInputFrom::~StandardInputFrom() {
   HANDLE replacement = ::GetStdHandle(STD_INPUT_HANDLE);
   ::SetStdHandle(STD_INPUT_HANDLE, handle_of(m_saved));
   if (replacement != nullptr && replacement != INVALID_HANDLE_VALUE) ::CloseHandle(replacement);
+  if (m_writer != -1) ::CloseHandle(handle_of(m_writer));
 }
 
-StandardOutputCapture::StandardOutputCapture()
+void StandardInputFrom::write(std::string_view bytes) {
+  if (m_writer != -1) write_all(handle_of(m_writer), bytes);
+}
+
+StandardOutputToGoneReader::StandardOutputToGoneReader()
     : m_saved(stored(::GetStdHandle(STD_OUTPUT_HANDLE))) {
   std::fflush(stdout);
+  HANDLE reader = nullptr;
+  HANDLE writer = nullptr;
+  if (!::CreatePipe(&reader, &writer, nullptr, 4096)) return;
+  ::CloseHandle(reader);
+  ::SetStdHandle(STD_OUTPUT_HANDLE, writer);
+}
+
+StandardOutputToGoneReader::~StandardOutputToGoneReader() {
+  HANDLE writer = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  ::SetStdHandle(STD_OUTPUT_HANDLE, handle_of(m_saved));
+  if (writer != handle_of(m_saved) && writer != nullptr && writer != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(writer);
+  }
+}
+
+StandardOutputCapture::StandardOutputCapture(Stream stream)
+    : m_stream(stream), m_saved(stored(::GetStdHandle(handle_name_of(stream)))) {
+  std::fflush(nullptr);
   std::wstring name;
   HANDLE file = temporary_file(GENERIC_WRITE, &name, false);
   m_path = std::filesystem::path(name).string();
-  ::SetStdHandle(STD_OUTPUT_HANDLE, file);
+  ::SetStdHandle(handle_name_of(stream), file);
 }
 
 StandardOutputCapture::~StandardOutputCapture() {
-  std::fflush(stdout);
-  HANDLE file = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  ::SetStdHandle(STD_OUTPUT_HANDLE, handle_of(m_saved));
+  std::fflush(nullptr);
+  HANDLE file = ::GetStdHandle(handle_name_of(m_stream));
+  ::SetStdHandle(handle_name_of(m_stream), handle_of(m_saved));
   if (file != nullptr && file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
   std::error_code ignored;
   std::filesystem::remove(m_path, ignored);

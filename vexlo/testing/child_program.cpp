@@ -53,7 +53,11 @@ namespace {
   write_file(fs::path(dir) / "argv", recorded);
   write_file(fs::path(dir) / "env", own_environment());
   const std::string order = argv.size() > 1 ? argv[1] : "";
-  if (order.rfind("exit=", 0) == 0) std::_Exit(std::atoi(order.c_str() + 5));
+  // Codes beyond 8 bits stand for an end by an exception or Ctrl-C on
+  // Windows.
+  if (order.rfind("exit=", 0) == 0) {
+    std::_Exit(static_cast<int>(std::strtoul(order.c_str() + 5, nullptr, 10)));
+  }
   if (order.rfind("signal=", 0) == 0) {
     std::raise(std::atoi(order.c_str() + 7));
     std::_Exit(99);

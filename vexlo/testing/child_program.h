@@ -3,7 +3,7 @@
 // under other names, from a scratch directory, as the program that the run
 // starts. The child records its argument vector and its environment in the
 // directory that VEXLO_PROCESS_TEST_CHILD names, then ends as its first
-// argument says: "exit=N" exits with N, "signal=N" raises signal N (and
+// argument says: "exit=N" exits with N (any 32-bit code), "signal=N" raises signal N (and
 // exits with 99 should the signal not end it). This happens before any
 // test runs, in the child only.
 
