@@ -34,6 +34,22 @@ else()
   ")
 endif()
 
+# The examples in DOCDIR/examples/: the default configuration once more,
+# for users to copy into their own place (vexlo names it when it finds no
+# configuration), the sample log and a ray file for qorvet. The build tree
+# holds them at the same place, so that build/bin/vexlo names them too.
+set(vexlo_examples_dir ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_DOCDIR}/examples)
+configure_file(${vexlo_default_cfg} ${vexlo_examples_dir}/vexlo.cfg COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/sample/log.txt ${vexlo_examples_dir}/log.txt COPYONLY)
+set(vexlo_demo_ray ${vexlo_examples_dir}/demo.ray)
+add_custom_command(OUTPUT ${vexlo_demo_ray}
+  COMMAND make_demo_ray ${vexlo_demo_ray}
+  DEPENDS make_demo_ray
+  VERBATIM)
+add_custom_target(vexlo_demo_ray ALL DEPENDS ${vexlo_demo_ray})
+install(FILES ${vexlo_default_cfg} ${CMAKE_SOURCE_DIR}/sample/log.txt ${vexlo_demo_ray}
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
 # The README, the copyright file and the change log (compressed, as Debian
 # keeps them) in DOCDIR.
 # The change log's newest entry carries the project's version.

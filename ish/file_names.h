@@ -24,11 +24,15 @@ struct ShortName {
   std::array<unsigned char, k_extension_size> extension{};
 };
 
+// How the characters of a name are told apart: Shift-JIS, or, for a name
+// of the host that has no Shift-JIS form, UTF-8.
+enum class NameBytes { sjis, utf8 };
+
 // The header's name fields for a file called `file_name` (a base name):
 // up to 8 bytes before its first "." and up to 3 after it (cut before any
-// further "."), never splitting a two-byte character, spaces turned into
-// "_", both padded with spaces.
-ShortName short_name_for(std::string_view file_name);
+// further "."), never splitting a character of more than one byte, spaces
+// turned into "_", both padded with spaces.
+ShortName short_name_for(std::string_view file_name, NameBytes bytes = NameBytes::sjis);
 
 // The length of the directory part of the prefix `prefix`: up to and with
 // its last "/" or "\" (by the rule of output_file_name), 0 without one.

@@ -58,5 +58,23 @@ TEST(FileNames, ShortNamesForTheHeader) {
   }
 }
 
+// A UTF-8 name that has no Shift-JIS form is cut between its characters.
+TEST(FileNames, ShortNamesOfUtf8NamesKeepWholeCharacters) {
+  const struct {
+    std::string file;
+    std::string base;
+    std::string extension;
+  } cases[] = {
+      {"a\xF0\x9F\x98\x80\xF0\x9F\x98\x80.txt", "a\xF0\x9F\x98\x80   ", "txt"},
+      {"abcd\xF0\x9F\x98\x80.\xC3\xA9\xC3\xA9", "abcd\xF0\x9F\x98\x80", "\xC3\xA9 "},
+      {"\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.x", "\xE3\x83\x86\xE3\x82\xB9  ", "x  "},
+  };
+  for (const auto& c : cases) {
+    const ShortName s = short_name_for(c.file, NameBytes::utf8);
+    EXPECT_EQ(std::string(s.base.begin(), s.base.end()), c.base) << c.file;
+    EXPECT_EQ(std::string(s.extension.begin(), s.extension.end()), c.extension) << c.file;
+  }
+}
+
 }  // namespace
 }  // namespace ish

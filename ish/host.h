@@ -85,6 +85,22 @@ class Host {
   virtual bool is_directory(const std::string& path) = 0;
   virtual ByteSink& out() = 0;
   virtual ByteSink& err() = 0;
+
+  // A Shift-JIS name (of a header) as ish's own lines show it: in UTF-8
+  // where the locale's character set is UTF-8; as it is by default.
+  virtual std::string shown(std::string_view name) { return std::string(name); }
+  // The name under which a restored file whose header names it `name` (a
+  // Shift-JIS base name) is stored: the one the host writes for it (see
+  // platform/host_names.h). The name itself by default.
+  virtual std::string file_name(std::string_view name) { return std::string(name); }
+  // A name of this host (of a file to encode) in the Shift-JIS that a
+  // header and the ISH text carry: converted from UTF-8 where the locale's
+  // character set is UTF-8, and none when it has no Shift-JIS form (such a
+  // name is kept as it is and cut only between its UTF-8 characters). The
+  // name itself by default.
+  virtual std::optional<std::string> header_name(std::string_view name) {
+    return std::string(name);
+  }
 };
 
 // The host this program runs on. On a host with signals, from here on a

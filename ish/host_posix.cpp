@@ -13,7 +13,9 @@
 #include "ish/decode/temporary_files_posix.h"
 #include "ish/host.h"
 #include "ish/mapped_input_posix.h"
+#include "platform/host_names.h"
 #include "platform/place_file.h"
+#include "platform/sjis_utf8.h"
 #include "platform/unique_fd.h"
 
 namespace ish {
@@ -335,7 +337,10 @@ class FdSink final : public BufferedSink {
 
 class SystemHost : public Host {
  public:
-  SystemHost() : m_out(STDOUT_FILENO, true), m_err(STDERR_FILENO, false) {}
+  SystemHost()
+      : m_out(STDOUT_FILENO, true),
+        m_err(STDERR_FILENO, false),
+        m_utf8(console_text::locale_is_utf8()) {}
   ~SystemHost() override {
     m_out.flush();
     m_err.flush();
@@ -400,9 +405,19 @@ class SystemHost : public Host {
   ByteSink& out() override { return m_out; }
   ByteSink& err() override { return m_err; }
 
+  std::string file_name(std::string_view name) override { return platform::host_file_name(name); }
+  std::string shown(std::string_view name) override {
+    return m_utf8 ? console_text::shown_name(name) : std::string(name);
+  }
+  std::optional<std::string> header_name(std::string_view name) override {
+    if (!m_utf8) return std::string(name);
+    return console_text::utf8_to_sjis(name);
+  }
+
  private:
   FdSink m_out;
   FdSink m_err;
+  bool m_utf8;       // the locale's character set is UTF-8
   FileIds m_inputs;  // every log read so far
 };
 

@@ -15,6 +15,7 @@
 #include "lzh/lzh_members.h"
 #include "names/paths.h"
 #include "platform/files.h"
+#include "platform/host_names.h"
 #include "platform/random_access_file.h"
 
 namespace lha {
@@ -64,10 +65,12 @@ class Extraction {
  public:
   Extraction(lzh::ArchiveBytes& bytes, const std::string& directory,
              std::optional<platform::FileIdentity> archive_file,
-             platform::ExistingFiles existing, ExtractReport& report)
+             platform::ExistingFiles existing, const platform::FileNames& file_names,
+             ExtractReport& report)
       : m_bytes(bytes),
         m_directory(directory),
         m_archive_file(archive_file),
+        m_file_names(file_names),
         m_placer(existing),
         m_report(report),
         m_chunk(k_chunk) {}
@@ -78,7 +81,9 @@ class Extraction {
       m_report.problems.push_back(member_problem(member, "no file name of its own, skipped"));
       return;
     }
-    const std::string target = m_directory + base;
+    // Every rule works on the stored name; the file gets the name the host
+    // writes for it.
+    const std::string target = m_directory + m_file_names.on_disk(base);
     // A member named like the archive itself would take its place while it
     // is still being read (and before vexlo reads its member names).
     if (m_archive_file && platform::identity_of(target, false) == m_archive_file) {
@@ -179,6 +184,7 @@ class Extraction {
   lzh::ArchiveBytes& m_bytes;
   const std::string& m_directory;
   std::optional<platform::FileIdentity> m_archive_file;
+  const platform::FileNames& m_file_names;
   platform::FilePlacer m_placer;
   std::set<std::string> m_written;  // base names written, A-Z in upper case
   ExtractReport& m_report;
@@ -188,7 +194,8 @@ class Extraction {
 }  // namespace
 
 ExtractReport extract_archive(const std::string& archive, const std::string& directory,
-                              platform::ExistingFiles existing) {
+                              platform::ExistingFiles existing,
+                              const platform::FileNames& file_names) {
   ExtractReport report;
   try {
     const auto file = platform::RandomAccessFile::open(archive);
@@ -202,7 +209,7 @@ ExtractReport extract_archive(const std::string& archive, const std::string& dir
     }
     BufferedArchiveBytes bytes(*file);
     Extraction extraction(bytes, directory, platform::identity_of(archive, true), existing,
-                          report);
+                          file_names, report);
     lzh::LzhMemberWalk walk(bytes);
     lzh::LzhMember member;
     lzh::LzhStep step;

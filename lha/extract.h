@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_names.h"
 #include "platform/place_file.h"
 
 namespace lha {
@@ -33,8 +34,10 @@ struct ExtractReport {
 // no archive. A member whose name is taken in DIR, also by an earlier
 // member of the same name, is not written and is a problem; with
 // `existing` replace, a file that was there before is replaced (but never
-// one an earlier member wrote). Never throws.
+// one an earlier member wrote). Every rule works on a member's stored
+// name; its file gets the name `file_names` writes for it. Never throws.
 ExtractReport extract_archive(const std::string& archive, const std::string& directory,
-                              platform::ExistingFiles existing = platform::ExistingFiles::keep);
+                              platform::ExistingFiles existing = platform::ExistingFiles::keep,
+                              const platform::FileNames& file_names = platform::FileNames());
 
 }  // namespace lha

@@ -20,6 +20,8 @@
 #include "lha/signal_cleanup.h"
 #include "platform/arguments.h"
 #include "platform/files.h"
+#include "platform/host_names.h"
+#include "platform/host_text.h"
 
 namespace {
 
@@ -56,12 +58,16 @@ int main(int argc, char** argv) {
     lha::MemberOutput::allow_unnamed_files(false);
   }
   const lha::ExtractReport report =
-      lha::extract_archive(command.archive, command.directory, command.existing);
-  for (const auto& warning : report.warnings) {
-    std::fprintf(stderr, "lha: %s: %s\n", command.archive.c_str(), warning.c_str());
-  }
-  for (const auto& problem : report.problems) {
-    std::fprintf(stderr, "lha: %s: %s\n", command.archive.c_str(), problem.c_str());
-  }
+      lha::extract_archive(command.archive, command.directory, command.existing,
+                           platform::host_file_names());
+  // The lines are plain English and the members' names, Shift-JIS or (from
+  // an archive made on a UTF-8 system) UTF-8; the archive's path is the
+  // host's own text.
+  const auto line = [&](const std::string& text) {
+    const std::string shown = platform::host_text(text);
+    std::fprintf(stderr, "lha: %s: %s\n", command.archive.c_str(), shown.c_str());
+  };
+  for (const auto& warning : report.warnings) line(warning);
+  for (const auto& problem : report.problems) line(problem);
   return report.ok() ? 0 : k_extract_error;
 }

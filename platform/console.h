@@ -15,23 +15,34 @@ class Console {
  public:
   virtual ~Console() = default;
 
-  // Writes the bytes (no newline translation). On a terminal that shows
-  // UTF-8 the Shift-JIS text is shown in UTF-8; everywhere else the bytes
-  // go out as they are.
+  // Writes the bytes (no newline translation). Where the locale's
+  // character set is UTF-8 the Shift-JIS text goes out in UTF-8 (to a
+  // terminal, a pipe or a file alike); everywhere else the bytes go out as
+  // they are.
   virtual void write(std::string_view bytes) = 0;
+  // Writes text of the host (a path typed or found on the system): where
+  // the locale's character set is UTF-8, what is UTF-8 in it already stays
+  // as it is. Everywhere else the same as write().
+  virtual void write_host(std::string_view text) { write(text); }
+  // A Shift-JIS name (of a carried file) as a line for report() shows it:
+  // in UTF-8 where the locale's character set is UTF-8, else as it is.
+  virtual std::string shown(std::string_view name) const { return std::string(name); }
   // Pushes everything written so far out to standard output.
   virtual void flush() = 0;
   // One line of plain English on standard error, "vexlo: " in front, for a
   // trouble that standard output does not explain (a program not found, a
   // file kept because this run did not restore it, ...). Standard output
-  // never changes for it. In UTF-8 when standard error is a terminal that
-  // shows UTF-8.
+  // never changes for it. The line is text of the host, carried names in
+  // it as shown() gives them; it goes out as write_host() writes.
   virtual void report(std::string_view line) = 0;
   // Several such lines in order, written at once where the host can (a
   // log may name thousands of files that were not restored).
   virtual void report_lines(std::span<const std::string> lines) {
     for (const std::string& line : lines) report(line);
   }
+  // Whether those lines reach a terminal (a user who reads them as they
+  // come, not a log file or a program).
+  virtual bool reports_on_terminal() const { return false; }
 
   // From the start of the command stage on: keys arrive without echo and
   // without line buffering, and Ctrl-C typed at the terminal arrives as the

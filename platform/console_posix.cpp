@@ -11,6 +11,7 @@
 
 #include "platform/console.h"
 #include "platform/console_output_posix.h"
+#include "platform/input_copy.h"
 #include "platform/sjis_utf8.h"
 
 namespace platform {
@@ -36,11 +37,13 @@ void put_user_mode_back() {
 // A keyboard interrupt while no program runs: the run ends with status 1.
 // Termination, hang-up and quit: the process still dies of the signal, as
 // its caller expects. Either way the lines written so far reach standard
-// output first, and the terminal gets the user's mode back. Called by the
-// handlers, or after a flush that a signal arrived in.
+// output first, the terminal gets the user's mode back, and a copy of
+// standard input goes. Called by the handlers, or after a flush that a
+// signal arrived in.
 [[noreturn]] void end_for_signal(int sig) {
   console_output::write_out_from_handler();
   put_user_mode_back();
+  remove_input_copy();
   if (sig == SIGINT) ::_exit(k_exit_on_interrupt);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
@@ -167,9 +170,12 @@ class HostConsole final : public Console {
   HostConsole& operator=(const HostConsole&) = delete;
 
   void write(std::string_view bytes) override;
+  void write_host(std::string_view text) override;
+  std::string shown(std::string_view name) const override;
   void flush() override;
   void report(std::string_view line) override;
   void report_lines(std::span<const std::string> lines) override;
+  bool reports_on_terminal() const override { return m_stderr_terminal; }
   void enter_key_mode() override;
   std::optional<unsigned char> poll_key() override;
   bool interrupt_typed() override;
@@ -186,10 +192,11 @@ class HostConsole final : public Console {
   void set_user_mode();
   void handle(std::size_t rule, bool during_child);
 
-  console_text::StandardText m_text;  // UTF-8 on a terminal that shows it
-  std::string m_converted;            // room for one write's converted text
-  bool m_terminal = false;            // standard input is a terminal whose mode is known
-  bool m_key_mode = false;            // the command stage asked for key mode
+  console_text::StandardText m_text;  // UTF-8 under a UTF-8 locale
+  bool m_stderr_terminal = false;
+  std::string m_converted;  // room for one write's converted text
+  bool m_terminal = false;  // standard input is a terminal whose mode is known
+  bool m_key_mode = false;  // the command stage asked for key mode
   // Standard input is not a terminal and has reached its end: no key can
   // come any more, so the poll before every file costs no system call.
   bool m_input_ended = false;
@@ -202,6 +209,7 @@ HostConsole::HostConsole() {
   open_missing_standard_descriptors();
   g_mode_changed = 0;
   m_terminal = ::isatty(k_keyboard) == 1 && ::tcgetattr(k_keyboard, &g_user_mode) == 0;
+  m_stderr_terminal = ::isatty(STDERR_FILENO) == 1;
   for (std::size_t rule = 0; rule < k_signal_count; ++rule) {
     ::sigaction(k_signal_rules[rule].sig, nullptr, &m_found[rule]);
     handle(rule, false);
@@ -231,10 +239,18 @@ void HostConsole::handle(std::size_t rule, bool during_child) {
 }
 
 void HostConsole::write(std::string_view bytes) {
-  const std::string_view shown = m_text.output(bytes, m_converted);
+  const std::string_view shown = m_text.text(bytes, m_converted);
   if (m_text.converts()) console_output::set_lead_held(m_text.holding());
   put(shown);
 }
+
+void HostConsole::write_host(std::string_view text) {
+  const std::string_view shown = m_text.host(text, m_converted);
+  if (m_text.converts()) console_output::set_lead_held(false);
+  put(shown);
+}
+
+std::string HostConsole::shown(std::string_view name) const { return m_text.name(name); }
 
 void HostConsole::put(std::string_view bytes) {
   for (bytes = console_output::append(bytes); !bytes.empty();

@@ -65,6 +65,8 @@ class ConsoleChild {
       ::close(out[0]);
       ::dup2(out[1], STDOUT_FILENO);
       ::close(out[1]);
+      // The bytes as they are, unless the case asks for another locale.
+      ::setenv("LC_ALL", "C", 1);
       setup();
       std::unique_ptr<Console> console = make_host_console();
       const int status = body(*console);
@@ -242,6 +244,25 @@ TEST(HostConsole, PollNeverBlocksAndWaitWaitsForAByte) {
     ::close(writer);
     EXPECT_EQ(got.out, "empty:- waiting poll:71") << (non_blocking ? "non-blocking" : "blocking");
   }
+}
+
+// Under a UTF-8 locale the Shift-JIS text reaches a pipe in UTF-8, a
+// character split between two writes whole; host text keeps its UTF-8 and
+// a name that shown() gives is UTF-8 too. Standard error goes the same way.
+TEST(HostConsole, AUtf8LocaleGetsUtf8ThroughAPipe) {
+  const Outcome got =
+      run_console([] { ::setenv("LC_ALL", "C.UTF-8", 1); },
+                  [](Console& console) {
+                    ::dup2(STDOUT_FILENO, STDERR_FILENO);
+                    console.write("\x83");
+                    console.write("\x6e\x83\x43\r\n");  // "ハイ"
+                    console.write_host("/home/\xE7\x94\xB0/\r\n");
+                    console.report("at /home/\xE7\x94\xB0/ " + console.shown("\x83\x6e.TXT"));
+                    return 0;
+                  });
+  EXPECT_EQ(got.out,
+            "\xE3\x83\x8F\xE3\x82\xA4\r\n/home/\xE7\x94\xB0/\r\nvexlo: at /home/\xE7\x94\xB0/ "
+            "\xE3\x83\x8F.TXT\n");
 }
 
 TEST(HostConsole, InterruptEndsWithOneExceptWhileAProgramRuns) {

@@ -1,6 +1,6 @@
-// The host console in the test process, on every host: standard output
-// into a file or a pipe nobody reads, keys from pipes, files and the null
-// device.
+// The host console in the test process, on every host, in the C locale:
+// standard output into a file or a pipe nobody reads, keys from pipes,
+// files and the null device.
 #include "platform/console.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/environment.h"
 #include "tests/support/standard_streams.h"
 
 namespace platform {
@@ -23,6 +24,15 @@ using test_support::InputKind;
 using test_support::StandardInputFrom;
 using test_support::StandardOutputCapture;
 
+// The bytes as they are: a UTF-8 locale would have the console convert.
+class InTheCLocale {
+ public:
+  InTheCLocale() : m_all("LC_ALL", "C") {}
+
+ private:
+  test_support::ScopedVariable m_all;
+};
+
 std::string describe(std::optional<unsigned char> key) {
   if (!key) return "-";
   char text[8];
@@ -31,6 +41,7 @@ std::string describe(std::optional<unsigned char> key) {
 }
 
 TEST(HostConsole, WritesTheBytesAsGivenAndFlushesThemWhenDropped) {
+  const InTheCLocale c_locale;
   std::string bytes = "\x83\x6e\x83\x43\r\n";  // Shift-JIS, CR LF kept
   bytes += std::string("\0\x1a\xff\n", 4);
   bytes += std::string(10000, 'x');  // more than one chunk
@@ -50,6 +61,7 @@ TEST(HostConsole, WritesTheBytesAsGivenAndFlushesThemWhenDropped) {
 }
 
 TEST(HostConsole, FlushPutsOutputAheadOfWhatOthersWriteToTheSameOutput) {
+  const InTheCLocale c_locale;
   std::string out;
   {
     const StandardOutputCapture capture;
@@ -66,6 +78,7 @@ TEST(HostConsole, FlushPutsOutputAheadOfWhatOthersWriteToTheSameOutput) {
 }
 
 TEST(HostConsole, KeysFromInputsThatAreNotATerminal) {
+  const InTheCLocale c_locale;
   struct Case {
     const char* what;
     InputKind kind;
@@ -96,6 +109,7 @@ TEST(HostConsole, KeysFromInputsThatAreNotATerminal) {
 // An empty pipe whose writer is still there: the poll does not block, and
 // the wait waits until a byte comes.
 TEST(HostConsole, PollNeverBlocksAndWaitWaitsForAByte) {
+  const InTheCLocale c_locale;
   StandardInputFrom input(InputKind::open_pipe, "");
   std::string seen;
   std::promise<void> waiting;
@@ -118,6 +132,7 @@ TEST(HostConsole, PollNeverBlocksAndWaitWaitsForAByte) {
 // Keys read ahead during a pause: a Ctrl-C among them is the next key that
 // a poll finds; the others follow in the order typed.
 TEST(HostConsole, KeysReadAheadDuringAPauseStayForThePolls) {
+  const InTheCLocale c_locale;
   struct Case {
     const char* what;
     std::string input;
@@ -154,6 +169,7 @@ TEST(HostConsole, KeysReadAheadDuringAPauseStayForThePolls) {
 
 // Output that nobody reads any more is lost; the run goes on.
 TEST(HostConsole, OutputToAGoneReaderDoesNotEndTheRun) {
+  const InTheCLocale c_locale;
   {
     const test_support::StandardOutputToGoneReader nowhere;
     const std::unique_ptr<Console> console = make_host_console();
@@ -168,6 +184,7 @@ TEST(HostConsole, OutputToAGoneReaderDoesNotEndTheRun) {
 // written before it has reached standard output, and each line of several
 // ends with the host's line end.
 TEST(HostConsole, ReportsGoToStandardErrorAfterTheOutputBeforeThem) {
+  const InTheCLocale c_locale;
   std::string output_at_report;
   std::string output;
   std::string errors;

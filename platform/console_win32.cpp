@@ -8,6 +8,7 @@
 
 #include "platform/code_page_win32.h"
 #include "platform/console.h"
+#include "platform/input_copy.h"
 
 // Arguments are taken as they are, never expanded as wildcards: a carried
 // name with "*" or "?" must stay one name.
@@ -58,6 +59,7 @@ class HostConsole final : public Console {
   void write(std::string_view bytes) override;
   void flush() override;
   void report(std::string_view line) override;
+  bool reports_on_terminal() const override { return m_err.on_console(); }
   void enter_key_mode() override;
   std::optional<unsigned char> poll_key() override;
   bool interrupt_typed() override;
@@ -277,6 +279,7 @@ bool HostConsole::interrupted() {
     flush_locked();
   }
   put_user_mode_back();
+  remove_input_copy();  // ExitProcess runs no exit handlers
   ::ExitProcess(k_exit_on_interrupt);
 }
 

@@ -51,6 +51,15 @@ std::optional<FileIdentity> identity_of(const std::string& path, bool follow_lin
 // Whether `path` names an existing directory (symbolic links followed).
 bool is_directory(const std::string& path);
 
+// Makes the directory `path` and every missing directory above it, as
+// `mkdir -p` does. True when `path` is a directory afterwards; otherwise
+// false with `error` set to the system's reason.
+bool make_directories(const std::string& path, std::string& error);
+
+// Why no file can be made in the directory `directory` ("" the current
+// directory): the system's reason, or none when files can be made there.
+std::optional<std::string> unwritable_directory(const std::string& directory);
+
 // Deletes the file at `path`. Never removes a directory and never follows a
 // symbolic link to its target. Failure is reported only by the result.
 bool delete_file(const std::string& path);

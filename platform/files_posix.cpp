@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "platform/files.h"
@@ -41,6 +42,28 @@ std::optional<FileIdentity> identity_of(const std::string& path, bool follow_lin
 bool is_directory(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool make_directories(const std::string& path, std::string& error) {
+  // Each directory on the way, from the top down; one that is there
+  // already is no trouble, a file in its place is.
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string part = path.substr(0, end);
+    if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+      error = std::strerror(errno);
+      return false;
+    }
+    if (end == std::string::npos) break;
+  }
+  if (is_directory(path)) return true;
+  error = std::strerror(errno == EEXIST ? ENOTDIR : errno);
+  return false;
+}
+
+std::optional<std::string> unwritable_directory(const std::string& directory) {
+  const std::string path = directory.empty() ? "." : directory;
+  if (::access(path.c_str(), W_OK | X_OK) == 0) return std::nullopt;
+  return std::string(std::strerror(errno));
 }
 
 bool delete_file(const std::string& path) {

@@ -55,6 +55,35 @@ bool is_directory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool make_directories(const std::string& path, std::string& error) {
+  const std::optional<std::wstring> wide = win32::wide_from_sjis(path);
+  if (!wide || wide->empty()) {
+    error = "the name has no Windows form";
+    return false;
+  }
+  // Each directory on the way, from the top down. A part that cannot be
+  // made (a drive, a share, a directory that is there) is no trouble as
+  // long as the whole path is a directory in the end.
+  DWORD last_error = ERROR_ALREADY_EXISTS;
+  for (std::size_t end = wide->find_first_of(L"\\/", 1);;
+       end = wide->find_first_of(L"\\/", end + 1)) {
+    const std::wstring part = wide->substr(0, end);
+    if (!::CreateDirectoryW(part.c_str(), nullptr)) last_error = ::GetLastError();
+    if (end == std::wstring::npos) break;
+  }
+  if (is_directory(path)) return true;
+  error = last_error == ERROR_ALREADY_EXISTS
+              ? std::string("a file of that name is there")
+              : "cannot make the directory (error " + std::to_string(last_error) + ")";
+  return false;
+}
+
+std::optional<std::string> unwritable_directory(const std::string& directory) {
+  const std::string path = directory.empty() ? "." : directory;
+  if (is_directory(path)) return std::nullopt;
+  return std::string("No such directory");
+}
+
 bool delete_file(const std::string& path) {
   const std::optional<std::wstring> wide = win32::wide_from_sjis(path);
   if (!wide || wide->empty()) return false;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/sjis_utf8.h"
@@ -43,6 +44,39 @@ std::size_t unconvertible_length(const char* bytes, std::size_t left) {
     return 2;
   }
   return 1;
+}
+
+// `text` converted as a whole, or none when any of it does not convert
+// (or holds a NUL, which no name may).
+std::optional<std::string> convert_all(const char* to_code, const char* from_code,
+                                       std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  const iconv_t descriptor = ::iconv_open(to_code, from_code);
+  if (descriptor == k_no_descriptor) return std::nullopt;
+  std::string out;
+  char* in = const_cast<char*>(text.data());  // iconv does not write to it
+  std::size_t in_left = text.size();
+  bool whole = true;
+  while (in_left > 0 && whole) {
+    char buffer[1024];
+    char* to = buffer;
+    std::size_t to_left = sizeof buffer;
+    const std::size_t done = ::iconv(descriptor, &in, &in_left, &to, &to_left);
+    const int why = errno;
+    out.append(buffer, static_cast<std::size_t>(to - buffer));
+    whole = done != static_cast<std::size_t>(-1) || why == E2BIG;
+  }
+  // A character cut short at the end is no character either.
+  if (whole) {
+    char buffer[16];
+    char* to = buffer;
+    std::size_t to_left = sizeof buffer;
+    whole = ::iconv(descriptor, nullptr, nullptr, &to, &to_left) != static_cast<std::size_t>(-1);
+    out.append(buffer, static_cast<std::size_t>(to - buffer));
+  }
+  ::iconv_close(descriptor);
+  if (!whole) return std::nullopt;
+  return out;
 }
 
 }  // namespace
@@ -117,32 +151,139 @@ std::string sjis_to_utf8(std::string_view bytes) {
   return out;
 }
 
+std::size_t utf8_sequence_length(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char first = at(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;  // the range of the second byte
+  unsigned char high = 0xBF;
+  if (first >= 0xC2 && first <= 0xDF) {
+    length = 2;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3;
+    if (first == 0xE0) low = 0xA0;
+    if (first == 0xED) high = 0x9F;  // no surrogates
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4;
+    if (first == 0xF0) low = 0x90;
+    if (first == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length || at(1) < low || at(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (at(i) < 0x80 || at(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+std::string host_text_to_utf8(std::string_view text) {
+  std::string out;
+  SjisToUtf8 converter;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // ASCII and UTF-8 as they are.
+    std::size_t kept = at;
+    for (;;) {
+      if (kept < text.size() && static_cast<unsigned char>(text[kept]) < 0x80) {
+        ++kept;
+      } else if (const std::size_t length = utf8_sequence_length(text.substr(kept))) {
+        kept += length;
+      } else {
+        break;
+      }
+    }
+    out.append(text.substr(at, kept - at));
+    // Then the bytes that are no UTF-8, whole Shift-JIS characters at a
+    // time, up to the next byte that begins UTF-8 or ASCII.
+    std::size_t other = kept;
+    while (other < text.size() && static_cast<unsigned char>(text[other]) >= 0x80 &&
+           utf8_sequence_length(text.substr(other)) == 0) {
+      const bool pair = other + 1 < text.size() &&
+                        is_lead_byte(static_cast<unsigned char>(text[other])) &&
+                        is_trail_byte(static_cast<unsigned char>(text[other + 1]));
+      other += pair ? 2 : 1;
+    }
+    converter.convert(text.substr(kept, other - kept), out);
+    converter.finish(out);
+    at = other;
+  }
+  return out;
+}
+
+std::optional<std::string> sjis_name_to_utf8(std::string_view name) {
+  // The code page's one-byte "\" is its only way to a separator, and a
+  // base name holds none; a character of two bytes never gives one.
+  return convert_all("UTF-8", "CP932", name);
+}
+
+std::string shown_name(std::string_view name) {
+  if (std::optional<std::string> converted = sjis_name_to_utf8(name)) return *converted;
+  return host_text_to_utf8(name);
+}
+
+std::optional<std::string> utf8_to_sjis(std::string_view text) {
+  return convert_all("CP932", "UTF-8", text);
+}
+
+bool locale_names_utf8(std::optional<std::string_view> lc_all,
+                       std::optional<std::string_view> lc_ctype,
+                       std::optional<std::string_view> lang) {
+  std::string_view name;
+  for (const auto& value : {lc_all, lc_ctype, lang}) {
+    if (value && !value->empty()) {
+      name = *value;
+      break;
+    }
+  }
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string codeset(name.substr(dot + 1, name.find('@', dot) - dot - 1));
+  for (char& c : codeset) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return codeset == "utf-8" || codeset == "utf8";
+}
+
 bool locale_is_utf8() {
   const char* current = std::setlocale(LC_ALL, nullptr);
   const std::string saved = current ? current : "C";
+  bool known = false;
   bool utf8 = false;
   if (std::setlocale(LC_ALL, "")) {
     const char* set = ::nl_langinfo(CODESET);
+    known = set != nullptr;
     utf8 = set && (std::strcmp(set, "UTF-8") == 0 || std::strcmp(set, "utf8") == 0);
   }
   std::setlocale(LC_ALL, saved.c_str());
-  return utf8;
+  if (known) return utf8;
+  const auto value = [](const char* variable) -> std::optional<std::string_view> {
+    const char* text = std::getenv(variable);
+    return text ? std::optional<std::string_view>(text) : std::nullopt;
+  };
+  return locale_names_utf8(value("LC_ALL"), value("LC_CTYPE"), value("LANG"));
 }
 
-bool shows_utf8(int fd) { return ::isatty(fd) == 1 && locale_is_utf8(); }
-
 StandardText::StandardText() {
-  if (shows_utf8(STDOUT_FILENO)) {
+  if (locale_is_utf8()) {
     m_to_utf8 = std::make_unique<SjisToUtf8>();
     if (!m_to_utf8->usable()) m_to_utf8.reset();  // then the bytes go out as they are
   }
-  m_errors_utf8 = m_to_utf8 && ::isatty(STDERR_FILENO) == 1;
 }
 
-std::string_view StandardText::output(std::string_view bytes, std::string& room) {
+std::string_view StandardText::text(std::string_view bytes, std::string& room) {
   if (!m_to_utf8) return bytes;
   room.clear();
   m_to_utf8->convert(bytes, room);
+  return room;
+}
+
+std::string_view StandardText::host(std::string_view text, std::string& room) {
+  if (!m_to_utf8) return text;
+  room.clear();
+  m_to_utf8->finish(room);  // a Shift-JIS text cut short before it
+  room.append(host_text_to_utf8(text));
   return room;
 }
 
@@ -153,7 +294,11 @@ std::string_view StandardText::finish(std::string& room) {
 }
 
 std::string StandardText::error_line(std::string_view line) const {
-  return m_errors_utf8 ? sjis_to_utf8(line) : std::string(line);
+  return m_to_utf8 ? host_text_to_utf8(line) : std::string(line);
+}
+
+std::string StandardText::name(std::string_view name) const {
+  return m_to_utf8 ? shown_name(name) : std::string(name);
 }
 
 }  // namespace console_text

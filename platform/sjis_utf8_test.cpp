@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,73 @@ TEST(SjisToUtf8, LongTextsConvertCompletely) {
         "a";
   }
   EXPECT_EQ(sjis_to_utf8(sjis), utf8);
+}
+
+// Host text: UTF-8 stays as it is, whatever else is read as Shift-JIS.
+TEST(HostTextToUtf8, KeepsUtf8AndConvertsTheRest) {
+  const std::vector<Case> cases = {
+      {"ASCII", "cannot open /tmp/x.cfg", "cannot open /tmp/x.cfg"},
+      {"a UTF-8 path", "/home/\xE7\x94\xB0\xE4\xB8\xAD/vexlo.cfg",
+       "/home/\xE7\x94\xB0\xE4\xB8\xAD/vexlo.cfg"},
+      // "テスト", whose second bytes are ASCII letters
+      {"a Shift-JIS directory", "/\x83\x65\x83\x58\x83\x67/vexlo.cfg",
+       "/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/vexlo.cfg"},
+      {"both in one line", "\xE7\x94\xB0 and \x83\x65", "\xE7\x94\xB0 and \xE3\x83\x86"},
+      {"a lone lead byte", "a\x83", "a" + k_fffd},
+      {"UTF-8 cut short is a Shift-JIS pair", "a\xE7\x94", "a\xE9\x80\x95"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host_text_to_utf8(c.sjis), c.utf8) << c.name;
+}
+
+// File names: a name converts whole or not at all, and back.
+TEST(SjisNameToUtf8, ConvertsWholeNamesOnly) {
+  struct NameCase {
+    const char* what;
+    std::string sjis;
+    std::optional<std::string> utf8;
+  } cases[] = {
+      {"ASCII", "README.TXT", "README.TXT"},
+      {"kana and kanji", "\x83\x65\x83\x58\x83\x67.TXT",
+       "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.TXT"},
+      {"a second byte 0x5C", "\x95\x5C.TXT", "\xE8\xA1\xA8.TXT"},
+      {"half-width katakana", "\xC3\xBD\xC4.TXT", "\xEF\xBE\x83\xEF\xBD\xBD\xEF\xBE\x84.TXT"},
+      {"NEC extension", "\x87\x40", "\xE2\x91\xA0"},
+      {"a lead byte at the end", "A\x83", std::nullopt},
+      {"an unassigned code", "x\x85\x40", std::nullopt},
+      {"a byte without a character", "a\xA0", std::nullopt},
+      {"a NUL", std::string("a\0b", 3), std::nullopt},
+  };
+  for (const NameCase& c : cases) {
+    EXPECT_EQ(sjis_name_to_utf8(c.sjis), c.utf8) << c.what;
+    if (c.utf8) {
+      EXPECT_EQ(utf8_to_sjis(*c.utf8), c.sjis) << c.what << ": back";
+    }
+  }
+  EXPECT_EQ(utf8_to_sjis("\xF0\x9F\x98\x80"), std::nullopt) << "no Shift-JIS form";
+  EXPECT_EQ(utf8_to_sjis("\xE3\x83"), std::nullopt) << "no UTF-8";
+}
+
+TEST(LocaleNamesUtf8, TheFirstVariableThatIsSetCounts) {
+  using V = std::optional<std::string_view>;
+  struct LocaleCase {
+    V lc_all, lc_ctype, lang;
+    bool utf8;
+  } cases[] = {
+      {std::nullopt, std::nullopt, "C.UTF-8", true},
+      {std::nullopt, std::nullopt, "ja_JP.utf8", true},
+      {std::nullopt, std::nullopt, "de_DE.UTF-8@euro", true},
+      {std::nullopt, std::nullopt, "ja_JP.SJIS", false},
+      {std::nullopt, std::nullopt, "C", false},
+      {"C", std::nullopt, "C.UTF-8", false},
+      {"", std::nullopt, "C.UTF-8", true},
+      {std::nullopt, "POSIX", "C.UTF-8", false},
+      {std::nullopt, "en_US.UTF-8", "C", true},
+      {std::nullopt, std::nullopt, std::nullopt, false},
+  };
+  for (const LocaleCase& c : cases) {
+    EXPECT_EQ(locale_names_utf8(c.lc_all, c.lc_ctype, c.lang), c.utf8)
+        << c.lc_all.value_or("-") << " " << c.lc_ctype.value_or("-") << " " << c.lang.value_or("-");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Standard output on a POSIX host: the bytes go to descriptor 1 at once,
-// in UTF-8 when it is a terminal that shows UTF-8.
+// in UTF-8 when the locale's character set is UTF-8.
 
 #include <unistd.h>
 
@@ -36,7 +36,12 @@ class StdoutConsole final : public Console {
 
   void write(std::string_view bytes) override {
     std::string room;
-    write_all(STDOUT_FILENO, m_text.output(bytes, room));
+    write_all(STDOUT_FILENO, m_text.text(bytes, room));
+  }
+
+  void write_host(std::string_view text) override {
+    std::string room;
+    write_all(STDOUT_FILENO, m_text.host(text, room));
   }
 
   void report(std::string_view line) override {
@@ -47,7 +52,7 @@ class StdoutConsole final : public Console {
   }
 
  private:
-  console_text::StandardText m_text;  // UTF-8 on a terminal that shows it
+  console_text::StandardText m_text;  // UTF-8 under a UTF-8 locale
 };
 
 }  // namespace

@@ -32,13 +32,14 @@ int check_ray_file(std::string_view typed, RayFiles& files, Console& console) {
   std::string why;
   const std::unique_ptr<RaySource> source = files.open(*name, why);
   if (!source) {
-    console.write(*name);
+    console.write_host(*name);
     write_line(console, msg::k_cannot_open);
     console.report("cannot open the ray file " + *name + ": " + why);
     return k_exit_failure;
   }
   console.write(msg::k_check);
-  write_line(console, typed);
+  console.write_host(typed);
+  console.write(msg::k_crlf);
 
   const std::optional<std::vector<unsigned char>> bytes = read_ray_bytes(*source);
   if (!bytes) return out_of_memory(console);

@@ -5,31 +5,27 @@
 #include <vector>
 
 #include "lzh/lzh_members.h"
-#include "vexlo/messages.h"
 #include "names/paths.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/random_access_file.h"
+#include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/run_program.h"
 #include "vexlo/work_guard.h"
+#include "vexlo/work_path.h"
 
 namespace vexlo {
 
 bool run_archiver(const FileEntry& archive, const std::optional<std::string>& work_dir,
-                  ProgramRunner& runner) {
+                  ProgramRunner& runner, const platform::FileNames& file_names) {
   std::vector<std::string> argv{"lha", "e",
-                                names::join_work_path(archive.name, work_dir.value_or(""))};
+                                work_path(archive.name, work_dir.value_or(""), file_names)};
   if (work_dir) argv.push_back(*work_dir);
   return runner.run_own(argv) != 0;
 }
 
-namespace {
-
-// The file members of the open archive as entries, in archive order. The
-// walk ends at the end mark or where a header cannot be read; the members
-// before that count either way.
-FileList list_members(const platform::RandomAccessFile& file) {
+FileList archive_members(const platform::RandomAccessFile& file) {
   lzh::FileArchiveBytes bytes(file);
   lzh::LzhMemberWalk walk(bytes);
   FileList members;
@@ -41,18 +37,20 @@ FileList list_members(const platform::RandomAccessFile& file) {
   return members;
 }
 
+namespace {
+
 // Runs lha over the archive and tells whether everything arrived: a result
 // of 0 and every member with a name of its own written by that run.
 bool extract_all(const FileEntry& archive, const FileList& members,
                  const std::optional<std::string>& work_dir, ProgramRunner& runner,
                  RunStatus& status, WorkGuard& guard, platform::Console& console) {
   const platform::DirectoryListing before = guard.listing();
-  const bool failed = run_archiver(archive, work_dir, runner);
+  const bool failed = run_archiver(archive, work_dir, runner, guard.file_names());
   if (failed) set_status_bit(status, RS_TOOL_FAILED);
   const std::vector<std::string> missing = guard.not_written(members, before, guard.listing());
   for (const std::string& name : missing) {
     set_status_bit(status, RS_TOOL_FAILED);
-    console.report(report::left_out(name, archive.name));
+    console.report(report::left_out(console.shown(name), console.shown(archive.name)));
   }
   return !failed && missing.empty();
 }
@@ -63,7 +61,7 @@ FileList read_archive_members(const FileEntry& archive, const std::optional<std:
                               ProgramRunner& runner, RunStatus& status, WorkGuard& guard,
                               platform::Console& console) {
   try {
-    const std::string path = names::join_work_path(archive.name, work_dir.value_or(""));
+    const std::string path = work_path(archive.name, work_dir.value_or(""), guard.file_names());
     FileList members;
     {
       const auto file = platform::RandomAccessFile::open(path);
@@ -71,14 +69,14 @@ FileList read_archive_members(const FileEntry& archive, const std::optional<std:
         set_status_bit(status, RS_OPEN_FAILED);
         return {};
       }
-      members = list_members(*file);
+      members = archive_members(*file);
     }
     if (const auto name = guard.first_on_protected(members)) {
       // The members are listed as those of any archive that could be read,
       // but nothing of it was extracted: none gets a command, and the
       // archive stays.
       set_status_bit(status, RS_TOOL_FAILED);
-      console.report(report::refused("lha", *name));
+      console.report(report::refused("lha", console.shown(*name)));
       for (FileEntry& member : members) member.withheld = true;
       return members;
     }
@@ -86,7 +84,7 @@ FileList read_archive_members(const FileEntry& archive, const std::optional<std:
         !guard.is_protected(path)) {
       platform::delete_file(path);  // a file that stays is no trouble of the run
     } else {
-      console.report(report::archive_kept(archive.name));
+      console.report(report::archive_kept(console.shown(archive.name)));
     }
     return members;
   } catch (const std::bad_alloc&) {

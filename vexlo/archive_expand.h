@@ -9,11 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/host_names.h"
 #include "vexlo/file_entry.h"
 #include "vexlo/run_status.h"
 
 namespace platform {
 class Console;
+class RandomAccessFile;
 }  // namespace platform
 
 namespace vexlo {
@@ -21,9 +23,16 @@ namespace vexlo {
 class ProgramRunner;
 class WorkGuard;
 
-// Runs "lha e ARCHIVE [DIR]"; true when the result is not 0.
+// The file members of the open archive as entries, in archive order. The
+// walk ends at the end mark or where a header cannot be read; the members
+// before that count either way. May throw std::bad_alloc.
+FileList archive_members(const platform::RandomAccessFile& file);
+
+// Runs "lha e ARCHIVE [DIR]", ARCHIVE as `file_names` writes it; true when
+// the result is not 0.
 bool run_archiver(const FileEntry& archive, const std::optional<std::string>& work_dir,
-                  ProgramRunner& runner);
+                  ProgramRunner& runner,
+                  const platform::FileNames& file_names = platform::FileNames());
 
 // Lists one archive's file members in archive order, then extracts it. An
 // archive that cannot be opened sets RS_OPEN_FAILED and gives no member;

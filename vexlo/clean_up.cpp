@@ -4,11 +4,14 @@
 
 #include "names/paths.h"
 #include "platform/files.h"
+#include "vexlo/work_path.h"
 
 namespace vexlo {
 
-void clean_up_files(const FileList& files, const std::optional<std::string>& work_dir,
-                    const std::vector<std::string>& kept) {
+std::size_t clean_up_files(const FileList& files, const std::optional<std::string>& work_dir,
+                           const std::vector<std::string>& kept,
+                           const platform::FileNames& file_names) {
+  std::size_t deleted = 0;
   std::vector<platform::FileIdentity> kept_files;
   for (const std::string& path : kept) {
     if (auto identity = platform::identity_of(path, true)) kept_files.push_back(*identity);
@@ -17,13 +20,14 @@ void clean_up_files(const FileList& files, const std::optional<std::string>& wor
     // Only a file that this run restored is ever deleted.
     if (!entry.restored || !is_due_for_deletion(entry) || !names::names_a_file(entry.name))
       continue;
-    const std::string path = names::join_work_path(entry.name, work_dir.value_or(std::string()));
+    const std::string path = work_path(entry.name, work_dir.value_or(""), file_names);
     // The name itself, not a link's target, is what a deletion removes.
     const auto identity = platform::identity_of(path, false);
     if (!identity || std::find(kept_files.begin(), kept_files.end(), *identity) != kept_files.end())
       continue;
-    platform::delete_file(path);
+    if (platform::delete_file(path)) ++deleted;
   }
+  return deleted;
 }
 
 }  // namespace vexlo

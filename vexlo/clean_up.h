@@ -2,10 +2,12 @@
 // The last stage of a run: deleting the files whose command succeeded under
 // a deleting rule.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/host_names.h"
 #include "vexlo/file_entry.h"
 
 namespace vexlo {
@@ -13,8 +15,11 @@ namespace vexlo {
 // Deletes, for every entry due for deletion whose file this run restored, the work directory
 // followed by the entry's base name. Entries whose name names no file, and entries whose command
 // never ran, are left alone, and so are the files of `kept` (the protected files, see
-// protected_files.h), whatever a carried name says. A deletion that fails is silent.
-void clean_up_files(const FileList& files, const std::optional<std::string>& work_dir,
-                    const std::vector<std::string>& kept = {});
+// protected_files.h), whatever a carried name says. A deletion that fails is silent. Returns the
+// number of files deleted.
+// The files are deleted under their names as `file_names` writes them.
+std::size_t clean_up_files(const FileList& files, const std::optional<std::string>& work_dir,
+                           const std::vector<std::string>& kept = {},
+                           const platform::FileNames& file_names = platform::FileNames());
 
 }  // namespace vexlo

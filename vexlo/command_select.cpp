@@ -19,12 +19,16 @@ bool rule_fits(const CommandRule& rule, std::string_view extension) {
          names::equal_at_most(pattern, extension, k_pattern_length);
 }
 
-const CommandRule* first_fitting_rule(const RuleList& rules, std::string_view name) {
-  const std::string extension = names::lower_cased(names::extension_of(name));
-  for (const CommandRule& rule : rules) {
-    if (rule_fits(rule, extension)) return &rule;
-  }
-  return nullptr;
+// The path that "$FILE$" stands for: the name, or the name without its
+// extension, joined to the work directory as the host writes it. The name
+// without its extension is written converted only when the whole name is,
+// so that it stays the file's name on disk less its extension.
+std::string file_path(const FileEntry& entry, const std::string& name, std::string_view work_dir,
+                      const platform::FileNames& file_names) {
+  const std::string_view whole = names::base_name(entry.name);
+  const bool converted = file_names.on_disk(whole) != whole;
+  const std::string_view base = names::base_name(name);
+  return names::join_work_path(converted ? file_names.on_disk(base) : std::string(base), work_dir);
 }
 
 // The rule's program and arguments with every text that begins with
@@ -32,7 +36,7 @@ const CommandRule* first_fitting_rule(const RuleList& rules, std::string_view na
 // name no file in the work directory (a name like ".lzh" without its
 // extension leaves the bare work directory); nothing may run on that.
 bool build_command(const CommandRule& rule, const FileEntry& entry, std::string_view work_dir,
-                   std::vector<std::string>& command) {
+                   std::vector<std::string>& command, const platform::FileNames& file_names) {
   const bool with_extension = (entry.options & OPT_WITH_EXT) != 0;
   for (const std::string& text : rule.args) {
     if (!text.starts_with(k_placeholder)) {
@@ -41,19 +45,27 @@ bool build_command(const CommandRule& rule, const FileEntry& entry, std::string_
     }
     const std::string name = with_extension ? entry.name : names::strip_extension(entry.name);
     if (!names::names_a_file(name)) return false;
-    command.push_back(names::join_work_path(name, work_dir));
+    command.push_back(file_path(entry, name, work_dir, file_names));
   }
   return true;
 }
 
 }  // namespace
 
+const CommandRule* fitting_rule(const RuleList& rules, std::string_view name) {
+  const std::string extension = names::lower_cased(names::extension_of(name));
+  for (const CommandRule& rule : rules) {
+    if (rule_fits(rule, extension)) return &rule;
+  }
+  return nullptr;
+}
+
 bool select_command(const RuleList& rules, FileEntry& entry,
                     const std::optional<std::string>& work_dir, std::vector<std::string>& command,
-                    RunStatus& status) {
+                    RunStatus& status, const platform::FileNames& file_names) {
   command.clear();
   try {
-    const CommandRule* rule = first_fitting_rule(rules, entry.name);
+    const CommandRule* rule = fitting_rule(rules, entry.name);
     if (!rule) return false;
     // The entry takes the rule's options before anything can fail, so the
     // clean-up pass judges it by them even when nothing runs.
@@ -62,7 +74,7 @@ bool select_command(const RuleList& rules, FileEntry& entry,
     // work directory: nothing is built or run for it.
     if (!names::names_a_file(entry.name)) return false;
     if (!build_command(*rule, entry, work_dir ? std::string_view(*work_dir) : std::string_view(),
-                       command)) {
+                       command, file_names)) {
       command.clear();
       return false;
     }

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "vexlo/messages.h"
-#include "names/paths.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "names/sjis.h"
@@ -150,6 +149,7 @@ SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& c
     }
     CommandRule rule;
     RuleLineResult made = parse_rule_line(line, rule);
+    rule.line = at.lines_done + 1;
     if (made == RuleLineResult::made) {
       try {
         rules.push_back(std::move(rule));
@@ -176,33 +176,33 @@ SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& c
   return SectionEnd::end_of_file;
 }
 
-RuleCounts read_configuration(const std::string& program_path, RuleList& active_rules,
+RuleCounts read_configuration(const std::string& file_name, RuleList& active_rules,
                               RuleList& second_rules, RunStatus& status,
                               platform::Console& console) {
   active_rules.clear();
   second_rules.clear();
   RuleCounts counts;
   try {
-    const std::string name = names::replace_extension(program_path, "cfg");
     errno = 0;
-    std::optional<platform::InputFile> file = platform::InputFile::open(name);
+    std::optional<platform::InputFile> file = platform::InputFile::open(file_name);
     if (!file) {
       const int why = errno;
-      console.write(name);
+      console.write_host(file_name);
       write_line(console, msg::k_no_file);
-      report(console, {"cannot open the configuration file ", name, ": ",
+      report(console, {"cannot open the configuration file ", file_name, ": ",
                        why != 0 ? std::strerror(why) : "not a regular file",
                        "; without rules nothing is run"});
+      counts.opened = false;
       return counts;
     }
     TextReader reader(*file);
-    ReadPosition position{name};
+    ReadPosition position{file_name};
     if (read_rule_section(reader, active_rules, counts.first, status, console, &position) ==
         SectionEnd::next_section) {
       read_rule_section(reader, second_rules, counts.second, status, console, &position);
     }
     if (counts.first == 0 && counts.second == 0 && !(status & RS_NO_MEMORY)) {
-      report(console, {"the configuration file ", name,
+      report(console, {"the configuration file ", file_name,
                        " gives no rule (a rule line is \"EXTENSION = PROGRAM ARGUMENTS...\"); "
                        "nothing is run"});
     }

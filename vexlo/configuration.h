@@ -1,5 +1,5 @@
 #pragma once
-// The configuration file beside the program: for each kind of file (told by
+// The configuration file: for each kind of file (told by
 // its extension) the command to run and how. One or two sections of rules,
 // the second after a line beginning "//VXL"; "//EXIT" ends the file early.
 
@@ -30,6 +30,8 @@ struct CommandRule {
   // Entry 0 the program, then at most 14 arguments; empty when the line
   // names no program.
   std::vector<std::string> args;
+  // The number of its line in the configuration file, counted from 1.
+  std::size_t line = 0;
 
   std::size_t arg_count() const { return args.empty() ? 0 : args.size() - 1; }
 };
@@ -41,6 +43,7 @@ enum class SectionEnd { end_of_file = 0, error = 1, next_section = 2, exit_line 
 struct RuleCounts {
   std::size_t first = 0;
   std::size_t second = 0;
+  bool opened = true;  // false when the file could not be opened
 };
 
 // What a line of the configuration file is, told by its first characters.
@@ -61,12 +64,12 @@ enum class RuleLineResult { made, bad_option, no_memory };
 // allocation failed; `rule` is then unspecified.
 RuleLineResult parse_rule_line(std::string_view line, CommandRule& rule);
 
-// Reads the file named after `program_path` with the extension "cfg" into the
-// two sections. A file that cannot be opened is reported by its name and
+// Reads the configuration file `file_name` into the two sections. A file
+// that cannot be opened is reported by its name and
 // "ファイルがありません(;_;)" and gives no rule. Standard error gets a line
 // (console.report) for a file that does not open (with the reason), for a
 // line that ends the reading, and for a file that gives no rule.
-RuleCounts read_configuration(const std::string& program_path, RuleList& active_rules,
+RuleCounts read_configuration(const std::string& file_name, RuleList& active_rules,
                               RuleList& second_rules, RunStatus& status,
                               platform::Console& console);
 

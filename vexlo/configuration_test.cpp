@@ -360,7 +360,7 @@ class ReadConfiguration : public ::testing::Test {
   void write_cfg(const std::string& text) {
     std::ofstream(m_dir / "vexlo.cfg", std::ios::binary) << text;
   }
-  std::string program() const { return (m_dir / "vexlo").string(); }
+  std::string cfg() const { return (m_dir / "vexlo.cfg").string(); }
 
   struct Result {
     RuleCounts counts;
@@ -369,13 +369,13 @@ class ReadConfiguration : public ::testing::Test {
     std::string output;
     std::vector<std::string> reports;
   };
-  Result read(const std::string& program_path) {
+  Result read(const std::string& file_name) {
     Result r;
     // Lists that held rules before must not keep them.
     r.active.push_back(CommandRule{"old", DEFAULT_OPTIONS, {"old"}});
     r.second.push_back(CommandRule{"old", DEFAULT_OPTIONS, {"old"}});
     testing::FakeConsole console;
-    r.counts = read_configuration(program_path, r.active, r.second, r.status, console);
+    r.counts = read_configuration(file_name, r.active, r.second, r.status, console);
     r.output = console.output;
     r.reports = console.reports;
     return r;
@@ -432,7 +432,7 @@ TEST_F(ReadConfiguration, Sections) {
   };
   for (const auto& c : cases) {
     write_cfg(c.text);
-    const Result r = read(program());
+    const Result r = read(cfg());
     EXPECT_EQ(patterns(r.active), c.first) << c.what;
     EXPECT_EQ(patterns(r.second), c.second) << c.what;
     EXPECT_EQ(r.counts.first, c.first.size()) << c.what;
@@ -443,28 +443,21 @@ TEST_F(ReadConfiguration, Sections) {
   }
 }
 
-TEST_F(ReadConfiguration, NamedAfterTheProgram) {
-  write_cfg("lzh = lha e $FILE$\n");
-  const Result r = read((m_dir / "vexlo.exe").string());
-  ASSERT_EQ(r.active.size(), 1u);
-  EXPECT_EQ(r.active[0].args, (Args{"lha", "e", "$FILE$"}));
-  EXPECT_EQ(r.output, "");
-}
-
 TEST_F(ReadConfiguration, UnreadableFileIsReported) {
   const std::string cfg = (m_dir / "vexlo.cfg").string();
   const std::string message = cfg + std::string(msg::k_no_file) + "\r\n";
 
-  const Result missing = read(program());
+  const Result missing = read(cfg);
   EXPECT_EQ(missing.output, message);
   EXPECT_EQ(missing.counts.first, 0u);
   EXPECT_EQ(missing.counts.second, 0u);
   EXPECT_TRUE(missing.active.empty());
   EXPECT_TRUE(missing.second.empty());
   EXPECT_EQ(missing.status, k_initial_run_status);  // no bit for a missing file
+  EXPECT_FALSE(missing.counts.opened);
 
   fs::create_directory(cfg);
-  const Result directory = read(program());
+  const Result directory = read(cfg);
   EXPECT_EQ(directory.output, message);
   EXPECT_EQ(directory.counts.first + directory.counts.second, 0u);
   EXPECT_TRUE(directory.active.empty());
@@ -537,7 +530,7 @@ TEST_F(ReadConfiguration, TroublesAreReportedOnStandardError) {
     } else if (c.text) {
       write_cfg(*c.text);
     }
-    const Result r = read(program());
+    const Result r = read(cfg);
     EXPECT_EQ(r.output, c.output) << c.what;
     EXPECT_EQ(r.status, c.status) << c.what;
     EXPECT_EQ(r.counts.first + r.counts.second, c.rules) << c.what;
@@ -552,7 +545,7 @@ TEST_F(ReadConfiguration, MemoryShortage) {
     RuleList active, second;
     RunStatus status = k_initial_run_status;
     testing::FakeConsole console;
-    const std::string path = program();
+    const std::string path = cfg();
     RuleCounts counts;
     {
       test_support::AllocationFailure failure(allowed);

@@ -3,9 +3,10 @@
 #include <new>
 
 #include "names/paths.h"
-#include "platform/files.h"
 #include "names/sjis.h"
+#include "platform/files.h"
 #include "vexlo/text_reader.h"
+#include "vexlo/work_path.h"
 
 namespace vexlo {
 
@@ -58,15 +59,15 @@ std::optional<InstructionLine> parse_instruction_line(std::string_view line) {
 
 std::size_t read_instruction_file(const FileEntry& entry,
                                   const std::optional<std::string>& work_dir,
-                                  FileList& replacement_list, RunStatus& status) {
+                                  FileList& replacement_list, RunStatus& status,
+                                  const platform::FileNames& file_names) {
   std::size_t made = 0;
   try {
     // A name that names no file (empty, "." or "..") would open the work
     // directory itself: it counts as a file that cannot be opened.
     std::optional<platform::InputFile> file;
     if (names::names_a_file(entry.name)) {
-      file = platform::InputFile::open(
-          names::join_work_path(entry.name, work_dir ? *work_dir : std::string()));
+      file = platform::InputFile::open(work_path(entry.name, work_dir.value_or(""), file_names));
     }
     if (!file) {
       set_status_bit(status, RS_OPEN_FAILED);

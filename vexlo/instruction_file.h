@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_names.h"
 #include "vexlo/file_entry.h"
 #include "vexlo/run_status.h"
 
@@ -30,7 +31,10 @@ std::optional<InstructionLine> parse_instruction_line(std::string_view line);
 // made sets `replacement_list` to the file's list so far; a file that cannot
 // be opened sets RS_OPEN_FAILED and empties it; memory running out sets
 // RS_NO_MEMORY and empties it. Returns the number of entries made.
-std::size_t read_instruction_file(const FileEntry& entry, const std::optional<std::string>& work_dir,
-                                  FileList& replacement_list, RunStatus& status);
+// The file is found under its name as `file_names` writes it.
+std::size_t read_instruction_file(const FileEntry& entry,
+                                  const std::optional<std::string>& work_dir,
+                                  FileList& replacement_list, RunStatus& status,
+                                  const platform::FileNames& file_names = platform::FileNames());
 
 }  // namespace vexlo

@@ -29,6 +29,12 @@ std::size_t first_space(const char* field, std::size_t size) {
 
 }  // namespace
 
+std::uint32_t ish_file_size(const IshHeader& header) {
+  std::uint32_t size = 0;
+  for (std::size_t i = 4; i-- > 0;) size = (size << 8) | header[k_ish_size + i];
+  return size;
+}
+
 std::string ish_file_name(const IshHeader& header) {
   // Built in a zero-filled 13-byte buffer the way the name has always been
   // formed, then read as a zero-terminated text.

@@ -5,6 +5,7 @@
 // accepted last (the encoders write every header three times).
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +17,14 @@ using IshHeader = std::array<unsigned char, k_ish_header_size>;
 
 // Record offsets of the fields a header line is read for.
 inline constexpr std::size_t k_ish_kind = 1;
+inline constexpr std::size_t k_ish_size = 2;  // 4 bytes, low byte first
 inline constexpr std::size_t k_ish_base_name = 12;
 inline constexpr std::size_t k_ish_base_name_size = 8;
 inline constexpr std::size_t k_ish_extension = 20;
 inline constexpr std::size_t k_ish_extension_size = 3;
+
+// The size of the carried file that a header gives (of the whole file).
+std::uint32_t ish_file_size(const IshHeader& header);
 
 // The file name a header gives: the base name cut at its first space, ".",
 // the extension cut at its first space; a zero byte ends the name early.

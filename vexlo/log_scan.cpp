@@ -1,17 +1,19 @@
 #include "vexlo/log_scan.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "names/paths.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "vexlo/archive_expand.h"
 #include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/run_program.h"
 #include "vexlo/text_reader.h"
 #include "vexlo/work_guard.h"
-#include "platform/console.h"
-#include "platform/files.h"
 
 namespace vexlo {
 
@@ -19,7 +21,8 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
                   ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status,
                   WorkGuard& guard, platform::Console& console) {
   FileList files;
-  const LogRead read = read_header_names(log, decoder, files);
+  std::string why;
+  const LogRead read = read_header_names(log, decoder, files, &why);
   if (read == LogRead::no_memory) {
     // Names that could not all be read cannot be checked: the decoder
     // does not start.
@@ -29,14 +32,14 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
   try {
     if (const auto name = guard.first_on_protected(files)) {
       set_status_bit(status, RS_TOOL_FAILED);
-      console.report(report::refused("ish", *name));
+      console.report(report::refused("ish", console.shown(*name)));
     } else if (run_ish_decoder(log, work_dir, runner)) {
       set_status_bit(status, RS_TOOL_FAILED);
     }
     if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
     if (read == LogRead::not_opened) {
       set_status_bit(status, RS_OPEN_FAILED);
-      console.report(report::log_not_opened(log));
+      console.report(report::log_not_opened(log, why));
     }
   } catch (const std::bad_alloc&) {
     set_status_bit(status, RS_NO_MEMORY);
@@ -66,7 +69,7 @@ void mark_restored(FileList& files, WorkGuard& guard, platform::Console& console
       continue;
     set_status_bit(status, RS_TOOL_FAILED);
     try {
-      lines.push_back(report::not_restored(entry.name));
+      lines.push_back(report::not_restored(console.shown(entry.name)));
     } catch (const std::bad_alloc&) {
       set_status_bit(status, RS_NO_MEMORY);
     }
@@ -87,10 +90,16 @@ bool run_ish_decoder(const std::string& log, const std::optional<std::string>& w
   return runner.run_own(argv) != 0;
 }
 
-LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files) {
+LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files,
+                          std::string* why) {
   files.clear();
+  errno = 0;
   auto file = platform::InputFile::open(log);
-  if (!file) return LogRead::not_opened;
+  if (!file) {
+    const int error = errno;
+    if (why) *why = error != 0 ? std::strerror(error) : "not a regular file";
+    return LogRead::not_opened;
+  }
   try {
     TextReader reader(*file);
     // Only pieces that begin with "!" can be header lines; the reader passes

@@ -30,8 +30,10 @@ bool run_ish_decoder(const std::string& log, const std::optional<std::string>& w
 enum class LogRead { read, not_opened, no_memory };
 
 // One entry per accepted header line of the log, in log order, appended
-// to `files`; on any failure `files` is left empty.
-LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files);
+// to `files`; on any failure `files` is left empty. A log that does not
+// open leaves the system's reason in `why` when it is given.
+LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files,
+                          std::string* why = nullptr);
 
 // Reads the log's header names, then runs the decoder, unless a name's
 // path in the work directory is a protected file (then RS_TOOL_FAILED is

@@ -3,15 +3,18 @@
 #include <utility>
 #include <vector>
 
-#include "names/paths.h"
-#include "vexlo/run_program.h"
-#include "vexlo/run_sequence.h"
-#include "vexlo/usage_text.h"
 #include "platform/arguments.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/host_names.h"
+#include "platform/path_rules.h"
 #include "platform/process.h"
+#include "vexlo/configuration_place.h"
+#include "vexlo/log_listing.h"
+#include "vexlo/run_program.h"
+#include "vexlo/run_sequence.h"
+#include "vexlo/usage_text.h"
 
 int main(int argc, char** argv) {
   // The console comes first: from here on a keyboard interrupt or a
@@ -20,15 +23,27 @@ int main(int argc, char** argv) {
   platform::SystemClock clock;
   const std::vector<std::string> args = platform::program_arguments(argc, argv);
   std::string program_path = platform::own_program_path(args.empty() ? nullptr : args[0].c_str());
+  const vexlo::ConfigurationPlaces places = vexlo::host_configuration_places(program_path);
+  // --help and --version answer before anything of a run happens.
+  if (const auto text = vexlo::info_text(args, vexlo::configuration_places_text(places))) {
+    console->write_host(*text);
+    console->exit(0);
+  }
+  const bool personal_exists =
+      places.personal && platform::identity_of(*places.personal, true).has_value();
+  const std::optional<std::string> real_path = platform::real_program_path(program_path);
+  std::optional<std::string> example;
+  if (real_path) {
+    example = vexlo::installed_example_configuration(*real_path, platform::host_path_rules());
+    if (example && !platform::identity_of(*example, true)) example.reset();
+  }
   std::string own_dir = vexlo::find_own_programs_dir(program_path);
   vexlo::HostProgramRunner runner(*console, own_dir);
   vexlo::Host host{*console, runner, clock, std::move(program_path)};
   host.own_programs_dir = std::move(own_dir);
-  // --help and --version answer before anything of a run happens.
-  if (const auto text =
-          vexlo::info_text(args, names::replace_extension(host.program_path, "cfg"))) {
-    console->write(*text);
-    console->exit(0);
-  }
+  host.file_names = platform::host_file_names();
+  host.configuration = vexlo::chosen_configuration(places, personal_exists);
+  host.configuration_help = vexlo::configuration_places_line(places, example);
+  if (vexlo::is_list_request(args)) console->exit(vexlo::list_log(args, host));
   console->exit(vexlo::run_vexlo(args, host));
 }

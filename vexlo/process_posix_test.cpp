@@ -184,5 +184,38 @@ TEST_F(ProcessPosixTest, RunnerTellsAProgramEndedByASignal) {
   }
 }
 
+// A command's line names what it was for, and a program that cannot be
+// found or started is told once, however many files it was to open; a
+// command line that is too long is told each time.
+TEST_F(ProcessPosixTest, RunnerTellsEachProgramOnceAndWhatItWasFor) {
+  file("bin/text", "plain text\n", k_plain);
+  const std::string bin = (m_dir / "bin").string();
+  test_support::set_environment("PATH", bin);
+  testing::FakeConsole console;
+  HostProgramRunner runner(console);
+  const std::string long_arg(130, 'a');
+  for (const char* file : {"A.TXT", "B.TXT"}) {
+    for (const char* program : {"lv", "text"}) {
+      runner.set_purpose(std::string("for ") + file + " (my.cfg line 2)");
+      EXPECT_EQ(runner.run(RunMode::wait, Strings{program, file}), k_not_started);
+    }
+    runner.set_purpose(std::string("for ") + file + " (my.cfg line 3)");
+    EXPECT_EQ(runner.run(RunMode::wait, Strings{"lv", long_arg}), k_not_started);
+  }
+  // The purpose held for one run only.
+  EXPECT_EQ(runner.run(RunMode::wait, Strings{"more", "C.TXT"}), k_not_started);
+  const std::string too_long =
+      ": its arguments take 131 characters, more than 126 (shorten the paths: run vexlo from "
+      "the log's directory, with a short relative work directory such as w/)";
+  EXPECT_EQ(console.reports,
+            (Strings{"cannot find the program \"lv\" for A.TXT (my.cfg line 2) in the directories "
+                     "of PATH (absolute entries only)",
+                     "cannot start " + bin + "/text for A.TXT (my.cfg line 2): Permission denied",
+                     "not starting lv for A.TXT (my.cfg line 3)" + too_long,
+                     "not starting lv for B.TXT (my.cfg line 3)" + too_long,
+                     "cannot find the program \"more\" in the directories of PATH (absolute "
+                     "entries only)"}));
+}
+
 }  // namespace
 }  // namespace vexlo

@@ -194,8 +194,8 @@ TEST_F(ProcessTest, RunnerReportsWhyNothingStarted) {
       {"a command tail over 126 characters",
        {"ish", long_arg},
        true,
-       {"not starting ish: its arguments take 136 characters, more than 126 (use a shorter "
-        "work directory)"}},
+       {"not starting ish: its arguments take 136 characters, more than 126 (shorten the paths: "
+        "run vexlo from the log's directory, with a short relative work directory such as w/)"}},
       {"a NUL byte in an argument",
        {"cat", std::string("a\0b", 3)},
        false,

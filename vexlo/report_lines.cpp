@@ -12,8 +12,8 @@ std::string joined(std::initializer_list<std::string_view> parts) {
 
 }  // namespace
 
-std::string log_not_opened(std::string_view log) {
-  return joined({"cannot open the log ", log, " (no such regular file, or no permission)"});
+std::string log_not_opened(std::string_view log, std::string_view why) {
+  return joined({"cannot open the log ", log, ": ", why});
 }
 
 std::string not_restored(std::string_view name) {

@@ -8,7 +8,8 @@
 
 namespace vexlo::report {
 
-std::string log_not_opened(std::string_view log);
+// `why`: the system's reason.
+std::string log_not_opened(std::string_view log, std::string_view why);
 std::string not_restored(std::string_view name);
 // An instruction file's name that fits several restored files, which
 // differ only in the case of their letters.

@@ -1,6 +1,8 @@
 #include "vexlo/run_program.h"
 
+#include <algorithm>
 #include <new>
+#include <utility>
 
 #include "names/paths.h"
 #include "names/sjis.h"
@@ -74,27 +76,30 @@ std::string joined_tail(std::span<const std::string> argv) {
 // nothing when it may: no name, too long a tail, or a NUL byte, which cannot
 // reach a program (the name or an argument would be cut there and name
 // something else). An empty name has no line: no rule names none.
-std::optional<std::string> refusal(std::span<const std::string> argv) {
+std::optional<std::string> refusal(std::span<const std::string> argv, const std::string& purpose) {
   if (argv.empty() || argv[0].empty()) return std::string();
   if (argv[0].find('\0') != std::string::npos) {
     return "cannot start a program whose name holds a NUL byte";
   }
+  const std::string program = argv[0] + purpose;
   const std::string tail = joined_tail(argv);
   if (tail.size() > k_max_command_tail) {
-    return "not starting " + argv[0] + ": its arguments take " + std::to_string(tail.size()) +
+    return "not starting " + program + ": its arguments take " + std::to_string(tail.size()) +
            " characters, more than " + std::to_string(k_max_command_tail) +
-           " (use a shorter work directory)";
+           " (shorten the paths: run vexlo from the log's directory, with a short relative "
+           "work directory such as w/)";
   }
   if (tail.find('\0') != std::string::npos) {
-    return "not starting " + argv[0] + ": an argument holds a NUL byte";
+    return "not starting " + program + ": an argument holds a NUL byte";
   }
   return std::nullopt;
 }
 
-// The line for a program that the search did not find, with the advice for
-// a command of the host's command interpreter.
-std::string not_found_line(std::string_view name, std::string_view own_dir, bool bare) {
-  std::string line = "cannot find the program \"" + std::string(name) + "\"";
+// The line for a program that the search did not find, with what it was
+// for and the advice for a command of the host's command interpreter.
+std::string not_found_line(std::string_view name, std::string_view purpose,
+                           std::string_view own_dir, bool bare) {
+  std::string line = "cannot find the program \"" + std::string(name) + "\"" + std::string(purpose);
   if (!bare) return line;
   if (!own_dir.empty()) line += " in " + std::string(own_dir) + " nor";
   line += " in the directories of PATH (absolute entries only)";
@@ -105,10 +110,11 @@ std::string not_found_line(std::string_view name, std::string_view own_dir, bool
   return line;
 }
 
-// The line for a file that was found but did not start, with the advice
-// for a command file of the host's command interpreter.
-std::string start_failed_line(const std::string& path, int error) {
-  std::string line = "cannot start " + path + ": " + platform::start_error_text(error);
+// The line for a file that was found but did not start, with what it was
+// for and the advice for a command file of the host's command interpreter.
+std::string start_failed_line(const std::string& path, std::string_view purpose, int error) {
+  std::string line =
+      "cannot start " + path + std::string(purpose) + ": " + platform::start_error_text(error);
   if (const std::optional<std::string> advice = script_advice(path, host_command_interpreter())) {
     line += "; " + *advice;
   }
@@ -203,35 +209,46 @@ std::string find_own_programs_dir(const std::string& program_path) {
   return real ? own_programs_dir(*real, platform::host_path_rules()) : std::string();
 }
 
-std::string own_programs_dir(std::string_view real_program_path, const platform::PathRules& rules) {
+std::optional<std::string> installation_prefix(std::string_view real_program_path,
+                                               const platform::PathRules& rules) {
   const std::optional<std::size_t> last =
       names::find_last_separator(real_program_path, rules.directory_ends);
-  if (!last) return {};
-  // Where programs sit beside each other, the directory itself.
-  if (rules.own_programs_beside) return std::string(real_program_path.substr(0, *last + 1));
+  if (!last) return std::nullopt;
   // The directory that holds the program, and the one above it.
   const std::string_view dir = real_program_path.substr(0, *last);
   const std::optional<std::size_t> up = names::find_last_separator(dir, rules.directory_ends);
   const std::string_view dir_name = up ? dir.substr(*up + 1) : dir;
-  std::string own;
+  std::string prefix;
   const bool root = dir_name.empty() || dir_name.back() == ':';
   if (root || dir_name == "." || dir_name == "..") {
     // A root has nothing above it; a path that is not written out goes up
     // through "..".
-    own = std::string(dir);
-    own += rules.directory_separator;
+    prefix = std::string(dir);
+    prefix += rules.directory_separator;
     if (!root) {
-      own += "..";
-      own += rules.directory_separator;
+      prefix += "..";
+      prefix += rules.directory_separator;
     }
   } else if (up) {
-    own = std::string(dir.substr(0, *up + 1));
+    prefix = std::string(dir.substr(0, *up + 1));
   }
-  own += "libexec";
-  own += rules.directory_separator;
-  own += "vexlo";
-  own += rules.directory_separator;
-  return own;
+  return prefix;
+}
+
+std::string own_programs_dir(std::string_view real_program_path, const platform::PathRules& rules) {
+  // Where programs sit beside each other, the directory itself.
+  if (rules.own_programs_beside) {
+    const std::optional<std::size_t> last =
+        names::find_last_separator(real_program_path, rules.directory_ends);
+    return last ? std::string(real_program_path.substr(0, *last + 1)) : std::string();
+  }
+  std::optional<std::string> own = installation_prefix(real_program_path, rules);
+  if (!own) return {};
+  *own += "libexec";
+  *own += rules.directory_separator;
+  *own += "vexlo";
+  *own += rules.directory_separator;
+  return *own;
 }
 
 int HostProgramRunner::run(RunMode mode, std::span<const std::string> argv) {
@@ -242,7 +259,14 @@ int HostProgramRunner::run_own(std::span<const std::string> argv) {
   return start(RunMode::wait, argv, true);
 }
 
+void HostProgramRunner::report_once(const std::string& program, const std::string& line) {
+  if (std::find(m_told.begin(), m_told.end(), program) != m_told.end()) return;
+  m_told.push_back(program);
+  m_console.report(line);
+}
+
 int HostProgramRunner::start(RunMode mode, std::span<const std::string> argv, bool own) {
+  const std::string purpose = std::exchange(m_purpose, std::string());
   if (mode != RunMode::wait && mode != RunMode::replace) return k_not_started;
   // The terminal goes back to the user's mode once, before the first start
   // attempt, and is taken back after the wait.
@@ -251,7 +275,8 @@ int HostProgramRunner::start(RunMode mode, std::span<const std::string> argv, bo
   SearchOutcome found;
   int error = 0;
   try {
-    if (const std::optional<std::string> refused = refusal(argv)) {
+    const std::string for_what = purpose.empty() ? std::string() : " " + purpose;
+    if (const std::optional<std::string> refused = refusal(argv, for_what)) {
       if (!refused->empty()) m_console.report(*refused);
       return k_not_started;
     }
@@ -270,9 +295,10 @@ int HostProgramRunner::start(RunMode mode, std::span<const std::string> argv, bo
     const std::optional<std::string> path_value = platform::environment_value("PATH");
     found = search_own_program(argv[0], own_dir, path_value, probe, platform::host_path_rules());
     if (found.outcome == platform::StartOutcome::not_found) {
-      m_console.report(not_found_line(argv[0], own_dir, !has_directory_part(argv[0])));
+      report_once(argv[0],
+                  not_found_line(argv[0], for_what, own_dir, !has_directory_part(argv[0])));
     } else if (found.outcome == platform::StartOutcome::failed) {
-      m_console.report(start_failed_line(found.path, error));
+      report_once(argv[0], start_failed_line(found.path, for_what, error));
     }
   } catch (const std::bad_alloc&) {
     // Out of memory: nothing more is tried. A started program ends the

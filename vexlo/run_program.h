@@ -85,6 +85,13 @@ SearchOutcome search_own_program(std::string_view name, std::string_view own_dir
 std::string own_programs_dir(std::string_view real_program_path,
                              const platform::PathRules& rules = {});
 
+// The directory above the one that holds the real executable
+// `real_program_path`, as the text that an installed file's path within
+// the installation goes after ("/usr/" for /usr/bin/vexlo, "" for
+// bin/vexlo); none when the path has no directory part.
+std::optional<std::string> installation_prefix(std::string_view real_program_path,
+                                               const platform::PathRules& rules = {});
+
 // Where this host's vexlo finds the programs installed with it, from its
 // own path as own_program_path gives it: from where the program really is,
 // so a link to vexlo elsewhere still starts the ish and lha installed with
@@ -108,12 +115,18 @@ class ProgramRunner {
   // for it: the same as run() in wait mode, except that the host looks for
   // the program in vexlo's own directory first.
   virtual int run_own(std::span<const std::string> argv) { return run(RunMode::wait, argv); }
+  // What the next run() is for, as the line of a program that does not
+  // start tells it ("for README.TXT (vexlo.cfg line 3)"); it holds for that
+  // one run. Nothing by default.
+  virtual void set_purpose(std::string purpose) { (void)purpose; }
 };
 
 // The host's runner: a real child process, no shell, the environment handed
 // over unchanged, the console's terminal state put back around it. A
-// program that cannot be found or started, and a command tail that is too
-// long, each get one line through Console::report. `own_dir` is where
+// program that cannot be found or started gets one line through
+// Console::report, once for each program name (the files after the first
+// that it was to open are not told again); a command tail that is too
+// long gets one each time, with the way to shorten it. `own_dir` is where
 // run_own() looks first (see own_programs_dir); empty: PATH only.
 class HostProgramRunner final : public ProgramRunner {
  public:
@@ -121,11 +134,15 @@ class HostProgramRunner final : public ProgramRunner {
       : m_console(console), m_own_dir(std::move(own_dir)) {}
   int run(RunMode mode, std::span<const std::string> argv) override;
   int run_own(std::span<const std::string> argv) override;
+  void set_purpose(std::string purpose) override { m_purpose = std::move(purpose); }
 
  private:
   int start(RunMode mode, std::span<const std::string> argv, bool own);
+  void report_once(const std::string& program, const std::string& line);
   platform::Console& m_console;
   std::string m_own_dir;
+  std::string m_purpose;            // of the run under way
+  std::vector<std::string> m_told;  // programs whose start failure was told
 };
 
 }  // namespace vexlo

@@ -18,6 +18,8 @@
 #include "vexlo/protected_files.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/run_program.h"
+#include "vexlo/run_summary.h"
+#include "vexlo/work_directory.h"
 #include "vexlo/work_guard.h"
 
 namespace vexlo {
@@ -30,6 +32,7 @@ constexpr RunStatus k_final_mask = 0xF8;
 // Everything one run holds between its stages.
 struct Run {
   Host& host;
+  std::string configuration;  // the file the rules come from
   std::optional<std::string> work_dir;
   RunStatus status = k_initial_run_status;
   RuleList active_rules;
@@ -38,6 +41,7 @@ struct Run {
   FileList replacement_list;
   PauseTimer pause;
   WorkGuard guard;
+  std::vector<FailedCommand> failed;  // for the summary
 
   void begin_stage() { status = static_cast<RunStatus>(status + 1); }
   platform::Console& console() { return host.console; }
@@ -66,12 +70,14 @@ void read_instruction_files(Run& run) {
     if (!entry.restored) {
       set_status_bit(run.status, RS_OPEN_FAILED);
       run.replacement_list.clear();
-    } else if (read_instruction_file(entry, run.work_dir, run.replacement_list, run.status) > 0) {
+    } else if (read_instruction_file(entry, run.work_dir, run.replacement_list, run.status,
+                                     run.host.file_names) > 0) {
       list_from = entry.name;
     }
     if (had_list && run.replacement_list.empty()) {
       try {
-        run.console().report(report::list_dropped(list_from, entry.name, entry.restored));
+        run.console().report(report::list_dropped(run.console().shown(list_from),
+                                                  run.console().shown(entry.name), entry.restored));
       } catch (const std::bad_alloc&) {
         set_status_bit(run.status, RS_NO_MEMORY);
       }
@@ -95,8 +101,8 @@ void adopt_instructions(Run& run) {
       const NameFit fit = take_restored_file(entry, run.guard, true);
       if (fit == NameFit::one || !names::names_a_file(entry.name)) continue;
       if (fit == NameFit::none) set_status_bit(run.status, RS_TOOL_FAILED);
-      lines.push_back(fit == NameFit::none ? report::not_restored(entry.name)
-                                           : report::ambiguous(entry.name));
+      lines.push_back(fit == NameFit::none ? report::not_restored(run.console().shown(entry.name))
+                                           : report::ambiguous(run.console().shown(entry.name)));
     }
     run.console().report_lines(lines);
   } catch (const std::bad_alloc&) {
@@ -116,20 +122,69 @@ void after_success(Run& run, const FileEntry& entry) {
   }
 }
 
+// What a command is for, as a line about a program that does not start
+// tells it: the file and the configuration line of its rule.
+std::string purpose_of(const Run& run, const FileEntry& entry) {
+  try {
+    const CommandRule* rule = fitting_rule(run.active_rules, entry.name);
+    if (!rule) return {};
+    return "for " + run.host.console.shown(entry.name) + " (" + run.configuration + " line " +
+           std::to_string(rule->line) + ")";
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+void note_failure(Run& run, const std::string& program) {
+  try {
+    count_failure(run.failed, program);
+  } catch (const std::bad_alloc&) {
+    set_status_bit(run.status, RS_NO_MEMORY);
+  }
+}
+
 // The command stage; false when a Ctrl-C key ended the run.
 bool run_commands(Run& run) {
   run.console().enter_key_mode();
   std::vector<std::string> command;
   for (FileEntry& entry : run.file_list) {
-    const bool wanted = select_command(run.active_rules, entry, run.work_dir, command, run.status);
+    const bool wanted = select_command(run.active_rules, entry, run.work_dir, command, run.status,
+                                       run.host.file_names);
     if (const auto key = run.console().poll_key(); key && *key == k_ctrl_c) return false;
     if (!wanted || !entry.restored) continue;
+    run.host.runner.set_purpose(purpose_of(run, entry));
     const RunMode mode = (entry.options & OPT_WAIT) ? RunMode::wait : RunMode::replace;
     const int result = run.host.runner.run(mode, command);
     entry.result = static_cast<std::int8_t>(static_cast<std::uint8_t>(result & 0xFF));
-    if (is_success(*entry.result, entry.options)) after_success(run, entry);
+    if (is_success(*entry.result, entry.options)) {
+      after_success(run, entry);
+    } else if (!command.empty()) {  // a rule without a program runs nothing to fail
+      note_failure(run, command.front());
+    }
   }
   return true;
+}
+
+// The run's end on a terminal: one line of what became of its files. Not
+// made when memory is short; the status tells of that.
+int finish(Run& run, std::size_t deleted, bool interrupted) {
+  const RunStatus status = run.status & k_final_mask;
+  if (!run.console().reports_on_terminal()) return status;
+  try {
+    run.console().report(run_summary(run.file_list, deleted, run.failed, status, interrupted));
+  } catch (const std::bad_alloc&) {
+  }
+  return status;
+}
+
+// The log the run reads: the argument, or for "-" the host's copy of
+// standard input; none when that copy could not be made (then told).
+std::optional<std::string> log_of(const std::string& argument, Host& host) {
+  if (argument != "-") return argument;
+  std::string error;
+  if (std::optional<std::string> copy = host.copy_input(error)) return copy;
+  host.console.report("cannot read the log from standard input: " + error);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -146,13 +201,17 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
     work_dir = names::work_prefix(args[2], platform::is_directory(args[2]),
                                   platform::host_path_rules().directory_separator);
   }
-  const std::string configuration = names::replace_extension(host.program_path, "cfg");
+  const std::string configuration = host.configuration.empty()
+                                        ? names::replace_extension(host.program_path, "cfg")
+                                        : host.configuration;
+  const std::optional<std::string> log = log_of(args[1], host);
   // Whatever the log names, the log, the configuration, the program itself
   // and the programs that come with it are never replaced or deleted.
   const std::vector<std::string> protected_files =
-      protected_paths(args[1], configuration, host.program_path, host.own_programs_dir,
-                      platform::host_path_rules().directory_ends);
+      protected_paths(log.value_or(args[1]), configuration, host.program_path,
+                      host.own_programs_dir, platform::host_path_rules().directory_ends);
   Run run{host,
+          configuration,
           work_dir,
           k_initial_run_status,
           {},
@@ -160,16 +219,29 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
           {},
           {},
           PauseTimer(host.clock, &host.console),
-          WorkGuard(host.files, work_dir, protected_files)};
+          WorkGuard(host.files, work_dir, protected_files, host.file_names),
+          {}};
 
   run.begin_stage();  // 1: configuration
-  const RuleCounts counts = read_configuration(host.program_path, run.active_rules,
-                                               run.second_rules, run.status, console);
-  if (counts.first == 0 && counts.second == 0) return run.status;
+  const RuleCounts counts =
+      read_configuration(configuration, run.active_rules, run.second_rules, run.status, console);
+  if (counts.first == 0 && counts.second == 0) {
+    if (!counts.opened && !host.configuration_help.empty()) console.report(host.configuration_help);
+    return run.status;
+  }
 
+  const std::optional<std::string> work_argument =
+      args.size() == 3 ? std::optional<std::string>(args[2]) : std::nullopt;
+  prepare_work_directory(work_argument, run.work_dir, host.files.directory_separators(), console);
   if (!run.guard.take_snapshot()) set_status_bit(run.status, RS_NO_MEMORY);
   run.begin_stage();  // 2: extraction
-  if (extract_files(args[1], run.work_dir, run.file_list, host.runner, console, run.status,
+  if (!log) {
+    // Standard input could not be kept: there is no log to read.
+    set_status_bit(run.status, RS_OPEN_FAILED);
+    write_line(console, msg::k_no_ish);
+    return run.status;
+  }
+  if (extract_files(*log, run.work_dir, run.file_list, host.runner, console, run.status,
                     run.guard) == 0) {
     return run.status;
   }
@@ -181,11 +253,12 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
   adopt_instructions(run);
 
   run.begin_stage();  // 5: commands
-  if (!run_commands(run)) return run.status & k_final_mask;
+  if (!run_commands(run)) return finish(run, 0, true);
 
   run.begin_stage();  // 6: clean-up
-  clean_up_files(run.file_list, run.work_dir, protected_files);
-  return run.status & k_final_mask;
+  const std::size_t deleted =
+      clean_up_files(run.file_list, run.work_dir, protected_files, host.file_names);
+  return finish(run, deleted, false);
 }
 
 }  // namespace vexlo

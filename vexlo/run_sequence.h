@@ -4,9 +4,12 @@
 // clean-up), each adding 1 to the run status before it starts, so that the
 // stage reached shows in the exit status of an early end.
 
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "platform/host_names.h"
 #include "vexlo/run_status.h"
 
 namespace platform {
@@ -14,6 +17,7 @@ class Clock;
 class Console;
 class WorkFiles;
 WorkFiles& host_work_files();
+std::optional<std::string> copy_standard_input(std::string& error);
 }  // namespace platform
 
 namespace vexlo {
@@ -25,18 +29,32 @@ struct Host {
   platform::Console& console;
   ProgramRunner& runner;
   platform::Clock& clock;
-  std::string program_path;  // the running program's own path, for the configuration file
+  std::string program_path;  // the running program's own path
   platform::WorkFiles& files =
       platform::host_work_files();  // the work directory and the protected files
+  // The configuration file to read; empty: the one beside the program.
+  std::string configuration = {};
+  // A line for standard error when the configuration does not open: where
+  // vexlo looks and how to begin. Empty: none.
+  std::string configuration_help = {};
+  // For a log given as "-": a private copy of standard input, removed when
+  // the process ends; its path, or none with the reason.
+  std::function<std::optional<std::string>(std::string& error)> copy_input =
+      platform::copy_standard_input;
   // Where the run starts ish and lha from (see own_programs_dir); empty:
   // through PATH only. The programs there are protected files.
   std::string own_programs_dir = {};
+  // How the files of carried names are named on disk: the names as they
+  // are, or the host's (see platform/host_names.h).
+  platform::FileNames file_names = platform::FileNames();
 };
 
 // Runs vexlo with `args` (args[0] the program as started) and returns the
 // exit status: 0 after the usage line, the run status of an early end after
 // stage 1 or 2, and the run status with its stage field cleared at the end
 // or at a Ctrl-C key. A command in replace mode ends the process itself.
+// A log named "-" is standard input: the run reads, protects and hands to
+// the decoder the host's copy of it ("./-" is a file of that name).
 int run_vexlo(std::span<const std::string> args, Host& host);
 
 }  // namespace vexlo

@@ -108,6 +108,35 @@ TEST_F(RunSequence, MissingConfigurationEndsAtStageOne) {
   EXPECT_TRUE(runner.calls.empty());
 }
 
+// The host chooses the configuration file; when it does not open, the
+// host's line on where vexlo looks follows the reason.
+TEST_F(RunSequence, TheChosenConfigurationIsReadAndAMissingOneIsExplained) {
+  write("mine.cfg", "txt show $FILE$\n");
+  write("vexlo.cfg", "txt other $FILE$\n");
+  write("log.txt", ish_header_line("A", "TXT") + "\r\n");
+  carried("A.TXT");
+  Host host{console, runner, clock, (m_dir / "vexlo").string()};
+  host.configuration = (m_dir / "mine.cfg").string();
+  host.configuration_help = "where vexlo looks";
+  EXPECT_EQ(run_vexlo(std::vector<std::string>{"vexlo", log(), work()}, host), 0x00);
+  EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", work() + "A.TXT"}}));
+  EXPECT_TRUE(console.reports.empty());
+
+  host.configuration = (m_dir / "gone.cfg").string();
+  console.output.clear();
+  EXPECT_EQ(run_vexlo(std::vector<std::string>{"vexlo", log(), work()}, host), 0x09);
+  EXPECT_EQ(console.output, k_banner + host.configuration + std::string(msg::k_no_file) + "\r\n");
+  ASSERT_EQ(console.reports.size(), 2u);
+  EXPECT_EQ(console.reports[1], "where vexlo looks");
+
+  // A file that opens but gives no rule needs no such line.
+  write("mine.cfg", "# nothing\n");
+  host.configuration = (m_dir / "mine.cfg").string();
+  console.reports.clear();
+  EXPECT_EQ(run_vexlo(std::vector<std::string>{"vexlo", log(), work()}, host), 0x09);
+  ASSERT_EQ(console.reports.size(), 1u);
+}
+
 TEST_F(RunSequence, ConfigurationWithoutRulesEndsAtStageOne) {
   write("vexlo.cfg", "# only a comment\n//EXIT\ntxt cat $FILE$\n");
   EXPECT_EQ(run_with_work_dir(), 0x09);
@@ -419,6 +448,29 @@ TEST_F(RunSequence, AnExistingDirectoryWithoutItsSlashGetsOne) {
   EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", with + "A.TXT"}}));
 }
 
+// On a terminal the run ends with its summary line; elsewhere it has none.
+TEST_F(RunSequence, ASummaryEndsARunOnATerminal) {
+  write("vexlo.cfg", "txt = show $FILE$\n<******--> dat = view $FILE$\n");
+  write("log.txt", ish_header_line("A", "TXT") + "\n" + ish_header_line("B", "DAT") + "\n" +
+                       ish_header_line("C", "DAT") + "\n");
+  for (const char* name : {"A.TXT", "B.DAT", "C.DAT"}) carried(name);
+  exit_codes["view"] = 2;
+  EXPECT_EQ(run_with_work_dir(), 0x00);
+  EXPECT_TRUE(console.reports.empty());
+  console.terminal = true;
+  EXPECT_EQ(run_with_work_dir(), 0x00);
+  EXPECT_EQ(console.reports, (std::vector<std::string>{
+                                 "3 files restored, 1 handled, 2 kept, 1 deleted; failed: view (2 "
+                                 "files)"}));
+
+  // A rule that names no program runs nothing, so nothing of it failed.
+  write("vexlo.cfg", "txt =\n");
+  console.reports.clear();
+  EXPECT_EQ(run_with_work_dir(), 0x08);
+  EXPECT_EQ(console.reports, (std::vector<std::string>{
+                                 "3 files restored, 0 handled, 3 kept, 0 deleted; nothing failed"}));
+}
+
 // One line on standard error for each trouble that standard output does
 // not explain; none when all went well.
 TEST_F(RunSequence, DiagnosticLines) {
@@ -431,7 +483,14 @@ TEST_F(RunSequence, DiagnosticLines) {
       {"all well", [] {}, {}, 0x00},
       {"a log that does not open",
        [this] { fs::remove(m_dir / "log.txt"); },
-       {report::log_not_opened(log())},
+       {"cannot open the log " + log() + ": No such file or directory"},
+       0x4A},
+      {"a log that is a directory",
+       [this] {
+         fs::remove(m_dir / "log.txt");
+         fs::create_directory(m_dir / "log.txt");
+       },
+       {"cannot open the log " + log() + ": not a regular file"},
        0x4A},
       {"a listed file this run did not restore",
        [this] { carried_files.clear(); },
@@ -451,6 +510,7 @@ TEST_F(RunSequence, DiagnosticLines) {
     console.reports.clear();
     carried_files.clear();
     write("vexlo.cfg", "txt = show $FILE$\n");
+    fs::remove_all(m_dir / "log.txt");
     write("log.txt", ish_header_line("A", "TXT") + "\n");
     carried("A.TXT");
     c.setup();

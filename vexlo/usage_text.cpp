@@ -12,20 +12,25 @@ constexpr std::string_view k_version = VEXLO_VERSION;
 
 constexpr std::string_view k_usage =
     "usage: vexlo LOGFILE [WORKDIR{/}]\n"
-    "       vexlo --help | --version\n"
+    "       vexlo --list LOGFILE [WORKDIR{/}]\n"
+    "       vexlo --help | -h | --version\n"
     "\n"
     "Opens the files carried in a communications log: runs ish over LOGFILE so\n"
     "that the carried files land in WORKDIR (a prefix put before each name; an\n"
-    "existing directory given without its \"{/}\" gets one), expands LZH archives\n"
-    "with lha, and runs for every file the command that the configuration gives\n"
-    "for its extension. Without WORKDIR the files are in the current directory.\n"
-    "A log named --help is reachable as .{/}--help.\n"
+    "existing directory given without its \"{/}\" gets one, a missing one given\n"
+    "with it is made), expands LZH archives with lha, and runs for every file the\n"
+    "command that the configuration gives for its extension. Without WORKDIR the\n"
+    "files are in the current directory. A LOGFILE \"-\" is standard input; a log\n"
+    "named --help is reachable as .{/}--help.\n"
     "\n"
-    "Configuration (the file beside the program, extension cfg):\n"
-    "  ";
+    "--list tells what a run would do, starting nothing and writing nothing: for\n"
+    "every file the log carries its size, the rule and command that would handle\n"
+    "it, its pause, key and deletion policy, and an archive's members when the\n"
+    "archive is in WORKDIR already. It ends with 0 when the log could be read.\n"
+    "\n"
+    "Configuration: the first of these places that applies is read:\n";
 
 constexpr std::string_view k_statuses =
-    "\n"
     "\n"
     "Exit status:\n"
     "  0             no argument, or more than two (the usage line); --help, --version\n"
@@ -44,13 +49,13 @@ constexpr std::string_view k_statuses =
 }  // namespace
 
 std::optional<std::string> info_text(std::span<const std::string> args,
-                                     const std::string& config_path,
+                                     const std::string& configuration_places,
                                      const platform::HelpForms& forms) {
   if (args.size() != 2) return std::nullopt;
   if (args[1] == "--version") return "vexlo " + std::string(k_version) + "\n";
-  if (args[1] != "--help") return std::nullopt;
+  if (args[1] != "--help" && args[1] != "-h") return std::nullopt;
   std::string text = platform::with_forms(k_usage, forms);
-  text.append(config_path);
+  text.append(configuration_places);
   text.append(platform::with_forms(k_statuses, forms));
   text.append(platform::manual_line("vexlo", forms));
   return text;

@@ -10,13 +10,14 @@
 
 namespace vexlo {
 
-// The text for a command line whose only argument is "--help" (usage, where
-// the configuration is read from, the exit statuses) or "--version"; none
-// for every other command line, which is a run (a log named "--help" is
-// reachable as "./--help"). `config_path` is the configuration file this
-// program reads. The text shows the forms of this host, or of `forms`.
+// The text for a command line whose only argument is "--help" or "-h"
+// (usage, where the configuration is read from, the exit statuses) or
+// "--version"; none for every other command line, which is a run (a log
+// named "--help" is reachable as "./--help"). `configuration_places` lists
+// where this program looks for its configuration, a line each. The text
+// shows the forms of this host, or of `forms`.
 std::optional<std::string> info_text(
-    std::span<const std::string> args, const std::string& config_path,
+    std::span<const std::string> args, const std::string& configuration_places,
     const platform::HelpForms& forms = platform::host_help_forms());
 
 }  // namespace vexlo

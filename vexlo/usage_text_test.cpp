@@ -16,7 +16,7 @@ TEST(InfoText, OnlyTheOptionAloneAsksForAText) {
       {"vexlo", "./--help"},
       {"vexlo", "--help", "work/"},
       {"vexlo", "--HELP"},
-      {"vexlo", "-h"},
+      {"vexlo", "-h", "work/"},
       {"vexlo", "--version", "x"},
       {"vexlo", "--helpx"},
       {"vexlo", "log.txt"},
@@ -24,14 +24,16 @@ TEST(InfoText, OnlyTheOptionAloneAsksForAText) {
   for (const auto& args : runs) {
     EXPECT_FALSE(info_text(args, "/opt/vexlo.cfg").has_value()) << args.back();
   }
-  const std::vector<std::string> help = {"vexlo", "--help"};
-  const std::optional<std::string> text =
-      info_text(help, "/opt/bin/vexlo.cfg", platform::k_posix_help_forms);
-  ASSERT_TRUE(text.has_value());
-  EXPECT_EQ(text->rfind("usage: vexlo LOGFILE [WORKDIR/]\n", 0), 0u);
-  EXPECT_NE(text->find("\n  /opt/bin/vexlo.cfg\n"), std::string::npos) << *text;
-  for (const char* status : {"0x09", "0x0A", "0x10", "0x20", "0x40", "0x80", "vexlo(1)"}) {
-    EXPECT_NE(text->find(status), std::string::npos) << status;
+  for (const char* option : {"--help", "-h"}) {
+    const std::vector<std::string> help = {"vexlo", option};
+    const std::optional<std::string> text =
+        info_text(help, "  1. first\n  2. second\n", platform::k_posix_help_forms);
+    ASSERT_TRUE(text.has_value()) << option;
+    EXPECT_EQ(text->rfind("usage: vexlo LOGFILE [WORKDIR/]\n", 0), 0u);
+    EXPECT_NE(text->find(":\n  1. first\n  2. second\n\nExit status"), std::string::npos) << *text;
+    for (const char* status : {"0x09", "0x0A", "0x10", "0x20", "0x40", "0x80", "vexlo(1)"}) {
+      EXPECT_NE(text->find(status), std::string::npos) << status;
+    }
   }
   const std::vector<std::string> version = {"vexlo", "--version"};
   EXPECT_EQ(info_text(version, "x").value_or("").rfind("vexlo 1.", 0), 0u);

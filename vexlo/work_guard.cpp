@@ -5,6 +5,7 @@
 #include <new>
 
 #include "names/paths.h"
+#include "vexlo/work_path.h"
 
 namespace vexlo {
 
@@ -46,9 +47,11 @@ NameMatch NameSet::find(std::string_view name, bool any_case) const {
 }
 
 WorkGuard::WorkGuard(platform::WorkFiles& files, const std::optional<std::string>& work_dir,
-                     const std::vector<std::string>& protected_paths)
+                     const std::vector<std::string>& protected_paths,
+                     const platform::FileNames& file_names)
     : m_files(files),
       m_work_dir(work_dir),
+      m_file_names(file_names),
       m_place(work_place(work_dir, files.directory_separators())),
       m_any_case(files.names_fold_case()) {
   for (const std::string& path : protected_paths) {
@@ -69,7 +72,14 @@ bool WorkGuard::take_snapshot() {
 bool WorkGuard::note_restored() {
   try {
     if (!m_failed) {
-      for (const std::string& name : changed_files(m_snapshot, listing())) {
+      const platform::DirectoryListing now = listing();
+      for (const std::string& name : changed_files(m_snapshot, now)) {
+        // A protected file is never one this run restored: no program is
+        // started that would land a file on one, and another name of it
+        // (a hard link made elsewhere) changes its stamp, not its contents.
+        const platform::FileIdentity& identity = now.at(name).identity;
+        if (std::find(m_protected.begin(), m_protected.end(), identity) != m_protected.end())
+          continue;
         if (const auto entry_name = without_prefix(name))
           m_restored.insert(std::string(*entry_name));
       }
@@ -82,7 +92,13 @@ bool WorkGuard::note_restored() {
 
 NameMatch WorkGuard::find_restored(std::string_view name, bool any_case) const {
   if (m_failed || !names::names_a_file(name)) return {};
-  return m_restored.find(names::base_name(name), any_case || m_any_case);
+  if (!m_file_names.converts())
+    return m_restored.find(names::base_name(name), any_case || m_any_case);
+  try {
+    return m_restored.find(m_file_names.on_disk(names::base_name(name)), any_case || m_any_case);
+  } catch (const std::bad_alloc&) {
+    return {};  // a name that cannot be formed names no file that can be found
+  }
 }
 
 platform::DirectoryListing WorkGuard::listing() {
@@ -99,7 +115,8 @@ std::vector<std::string> WorkGuard::not_written(const FileList& names,
   std::vector<std::string> missing;
   for (const FileEntry& entry : names) {
     if (names::names_a_file(entry.name) &&
-        changed.find(names::base_name(entry.name), m_any_case).fit == NameFit::none) {
+        changed.find(m_file_names.on_disk(names::base_name(entry.name)), m_any_case).fit ==
+            NameFit::none) {
       missing.push_back(entry.name);
     }
   }
@@ -121,7 +138,7 @@ std::optional<std::string> WorkGuard::first_on_protected(const FileList& names) 
     if (!names::names_a_file(entry.name)) continue;
     if (!look_at_each && !names::find_last_separator(entry.name, m_files.directory_separators()))
       continue;
-    if (is_protected(names::join_work_path(entry.name, m_work_dir.value_or(std::string())))) {
+    if (is_protected(work_path(entry.name, m_work_dir.value_or(""), m_file_names))) {
       return entry.name;
     }
   }
@@ -141,7 +158,8 @@ NameFit take_restored_file(FileEntry& entry, const WorkGuard& guard, bool any_ca
   if (entry.withheld) return NameFit::none;
   const NameMatch match = guard.find_restored(entry.name, any_case);
   if (match.fit != NameFit::one) return match.fit;
-  if (match.name != names::base_name(entry.name)) entry.name = std::string(match.name);
+  if (match.name != guard.file_names().on_disk(names::base_name(entry.name)))
+    entry.name = guard.file_names().carried(match.name);
   entry.restored = true;
   return NameFit::one;
 }

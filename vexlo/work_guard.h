@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "names/sjis.h"
+#include "platform/host_names.h"
 #include "platform/work_snapshot.h"
 #include "vexlo/file_entry.h"
 
@@ -62,24 +63,26 @@ class NameSet {
 class WorkGuard {
  public:
   // Remembers which files `protected_paths` name now (paths that name
-  // nothing protect nothing).
+  // nothing protect nothing). The files of carried names are looked for
+  // under their names as `file_names` writes them.
   WorkGuard(platform::WorkFiles& files, const std::optional<std::string>& work_dir,
-            const std::vector<std::string>& protected_paths);
+            const std::vector<std::string>& protected_paths,
+            const platform::FileNames& file_names = platform::FileNames());
 
   // The snapshot before extraction; forgets what was restored so far.
   // False when memory ran out: from then on no file counts as restored.
   bool take_snapshot();
   // Adds every file that is new or changed since the snapshot to the files
-  // restored in this run; a file once restored stays so (an archive that
-  // was read and deleted too). False when memory ran out: from then on no
-  // file counts as restored.
+  // restored in this run, the protected files apart; a file once restored
+  // stays so (an archive that was read and deleted too). False when memory
+  // ran out: from then on no file counts as restored.
   bool note_restored();
   // The file restored in this run that entry name `name` (its base name in
-  // the work directory) names: the one of that very name; else, with
-  // `any_case` or on a host that takes names in any case, the one whose
-  // name differs only in the case of its one-byte letters. Its name is
-  // given as it is on disk, the prefix's text left off (valid until the
-  // next snapshot). None for a name that names no file. Allocates nothing.
+  // the work directory, as the host writes it) names: the one of that very
+  // name; else, with `any_case` or on a host that takes names in any case,
+  // the one whose name differs only in the case of its one-byte letters.
+  // Its name is given as it is on disk, the prefix's text left off (valid
+  // until the next snapshot). None for a name that names no file.
   NameMatch find_restored(std::string_view name, bool any_case = false) const;
   // Whether find_restored finds one file for `name`.
   bool restored(std::string_view name) const { return find_restored(name).fit == NameFit::one; }
@@ -92,6 +95,9 @@ class WorkGuard {
   std::vector<std::string> not_written(const FileList& names,
                                        const platform::DirectoryListing& before,
                                        const platform::DirectoryListing& after) const;
+
+  // How carried names are written on disk.
+  const platform::FileNames& file_names() const { return m_file_names; }
 
   // Whether `path` names one of the protected files.
   bool is_protected(const std::string& path);
@@ -107,6 +113,7 @@ class WorkGuard {
 
   platform::WorkFiles& m_files;
   std::optional<std::string> m_work_dir;
+  platform::FileNames m_file_names;
   WorkPlace m_place;
   bool m_any_case;  // the host takes names in any case
   std::vector<platform::FileIdentity> m_protected;
@@ -118,8 +125,8 @@ class WorkGuard {
 // Marks `entry` restored when the guard finds one file restored in this
 // run for its name (find_restored, with `any_case`); a withheld entry never
 // is. When that file's name differs from the entry's base name (in case),
-// the entry takes the file's name. Returns how many files fit. May throw
-// std::bad_alloc while renaming.
+// the entry takes the file's name (in Shift-JIS, when the host converts
+// names). Returns how many files fit. May throw std::bad_alloc.
 NameFit take_restored_file(FileEntry& entry, const WorkGuard& guard, bool any_case);
 
 }  // namespace vexlo

@@ -2,40 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "vexlo/testing/fake_work_files.h"
+
 namespace vexlo {
 namespace {
 
-// A file system held in memory: listings by directory, identities by path.
-class FakeWorkFiles final : public platform::WorkFiles {
- public:
-  bool fold_case = false;
-  std::map<std::string, platform::DirectoryListing> directories;
-  std::map<std::string, platform::FileIdentity> identities;
-  std::vector<std::string> listed;  // directories asked for, in order
-
-  platform::DirectoryListing list_regular_files(const std::string& directory) override {
-    listed.push_back(directory);
-    return directories[directory];
-  }
-  std::optional<platform::FileIdentity> identity(const std::string& path) override {
-    const auto it = identities.find(path);
-    if (it == identities.end()) return std::nullopt;
-    return it->second;
-  }
-  bool names_fold_case() const override { return fold_case; }
-};
-
-platform::FileStamp stamp(unsigned long long inode, std::int64_t modified_ns = 0,
-                          std::uint64_t size = 1) {
-  platform::FileStamp s;
-  s.identity = {1, inode};
-  s.size = size;
-  s.modified_seconds = 100;
-  s.modified_nanoseconds = modified_ns;
-  s.changed_seconds = 100;
-  s.changed_nanoseconds = modified_ns;
-  return s;
-}
+using testing::FakeWorkFiles;
+using testing::stamp;
 
 TEST(WorkGuard, ChangedFilesAreNewOrStampedDifferently) {
   platform::FileStamp later_ctime = stamp(3);
@@ -68,7 +41,9 @@ TEST(WorkGuard, TheWorkPlaceSplitsThePrefixAtItsLastSlash) {
   struct HostCase {
     std::string work_dir, directory, name_prefix;
   } host_cases[] = {
-      {"w\\", "w\\", ""},         {"C:x-", "C:", "x-"}, {"a\\b/c\\x-", "a\\b/c\\", "x-"},
+      {"w\\", "w\\", ""},
+      {"C:x-", "C:", "x-"},
+      {"a\\b/c\\x-", "a\\b/c\\", "x-"},
       {"\x83\x5C", "", "\x83\x5C"},
   };
   for (const auto& c : host_cases) {
@@ -126,6 +101,16 @@ TEST(WorkGuard, ProtectedFilesAreToldByTheirIdentityUnderAnyPath) {
   FileList names;
   for (const char* name : {"..", "OTHER", "sub/CFG", "LOG.TXT"}) names.push_back(FileEntry{name});
   EXPECT_EQ(guard.first_on_protected(names), std::optional<std::string>("sub/CFG"));
+
+  // A protected file whose stamp changes during the run (a hard link made
+  // to it elsewhere changes its change time) is still no restored file.
+  guard.take_snapshot();
+  platform::FileStamp linked = stamp(10);
+  linked.changed_nanoseconds = 5;
+  files.directories["work/"] = {{"LOG.TXT", linked}, {"NEW.TXT", stamp(13)}};
+  guard.note_restored();
+  EXPECT_FALSE(guard.restored("LOG.TXT"));
+  EXPECT_TRUE(guard.restored("NEW.TXT"));
 }
 
 // Names looked up without regard to case: the exact name first, then the

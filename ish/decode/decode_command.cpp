@@ -5,10 +5,10 @@
 
 #include "ish/codec/crc16.h"
 #include "ish/codec/crc32.h"
-#include "ish/dos_time.h"
-#include "ish/file_names.h"
 #include "ish/decode/log_decoder.h"
 #include "ish/decode/restored_file.h"
+#include "ish/dos_time.h"
+#include "ish/file_names.h"
 #include "ish/thread_count.h"
 
 namespace ish {
@@ -100,11 +100,11 @@ struct Place {
   std::string name;
 };
 
-Place place_of(const std::string& prefix, const std::string& name) {
+Place place_of(const std::string& prefix, const std::string& name, Host& host) {
   const std::size_t split = directory_length(prefix);
   const std::string directory = prefix.substr(0, split);
   return {directory.empty() ? "the current directory" : printable(directory),
-          printable(prefix.substr(split) + name)};
+          printable(prefix.substr(split)) + host.shown(printable(name))};
 }
 
 class Restorer {
@@ -140,14 +140,16 @@ class Restorer {
       return again(file, *name, earlier->second, result);
     std::string error;
     FileStore* store = m_store.get(error);
-    const StoreResult stored = store ? put(*store, file, *name, error) : StoreResult::failed;
+    // The file goes in under the name the host writes for it.
+    const StoreResult stored =
+        store ? put(*store, file, m_host.file_name(*name), error) : StoreResult::failed;
     if (stored == StoreResult::name_taken && written_ignoring_case(*name)) {
       // A file system that ignores case took it for the name of a file
       // this run wrote.
       return different(*name, result);
     }
     if (stored == StoreResult::name_taken) {
-      const Place place = place_of(m_request.prefix, *name);
+      const Place place = place_of(m_request.prefix, *name, m_host);
       result = "not written: a file of that name is already in " + place.directory +
                " and was kept";
       tell(place.name + " is already in " + place.directory + " and was kept: " + advice());
@@ -155,7 +157,7 @@ class Restorer {
     }
     if (stored == StoreResult::failed) {
       result = "not written: " + error;
-      tell(printable(file.name) + " not written: " + error);
+      tell(m_host.shown(printable(file.name)) + " not written: " + error);
       return false;
     }
     m_written[*name] = digest(file);
@@ -180,7 +182,7 @@ class Restorer {
   }
 
   bool different(const std::string& name, std::string& result) {
-    const Place place = place_of(m_request.prefix, name);
+    const Place place = place_of(m_request.prefix, name, m_host);
     result = "not written: a different file of that name was restored before it";
     tell(place.name + " came twice with different contents: the first one, in " +
          place.directory + ", was kept and this one not written");
@@ -278,8 +280,8 @@ int run_decode(const DecodeRequest& request, Host& host) {
   for (RestoredFile& file : files) {
     std::string result;
     all_well = restorer.restore(file, result) && all_well;
-    host.out().write(printable(file.name) + " " + std::to_string(file.header.size) + " " + result +
-                     eol);
+    host.out().write(host.shown(printable(file.name)) + " " + std::to_string(file.header.size) +
+                     " " + result + eol);
   }
   return all_well ? 0 : 1;
 }

@@ -11,11 +11,20 @@ namespace ish {
 
 namespace {
 
-EncodeSettings settings_for(const std::string& path, const InputBytes& input, Mode mode) {
+// The ISH text names the file in Shift-JIS, as the header does: a name of
+// the host that has none keeps its own bytes, cut between its characters.
+EncodeSettings settings_for(const std::string& path, const InputBytes& input, Mode mode,
+                            Host& host) {
   EncodeSettings s;
   s.mode = mode;
-  s.display_name = std::string(names::base_name(path));
-  s.short_name = short_name_for(s.display_name);
+  const std::string_view name = names::base_name(path);
+  if (std::optional<std::string> sjis = host.header_name(name)) {
+    s.display_name = std::move(*sjis);
+    s.short_name = short_name_for(s.display_name);
+  } else {
+    s.display_name = std::string(name);
+    s.short_name = short_name_for(s.display_name, NameBytes::utf8);
+  }
   if (input.modified) s.stamp = stamp_for(*input.modified);
   return s;
 }
@@ -33,7 +42,7 @@ std::string restored_name(const EncodeSettings& settings) {
 void note_short_name(const std::string& path, const EncodeSettings& settings, Host& host) {
   const std::string restored = restored_name(settings);
   if (restored == settings.display_name) return;
-  host.err().write("ish: " + path + " will be restored as " + restored +
+  host.err().write("ish: " + path + " will be restored as " + host.shown(restored) +
                    " (an ISH header holds an 8+3 name)\n");
 }
 
@@ -69,9 +78,9 @@ bool write_volumes(const std::string& path, InputBytes& input, const EncodeSetti
     if (!read_whole(path, input, host)) return false;
     const std::string name(names::base_name(volume_file_name(path, v)));
     const auto& bytes = text.text();
-    const StoreResult stored = store->store(
-        name, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, std::nullopt,
-        error);
+    const StoreResult stored =
+        store->store(name, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+                     std::nullopt, error);
     if (stored == StoreResult::name_taken) {
       host.err().write("ish: " + directory + name +
                        " is already there and was kept: remove it first, or use -o to replace "
@@ -114,7 +123,7 @@ int run_encode(const EncodeRequest& request, Host& host) {
       all_well = false;
       continue;
     }
-    const EncodeSettings settings = settings_for(path, *input, request.mode);
+    const EncodeSettings settings = settings_for(path, *input, request.mode, host);
     note_short_name(path, settings, host);
     if (request.volume_lines) {
       all_well =

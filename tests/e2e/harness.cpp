@@ -20,6 +20,22 @@ extern char** environ;
 
 namespace e2e {
 
+namespace {
+
+// Every program a test starts sees the C locale and no configuration of
+// the user who runs the tests, unless the test's own environment entries
+// say otherwise: the console bytes and the configuration read are then
+// the same on every machine. Set in the test process itself, so that it
+// holds for every way a test starts a program.
+const bool k_plain_environment = [] {
+  ::setenv("LC_ALL", "C", 1);
+  ::unsetenv("VEXLO_CONFIG");
+  ::setenv("XDG_CONFIG_HOME", "/nonexistent/vexlo-tests/config", 1);
+  return true;
+}();
+
+}  // namespace
+
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "vexlo/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
+#include "vexlo/testing/ish_lines.h"
 
 namespace e2e {
 namespace {
@@ -89,14 +89,14 @@ TEST(ProgramStartLines, SayWhyAProgramDidNotRun) {
        "txt nosuchprogram $FILE$\n",
        {"ish"},
        "work/",
-       "vexlo: cannot find the program \"nosuchprogram\" in the directories of PATH (absolute "
-       "entries only)",
+       "vexlo: cannot find the program \"nosuchprogram\" for A.TXT (@CFG@ line 1) in the "
+       "directories of PATH (absolute entries only)",
        0x08},
       {"a configured command that is no program",
        "txt @TEXT@ $FILE$\n",
        {"ish"},
        "work/",
-       "vexlo: cannot start @TEXT@: Permission denied",
+       "vexlo: cannot start @TEXT@ for A.TXT (@CFG@ line 1): Permission denied",
        0x08},
       {"ish neither in vexlo's directory nor on PATH",
        "txt show $FILE$\n",
@@ -112,7 +112,8 @@ TEST(ProgramStartLines, SayWhyAProgramDidNotRun) {
        "vexlo: not starting ish: its arguments take " +
            std::to_string(
                (" log.txt /m " + long_work + " /? " + long_work + " /* " + long_work).size()) +
-           " characters, more than 126 (use a shorter work directory)",
+           " characters, more than 126 (shorten the paths: run vexlo from the log's directory, "
+           "with a short relative work directory such as w/)",
        0x18},
   };
   for (const Case& c : cases) {
@@ -137,6 +138,8 @@ TEST(ProgramStartLines, SayWhyAProgramDidNotRun) {
     std::string line = c.line;
     if (const auto at = line.find("@TEXT@"); at != std::string::npos)
       line.replace(at, 6, text.string());
+    if (const auto at = line.find("@CFG@"); at != std::string::npos)
+      line.replace(at, 5, (root.path() / "prog/vexlo.cfg").string());
     if (const auto at = line.find("@OWN@"); at != std::string::npos) {
       line.replace(at, 5, (root.path() / "libexec/vexlo/").string());
     }

@@ -533,6 +533,43 @@ TEST_F(Terminal, AReportOnAUtf8TerminalIsInUtf8) {
   }
 }
 
+// On a terminal a run ends with its summary; a program that is not found
+// is told once, with the file and the configuration line, however many
+// files it was for.
+TEST_F(Terminal, ARunEndsWithItsSummaryAndAMissingProgramIsToldOnce) {
+  struct Case {
+    const char* cfg;
+    std::vector<std::string> lines;
+    std::string not_shown;
+    int status;
+  } cases[] = {
+      {"txt show $FILE$\n",
+       {"vexlo: 2 files restored, 2 handled, 0 kept, 2 deleted; nothing failed"},
+       "cannot find",
+       0x00},
+      {"# mine\ntxt nosuch $FILE$\n",
+       {"vexlo: cannot find the program \"nosuch\" for A.TXT (@CFG@ line 2) in the directories "
+        "of PATH (absolute entries only)",
+        "vexlo: 2 files restored, 0 handled, 2 kept, 0 deleted; failed: nosuch (2 files)"},
+       "for B.TXT",
+       0x08},
+  };
+  for (const Case& c : cases) {
+    configure(c.cfg);
+    carry({{"A", "TXT"}, {"B", "TXT"}});
+    start({{"log.txt", "work/"}, k_c_locale, true, false});
+    const ProcessResult r = finish();
+    const std::string shown = screen();
+    for (std::string line : c.lines) {
+      if (const auto at = line.find("@CFG@"); at != std::string::npos)
+        line.replace(at, 5, (root.path() / "prog" / "vexlo.cfg").string());
+      EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+    }
+    EXPECT_EQ(shown.find(c.not_shown), std::string::npos) << shown;
+    EXPECT_EQ(r.status, c.status);
+  }
+}
+
 // qorvet the same: a command of the ray file and the usage line in UTF-8
 // under a UTF-8 locale, in Shift-JIS under the C locale.
 TEST_F(Terminal, QorvetOnAUtf8TerminalShowsUtf8) {
@@ -564,13 +601,16 @@ TEST_F(Terminal, QorvetOnAUtf8TerminalShowsUtf8) {
   }
 }
 
-// Through a pipe the bytes stay Shift-JIS, whatever the locale.
-TEST_F(Terminal, APipeGetsTheShiftJisBytesUnderAUtf8Locale) {
+// A pipe gets what a terminal gets: UTF-8 under a UTF-8 locale, so that
+// `vexlo log.txt work/ | less` agrees with the commands' own UTF-8 output;
+// the Shift-JIS bytes under the C locale.
+TEST_F(Terminal, APipeGetsUtf8UnderAUtf8LocaleAndTheBytesUnderC) {
   configure("txt show $FILE$\n");
   root.write("log.txt", ish_header_line(k_test_base, "LZH") + "\r\n");
   start({{"log.txt", "work/"}, k_utf8_locale, false, false});
-  const ProcessResult r = finish();
-  EXPECT_EQ(r.out, k_banner + k_no_archive_sjis + "\r\n");
+  EXPECT_EQ(finish().out, k_banner + k_no_archive_utf8 + "\r\n");
+  start({{"log.txt", "work/"}, k_c_locale, false, false});
+  EXPECT_EQ(finish().out, k_banner + k_no_archive_sjis + "\r\n");
 }
 
 // "Hit Any Key" is on the screen before the wait begins, in UTF-8 mode too.

@@ -24,18 +24,16 @@ struct Shipped {
   testing::FakeConsole console;
 };
 
-constexpr const char* k_linux_program = VEXLO_SOURCE_DIR "/config/vexlo";
-constexpr const char* k_windows_program = VEXLO_SOURCE_DIR "/packaging/windows/vexlo";
+constexpr const char* k_linux_cfg = VEXLO_SOURCE_DIR "/config/vexlo.cfg";
+constexpr const char* k_windows_cfg = VEXLO_SOURCE_DIR "/packaging/windows/vexlo.cfg";
 
-// read_configuration names the file after the program: config/vexlo reads
-// config/vexlo.cfg.
-void read_shipped(Shipped& shipped, const char* program = k_linux_program) {
+void read_shipped(Shipped& shipped, const char* cfg = k_linux_cfg) {
   shipped.counts =
-      read_configuration(program, shipped.first, shipped.second, shipped.status, shipped.console);
+      read_configuration(cfg, shipped.first, shipped.second, shipped.status, shipped.console);
 }
 
 TEST(ShippedConfiguration, IsReadWholeWithoutABadLine) {
-  for (const char* program : {k_linux_program, k_windows_program}) {
+  for (const char* program : {k_linux_cfg, k_windows_cfg}) {
     SCOPED_TRACE(program);
     Shipped shipped;
     read_shipped(shipped, program);
@@ -96,7 +94,7 @@ TEST(ShippedConfiguration, ShowsTextsListsTheRestAndKeepsEverything) {
 // in a script alike: cmd's type for texts, its dir for the rest.
 TEST(ShippedConfiguration, OnWindowsTypesTextsListsTheRestAndKeepsEverything) {
   Shipped shipped;
-  read_shipped(shipped, k_windows_program);
+  read_shipped(shipped, k_windows_cfg);
   const auto via_cmd = [](const char* command, const std::string& path) {
     return std::vector<std::string>{"cmd", "/c", command, path};
   };

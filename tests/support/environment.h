@@ -14,6 +14,19 @@ void set_environment(const char* name, const std::optional<std::string>& value);
 // Makes the C library read TZ again.
 void reread_time_zone();
 
+// Sets the variable `name` for a scope and puts back what it found.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::optional<std::string>& value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
 // Runs a part of a test in a time zone of its choice: sets TZ, lets the C
 // library read it again, and puts the zone it found back when it goes.
 // Zones are written as "JST-9" or "CET-1CEST,M3.5.0,M10.5.0/3" (name,

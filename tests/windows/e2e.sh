@@ -109,11 +109,12 @@ printf 'not a program\r\n' > "$dir/bin/bad.exe"
 run_vexlo '' log.txt 'work\'
 check_eq "reasons: status" 8 "$((status))"
 bindir=$(winpath "$pathdir")
+cfg="$(winpath "$dir/prog")\\vexlo.cfg"
+# Each program once, with the file it was for and its rule's line.
 check_eq "reasons: standard error" "$(printf '%s\n' \
-  'vexlo: cannot find the program "type" in the directories of PATH (absolute entries only); "type" is a command of cmd, not a program: write "cmd /c type ..." in the configuration' \
-  'vexlo: cannot find the program "type" in the directories of PATH (absolute entries only); "type" is a command of cmd, not a program: write "cmd /c type ..." in the configuration' \
-  "vexlo: cannot start $bindir\\run.bat: it is a command file, not a program; write \"cmd /c $bindir\\run.bat ...\" in the configuration to run it" \
-  "vexlo: cannot start $bindir\\bad.exe: it is no program this Windows runs (a DOS or 16-bit program, or no program at all)")" \
+  "vexlo: cannot find the program \"type\" for README.TXT ($cfg line 1) in the directories of PATH (absolute entries only); \"type\" is a command of cmd, not a program: write \"cmd /c type ...\" in the configuration" \
+  "vexlo: cannot start $bindir\\run.bat for NOTES.DOC ($cfg line 2): it is a command file, not a program; write \"cmd /c $bindir\\run.bat ...\" in the configuration to run it" \
+  "vexlo: cannot start $bindir\\bad.exe for DATA.BIN ($cfg line 3): it is no program this Windows runs (a DOS or 16-bit program, or no program at all)")" \
   "$(grep -av 'lha\|GAME' "$dir/err" | tr -d '\r')"
 
 # What the Windows configuration writes instead: "cmd /c type" shows each

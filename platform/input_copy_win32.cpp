@@ -1,0 +1,80 @@
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/code_page_win32.h"
+#include "platform/input_copy.h"
+
+namespace platform {
+
+namespace {
+
+std::wstring g_path;
+
+std::string system_reason(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide = length ? std::wstring(text, length) : L"error " + std::to_wstring(error);
+  if (text) ::LocalFree(text);
+  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.'))
+    wide.pop_back();
+  return win32::sjis_from_wide(wide).value_or("error " + std::to_string(error));
+}
+
+// Standard input to `file` up to its end; false on a failure.
+bool copy_all(HANDLE file) {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  char buffer[1 << 16];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(input, buffer, sizeof buffer, &got, nullptr)) {
+      // A pipe whose writer is gone has simply ended.
+      return ::GetLastError() == ERROR_BROKEN_PIPE;
+    }
+    if (got == 0) return true;
+    DWORD wrote = 0;
+    if (!::WriteFile(file, buffer, got, &wrote, nullptr) || wrote != got) return false;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> copy_standard_input(std::string& error) {
+  if (!g_path.empty()) {
+    error = "standard input is already copied";
+    return std::nullopt;
+  }
+  wchar_t directory[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, directory);
+  if (length == 0 || length > MAX_PATH || ::GetTempFileNameW(directory, L"vxl", 0, name) == 0) {
+    error = "cannot create a file in the temporary directory: " + system_reason(::GetLastError());
+    return std::nullopt;
+  }
+  g_path = name;
+  static const bool registered = std::atexit(remove_input_copy) == 0;
+  (void)registered;
+  const HANDLE file = ::CreateFileW(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                    FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  const bool copied = file != INVALID_HANDLE_VALUE && copy_all(file);
+  const DWORD why = ::GetLastError();
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  const std::optional<std::string> path = win32::sjis_from_wide(g_path);
+  if (!copied || !path) {
+    error = "cannot copy standard input: " + system_reason(why);
+    remove_input_copy();
+    return std::nullopt;
+  }
+  return path;
+}
+
+void remove_input_copy() {
+  if (g_path.empty()) return;
+  ::DeleteFileW(g_path.c_str());
+  g_path.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,204 @@
+#include "vexlo/log_listing.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "names/paths.h"
+#include "names/sjis.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/path_rules.h"
+#include "platform/random_access_file.h"
+#include "vexlo/archive_expand.h"
+#include "vexlo/command_select.h"
+#include "vexlo/configuration.h"
+#include "vexlo/ish_header.h"
+#include "vexlo/run_sequence.h"
+#include "vexlo/text_reader.h"
+#include "vexlo/work_path.h"
+
+namespace vexlo {
+
+namespace {
+
+constexpr std::string_view k_list_usage = "usage: vexlo --list LOGFILE [WORKDIR]\n";
+
+// A carried file as the log's header announced it.
+struct Announced {
+  std::string name;
+  std::uint32_t size = 0;
+};
+
+// The files that the log's header lines announce, as a run's scan accepts
+// them; none when the log does not open (with the reason in `why`).
+std::optional<std::vector<Announced>> read_announced(const std::string& log, std::string& why) {
+  errno = 0;
+  std::optional<platform::InputFile> file = platform::InputFile::open(log);
+  if (!file) {
+    why = errno != 0 ? std::strerror(errno) : "not a regular file";
+    return std::nullopt;
+  }
+  std::vector<Announced> files;
+  TextReader reader(*file);
+  IshHeaderDecoder decoder;
+  for (std::string_view piece; reader.next_beginning_with('!', piece);) {
+    if (auto name = decoder.decode_ish_header_line(piece)) {
+      files.push_back({std::move(*name), ish_file_size(decoder.last_ish_header())});
+    }
+  }
+  return files;
+}
+
+std::string deletion_text(std::uint16_t options) {
+  switch (deletion_policy(options)) {
+    case 2:
+      return "deleted after exit status 0";
+    case 3:
+      return "deleted after exit status 0 to 127";
+    default:
+      return "kept";
+  }
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) {
+    if (!text.empty()) text += ' ';
+    text += word;
+  }
+  return text;
+}
+
+// What the run would do with the file of `entry`: the rule and command,
+// the pause, the key and the deletion policy.
+std::string handling(FileEntry entry, const RuleList& rules,
+                     const std::optional<std::string>& work_dir,
+                     const platform::FileNames& file_names) {
+  if (!names::names_a_file(entry.name)) return "names no file: nothing runs for it";
+  const CommandRule* rule = fitting_rule(rules, entry.name);
+  if (!rule) return "no rule fits: nothing runs, kept";
+  std::vector<std::string> command;
+  RunStatus status = 0;
+  const bool runs = select_command(rules, entry, work_dir, command, status, file_names);
+  std::string text = "rule \"" + names::lower_cased(rule->pattern) + "\" (line " +
+                     std::to_string(rule->line) + "): ";
+  if (!runs) return text + "nothing runs (option bit 0 clear), kept";
+  text += joined(command);
+  if (!(entry.options & OPT_WAIT)) text += " (in place of vexlo: option bit 2 clear)";
+  // A pause comes only from an instruction file's wait value.
+  text += std::string("; pause: ") + ((entry.options & OPT_PAUSE) ? "an instruction file's" : "no");
+  text += std::string(", key: ") + ((entry.options & OPT_HIT_KEY) ? "yes" : "no");
+  return text + ", " + deletion_text(entry.options);
+}
+
+class Listing {
+ public:
+  Listing(Host& host, const RuleList& rules, std::optional<std::string> work_dir)
+      : m_console(host.console),
+        m_file_names(host.file_names),
+        m_rules(rules),
+        m_work_dir(std::move(work_dir)) {}
+
+  void file(const Announced& file) {
+    const FileEntry entry{file.name};
+    std::string line = m_console.shown(file.name) + "  " + std::to_string(file.size) + " bytes  ";
+    if (names::names_a_file(file.name) && names::extension_begins_with(file.name, "lzh")) {
+      line += "an LZH archive: expanded with lha, its members take its place";
+      write(line);
+      members(entry);
+      return;
+    }
+    line += handling(entry, m_rules, m_work_dir, m_file_names);
+    if (names::extension_begins_with(file.name, "vxl")) {
+      line += "; an instruction file: its list may replace the files to handle";
+    }
+    write(line);
+  }
+
+ private:
+  // The members of an archive that is in the work directory already.
+  void members(const FileEntry& archive) {
+    const std::string path = work_path(archive.name, m_work_dir.value_or(""), m_file_names);
+    const std::optional<platform::RandomAccessFile> file = platform::RandomAccessFile::open(path);
+    if (!file) {
+      write("  its members are known once it is restored (it is not at " + path + ")");
+      return;
+    }
+    const FileList members = archive_members(*file);
+    if (members.empty()) write("  no member could be read from " + path);
+    for (const FileEntry& member : members) {
+      write("  " + m_console.shown(member.name) + "  " +
+            handling(member, m_rules, m_work_dir, m_file_names));
+    }
+  }
+
+  void write(const std::string& line) { m_console.write_host(line + "\n"); }
+
+  platform::Console& m_console;
+  const platform::FileNames& m_file_names;
+  const RuleList& m_rules;
+  std::optional<std::string> m_work_dir;
+};
+
+std::string configuration_of(const Host& host) {
+  return host.configuration.empty() ? names::replace_extension(host.program_path, "cfg")
+                                    : host.configuration;
+}
+
+}  // namespace
+
+bool is_list_request(std::span<const std::string> args) {
+  return args.size() >= 2 && args.size() <= 4 && args[1] == "--list";
+}
+
+int list_log(std::span<const std::string> args, Host& host) {
+  platform::Console& console = host.console;
+  if (args.size() < 3) {
+    console.write_host(k_list_usage);
+    return 0;
+  }
+  try {
+    std::string log = args[2];
+    if (log == "-") {
+      std::string error;
+      std::optional<std::string> copy = host.copy_input(error);
+      if (!copy) {
+        console.report("cannot read the log from standard input: " + error);
+        return 0x40;
+      }
+      log = std::move(*copy);
+    }
+    std::optional<std::string> work_dir;
+    if (args.size() == 4) {
+      work_dir = names::work_prefix(args[3], platform::is_directory(args[3]),
+                                    platform::host_path_rules().directory_separator);
+    }
+    std::string why;
+    const std::optional<std::vector<Announced>> files = read_announced(log, why);
+    if (!files) {
+      console.report("cannot open the log " + args[2] + ": " + why);
+      return 0x40;
+    }
+    const std::string configuration = configuration_of(host);
+    RuleList rules;
+    RuleList second;
+    RunStatus status = 0;
+    const RuleCounts counts = read_configuration(configuration, rules, second, status, console);
+    std::string head =
+        args[2] + ": " + std::to_string(files->size()) + (files->size() == 1 ? " file" : " files");
+    head += counts.first > 0 ? ", handled by the rules of " + configuration
+                             : ", and no rule to handle them (" + configuration + ")";
+    console.write_host(head + "\n");
+    Listing listing(host, rules, work_dir);
+    for (const Announced& file : *files) listing.file(file);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    console.report("memory ran out while listing the log");
+    return 0x80;
+  }
+}
+
+}  // namespace vexlo
