@@ -32,10 +32,12 @@
 // in the order the files first appeared: store() for bytes in memory,
 // commit() for a pending file, a new pending file for volumes joined from
 // several. Only that commit puts a file in place under its name: the
-// temporary file, complete and with its time set, is renamed onto the name
-// (host_posix.cpp, host_win32.cpp), unless the name is that of a log being
-// read. A file that fails a check, or whose writing fails, never reaches
-// its name.
+// temporary file, complete and with its time set, is handed to the store's
+// platform::FilePlacer (place_file.h), which gives it the name in one step
+// that fails when the name is taken, so nothing there is replaced unless
+// -o asks for it (host_posix.cpp, host_win32.cpp); never the name of a log
+// being read. A file that fails a check, whose writing fails or whose name
+// is taken never reaches its name, and its temporary file goes.
 
 #include "ish/command_line.h"
 #include "ish/host.h"
