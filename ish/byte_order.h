@@ -1,24 +1,14 @@
 #pragma once
-// Little- and big-endian fields of fixed-size records. Every caller passes
-// an offset that its record's layout constant guarantees to be in range.
+// Writing little- and big-endian fields of fixed-size records (the header
+// record an encoder makes; they are read through binary::ByteCursor).
+// Every caller passes an offset that its record's layout constant
+// guarantees to be in range.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace ish {
-
-inline std::uint16_t le16(std::span<const unsigned char> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-inline std::uint32_t le32(std::span<const unsigned char> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 16) |
-         (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-inline std::uint16_t be16(std::span<const unsigned char> b, std::size_t at) {
-  return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
-}
 
 inline void put_le16(std::span<unsigned char> b, std::size_t at, std::uint16_t v) {
   b[at] = static_cast<unsigned char>(v);

@@ -31,7 +31,7 @@ struct DecodeRequest {
   std::string prefix;           // written files are prefix + name
   std::string line_end = "\n";  // of the report lines
   // The prefix came from the form vexlo uses: it gets its "/" only when it
-  // names an existing directory (see directory_prefix).
+  // names an existing directory (see names::work_prefix).
   bool prefix_may_be_directory = false;
   // What a name that is already taken in the directory gets.
   platform::ExistingFiles existing = platform::ExistingFiles::keep;

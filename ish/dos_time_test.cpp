@@ -2,31 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "tests/support/environment.h"
 
 namespace ish {
 namespace {
 
-// Runs the test body in a fixed time zone and restores the old one.
-class InTimeZone {
- public:
-  explicit InTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) m_old = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~InTimeZone() {
-    if (m_old.empty()) {
-      unsetenv("TZ");
-    } else {
-      setenv("TZ", m_old.c_str(), 1);
-    }
-    tzset();
-  }
-
- private:
-  std::string m_old;
-};
+using test_support::InTimeZone;
 
 TEST(DosTime, PackAndUnpack) {
   std::tm t{};
@@ -66,12 +47,6 @@ TEST(DosTime, StampOfAModificationTime) {
   EXPECT_EQ(old.flag, 0);
   EXPECT_EQ(old.date, 0u);
   EXPECT_EQ(old.tz, 0);
-}
-
-TEST(DosTime, DaylightTimeCountsInTheZoneField) {
-  const InTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
-  EXPECT_EQ(stamp_for(1593000000).tz, -7200);  // June
-  EXPECT_EQ(stamp_for(1608000000).tz, -3600);  // December
 }
 
 TEST(DosTime, TimeOfAHeader) {

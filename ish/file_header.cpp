@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "binary/byte_cursor.h"
 #include "ish/byte_order.h"
 #include "ish/codec/crc16.h"
 #include "ish/codec/jis8.h"
@@ -25,13 +26,18 @@ std::string cut_at_space(std::span<const unsigned char> field) {
 
 }  // namespace
 
+// Every field lies inside the shortest header record, which the parse
+// checks for first.
+static_assert(k_hdr_volume_crc16 + 2 <= k_jis7_record && k_hdr_tz + 4 <= k_jis7_record);
+
 std::optional<FileHeader> parse_header_record(std::span<const unsigned char> record) {
   if (record.size() < k_jis7_record || record[0] != 0) return std::nullopt;
+  const binary::ByteCursor fields(record);
   const auto mode = mode_from_code(record[k_hdr_mode]);
-  if (!mode || le16(record, k_hdr_record) != mode_info(*mode).record) return std::nullopt;
+  if (!mode || *fields.at(k_hdr_record).le16() != mode_info(*mode).record) return std::nullopt;
   FileHeader h;
   h.volume = record[k_hdr_volume];
-  h.size = le32(record, k_hdr_size);
+  h.size = *fields.at(k_hdr_size).le32();
   h.mode = *mode;
   std::copy_n(record.begin() + k_hdr_base, k_base_size, h.base.begin());
   std::copy_n(record.begin() + k_hdr_extension, k_extension_size, h.extension.begin());
@@ -39,12 +45,12 @@ std::optional<FileHeader> parse_header_record(std::span<const unsigned char> rec
   h.os = record[k_hdr_os];
   h.ext_type = record[k_hdr_ext_type];
   h.flag = record[k_hdr_flag];
-  h.date = le32(record, k_hdr_date);
-  h.tz = signed24(le32(record, k_hdr_tz));
-  h.whole_crc16 = be16(record, k_hdr_whole_crc16);
-  h.whole_crc32 = le32(record, k_hdr_whole_crc32);
-  h.volume_size = le32(record, k_hdr_volume_size);
-  h.volume_crc16 = be16(record, k_hdr_volume_crc16);
+  h.date = *fields.at(k_hdr_date).le32();
+  h.tz = signed24(*fields.at(k_hdr_tz).le32());
+  h.whole_crc16 = *fields.at(k_hdr_whole_crc16).be16();
+  h.whole_crc32 = *fields.at(k_hdr_whole_crc32).le32();
+  h.volume_size = *fields.at(k_hdr_volume_size).le32();
+  h.volume_crc16 = *fields.at(k_hdr_volume_crc16).be16();
   if (h.volume != 0 && h.volume_size == 0) return std::nullopt;  // no way to place the volume
   return h;
 }

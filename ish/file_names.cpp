@@ -1,21 +1,19 @@
 #include "ish/file_names.h"
 
-#include <algorithm>
 #include <cstddef>
+
+#include "names/paths.h"
+#include "names/sjis.h"
 
 namespace ish {
 
 namespace {
 
-constexpr bool is_sjis_lead(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 // The length of the character that begins `text` (not empty): a UTF-8
 // lead byte counts the continuation bytes after it.
 std::size_t character_length(std::string_view text, NameBytes bytes) {
   const auto first = static_cast<unsigned char>(text[0]);
-  if (bytes == NameBytes::sjis) return is_sjis_lead(first) ? 2 : 1;
+  if (bytes == NameBytes::sjis) return names::is_lead_byte(first) ? 2 : 1;
   std::size_t length = 1;
   if (first >= 0xC0) {
     while (length < 4 && length < text.size() &&
@@ -42,36 +40,10 @@ void fill_field(std::array<unsigned char, N>& field, std::string_view text, Name
   }
 }
 
-// Position of the last separator: a "/" at any byte, since the host takes
-// every 0x2F byte for one, also right after a Shift-JIS first byte; a "\"
-// only where it stands as a one-byte character (0x5C is a common second
-// byte). vexlo forms its paths by the same rule, so both name the same file.
-std::optional<std::size_t> last_separator(std::string_view name) {
-  std::optional<std::size_t> found;
-  std::size_t pos = 0;
-  while (pos < name.size()) {
-    const auto c = static_cast<unsigned char>(name[pos]);
-    if (c == '/' || c == '\\') {
-      found = pos;
-      ++pos;
-      continue;
-    }
-    if (is_sjis_lead(c)) {
-      if (pos + 1 >= name.size()) break;  // an incomplete last character ends the name
-      if (name[pos + 1] == '/') found = pos + 1;
-      pos += 2;
-      continue;
-    }
-    ++pos;
-  }
-  return found;
-}
-
 }  // namespace
 
 std::optional<std::string> output_file_name(std::string_view name) {
-  const auto separator = last_separator(name);
-  const std::string_view base = separator ? name.substr(*separator + 1) : name;
+  const std::string_view base = names::base_name(name);
   if (base.empty() || base == "." || base == "..") return std::nullopt;
   if (base.find('/') != std::string_view::npos || base.find('\0') != std::string_view::npos)
     return std::nullopt;
@@ -91,22 +63,9 @@ ShortName short_name_for(std::string_view file_name, NameBytes bytes) {
   return result;
 }
 
-std::string directory_prefix(std::string_view argument, bool names_directory, char separator) {
-  std::string prefix(argument);
-  if (!names_directory || prefix.empty()) return prefix;
-  const auto last = last_separator(prefix);
-  if (!last || *last + 1 != prefix.size()) prefix += separator;
-  return prefix;
-}
-
 std::size_t directory_length(std::string_view prefix) {
-  const auto separator = last_separator(prefix);
+  const auto separator = names::find_last_separator(prefix);
   return separator ? *separator + 1 : 0;
-}
-
-std::string_view path_base_name(std::string_view path) {
-  const auto separator = last_separator(path);
-  return separator ? path.substr(*separator + 1) : path;
 }
 
 }  // namespace ish

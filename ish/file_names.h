@@ -12,9 +12,9 @@
 namespace ish {
 
 // The name under which a file named `name` by its header is written into
-// the output directory: the part after its last "/" or "\" (Shift-JIS
-// aware: a second byte 0x5C is no separator), so that it names the same
-// file as the host's own rule for carried names. None when that part is
+// the output directory: its names::base_name, the part after its last "/"
+// or "\" (a second byte 0x5C is no separator), by the rule vexlo names
+// carried files with, so that both name the same file. None when that part is
 // empty, ".", "..", or still holds a "/" byte (after a lead byte): such a
 // name would not stay inside the directory.
 std::optional<std::string> output_file_name(std::string_view name);
@@ -34,22 +34,8 @@ enum class NameBytes { sjis, utf8 };
 // turned into "_", both padded with spaces.
 ShortName short_name_for(std::string_view file_name, NameBytes bytes = NameBytes::sjis);
 
-// The prefix that the directory argument `argument` of vexlo's form
-// stands for: the argument as it is, with "/" appended when it names an
-// existing directory (`names_directory`) and does not end in "/" or "\"
-// already (a second byte 0x5C of a two-byte character is no "\"), so that
-// "work" puts the files inside the directory, not beside it.
-// `separator` is the one appended: the host's.
-std::string directory_prefix(std::string_view argument, bool names_directory, char separator = '/');
-
 // The length of the directory part of the prefix `prefix`: up to and with
 // its last "/" or "\" (by the rule of output_file_name), 0 without one.
 std::size_t directory_length(std::string_view prefix);
-
-// The part of `path` after its last "/" or "\" (by the same rule as
-// output_file_name), so that the name an encoded file gets in its header is
-// the file's own name, never a directory part of the path it was given by,
-// whichever separator that path was written with.
-std::string_view path_base_name(std::string_view path);
 
 }  // namespace ish

@@ -76,47 +76,5 @@ TEST(FileNames, ShortNamesOfUtf8NamesKeepWholeCharacters) {
   }
 }
 
-TEST(FileNames, DirectoryPrefixGetsItsSlashOnlyForAnExistingDirectory) {
-  const struct {
-    std::string argument;
-    bool names_directory;
-    std::string prefix;
-  } cases[] = {
-      {"work", true, "work/"},
-      {"work/", true, "work/"},
-      {"work\\", true, "work\\"},
-      {"/tmp/a.b", true, "/tmp/a.b/"},
-      {"work", false, "work"},  // no directory: a plain prefix, as before
-      {"work/x-", false, "work/x-"},
-      {"", true, ""},                   // the current directory
-      {"\x95\x5C", true, "\x95\x5C/"},  // a kanji whose second byte is 0x5C
-      {"d\x95\x5C\\", true, "d\x95\x5C\\"},
-      {"\x95/", true, "\x95/"},  // 0x2F after a lead byte is still a "/" on this host
-  };
-  EXPECT_EQ(directory_prefix("work", true, '\\'), "work\\");  // a Windows host's own
-  for (const auto& c : cases) {
-    EXPECT_EQ(directory_prefix(c.argument, c.names_directory), c.prefix)
-        << c.argument << " " << c.names_directory;
-  }
-}
-
-TEST(FileNames, PathBaseNameIsAfterTheLastSeparatorOfEitherKind) {
-  const struct {
-    std::string_view path;
-    std::string_view base;
-  } cases[] = {
-      {"dir/sub/file.txt", "file.txt"},
-      {"file.txt", "file.txt"},
-      {"dir/", ""},
-      {"work\\README.TXT", "README.TXT"},
-      {"C:\\log\\sub/x.bin", "x.bin"},
-      {"a/b\\c", "c"},
-      // "表示.TXT": the second byte 0x5C of a two-byte character is no separator.
-      {"work\\\x95\x5C\x8E\xA6.TXT", "\x95\x5C\x8E\xA6.TXT"},
-      {"\x95\x5C\x8E\xA6.TXT", "\x95\x5C\x8E\xA6.TXT"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(path_base_name(c.path), c.base) << c.path;
-}
-
 }  // namespace
 }  // namespace ish

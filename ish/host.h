@@ -1,7 +1,8 @@
 #pragma once
 // Everything the ish commands need from the host: reading an input,
 // storing restored files in a directory, and the two console streams.
-// host_posix.cpp is the real one; the tests use a fake.
+// make_system_host() gives the real one (host_posix.cpp or host_win32.cpp,
+// whichever the build picks); the tests use ish/testing/fake_host.h.
 
 #include <cstddef>
 #include <ctime>

@@ -16,6 +16,7 @@
 #include "platform/host_names.h"
 #include "platform/place_file.h"
 #include "platform/sjis_utf8.h"
+#include "platform/unique_fd.h"
 
 namespace ish {
 
@@ -23,25 +24,7 @@ namespace {
 
 std::string system_error(int error) { return std::strerror(error); }
 
-// Closes a descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return m_fd; }
-  int release() {
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-  }
-
- private:
-  int m_fd;
-};
+using platform::UniqueFd;
 
 // A log mapped into memory. Should the file become shorter while it is
 // read, the pages past its new end read as zero bytes instead of ending
@@ -81,7 +64,7 @@ class MappedInput : public InputBytes {
   }
 
  private:
-  Descriptor m_fd;
+  UniqueFd m_fd;
   void* m_address;
   std::size_t m_size;
   MappedRange m_range;
@@ -222,7 +205,7 @@ class DirectoryPendingFile : public PendingFile {
   }
 
   DirectoryStore& m_store;
-  Descriptor m_fd;
+  UniqueFd m_fd;
   std::string m_name;  // its temporary name
   std::vector<unsigned char> m_buffer;
   std::string m_error;                         // of the first write that failed
@@ -299,7 +282,7 @@ class DirectoryStore : public FileStore {
     return -1;
   }
 
-  Descriptor m_dir;
+  UniqueFd m_dir;
   std::string m_directory;
   std::string m_prefix;
   const FileIds& m_inputs;
@@ -318,7 +301,7 @@ StoreResult DirectoryPendingFile::commit(std::string_view name, std::optional<st
     const timespec times[2] = {{0, UTIME_NOW}, {*modified, 0}};
     ::futimens(m_fd.get(), times);  // a time that cannot be set leaves the file as good
   }
-  if (::close(m_fd.release()) != 0 && done) {
+  if (!m_fd.close() && done) {
     error = system_error(errno);
     done = false;
   }
@@ -371,9 +354,9 @@ class SystemHost : public Host {
     }
     // Opened without blocking, so that a FIFO cannot hold ish up before
     // it is seen to be one.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
       error = system_error(errno);
       return nullptr;
     }

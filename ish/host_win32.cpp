@@ -7,6 +7,8 @@
 #include "ish/host.h"
 #include "platform/code_page_win32.h"
 #include "platform/place_file.h"
+#include "platform/unique_fd.h"
+#include "platform/unique_fd_win32.h"
 
 // Arguments are taken as they are, never expanded as wildcards.
 extern "C" int _dowildcard;
@@ -31,25 +33,9 @@ std::string system_error(DWORD error) {
   return message.empty() ? "system error " + std::to_string(error) : message;
 }
 
-// Closes a handle when it goes.
-class Handle {
- public:
-  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
-  ~Handle() { close(); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return m_handle; }
-  bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-  bool close() {
-    if (!valid()) return true;
-    const bool closed = ::CloseHandle(m_handle) != 0;
-    m_handle = INVALID_HANDLE_VALUE;
-    return closed;
-  }
-
- private:
-  HANDLE m_handle;
-};
+using platform::UniqueFd;
+using platform::win32::handle_of;
+using platform::win32::own_handle;
 
 class BufferedInput : public InputBytes {
  public:
@@ -142,13 +128,13 @@ class DirectoryStore : public FileStore {
       return StoreResult::failed;
     }
     std::string temporary;
-    Handle file(create_temporary(temporary, error));
+    UniqueFd file = own_handle(create_temporary(temporary, error));
     if (!file.valid()) return StoreResult::failed;
     bool done = true;
     while (done && !data.empty()) {
       DWORD wrote = 0;
       const DWORD size = data.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(data.size());
-      if (!::WriteFile(file.get(), data.data(), size, &wrote, nullptr) || wrote == 0) {
+      if (!::WriteFile(handle_of(file), data.data(), size, &wrote, nullptr) || wrote == 0) {
         error = system_error(::GetLastError());
         done = false;
       }
@@ -156,7 +142,7 @@ class DirectoryStore : public FileStore {
     }
     if (done && modified) {
       const FILETIME time = file_time_of(*modified);
-      ::SetFileTime(file.get(), nullptr, nullptr,
+      ::SetFileTime(handle_of(file), nullptr, nullptr,
                     &time);  // a time that cannot be set leaves the file as good
     }
     if (!file.close() && done) {
@@ -179,11 +165,11 @@ class DirectoryStore : public FileStore {
 
  private:
   bool replaces_an_input(const std::wstring& target) const {
-    Handle existing(::CreateFileW(
+    const UniqueFd existing = own_handle(::CreateFileW(
         target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!existing.valid()) return false;
-    const std::optional<FileId> id = id_of(existing.get());
+    const std::optional<FileId> id = id_of(handle_of(existing));
     if (!id) return false;
     for (const FileId& input : m_inputs) {
       if (input.volume == id->volume && input.index == id->index) return true;
@@ -248,8 +234,9 @@ class SystemHost : public Host {
       error = system_error(ERROR_INVALID_NAME);
       return nullptr;
     }
-    Handle file(::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const UniqueFd file =
+        own_handle(::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
       const DWORD failure = ::GetLastError();
       // A directory cannot be opened without backup semantics.
@@ -259,15 +246,16 @@ class SystemHost : public Host {
       error = directory ? std::string("Is a directory") : system_error(failure);
       return nullptr;
     }
-    if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+    if (::GetFileType(handle_of(file)) != FILE_TYPE_DISK) {
       // A device (NUL, CON, COM1) or a pipe is no log: it may never end.
       error = "not a regular file";
       return nullptr;
     }
-    if (!read_all(file.get(), input->m_bytes, error)) return nullptr;
+    if (!read_all(handle_of(file), input->m_bytes, error)) return nullptr;
     FILETIME written;
-    if (::GetFileTime(file.get(), nullptr, nullptr, &written)) input->modified = time_of(written);
-    if (const std::optional<FileId> id = id_of(file.get())) m_inputs.push_back(*id);
+    if (::GetFileTime(handle_of(file), nullptr, nullptr, &written))
+      input->modified = time_of(written);
+    if (const std::optional<FileId> id = id_of(handle_of(file))) m_inputs.push_back(*id);
     return input;
   }
 

@@ -6,6 +6,7 @@
 #include "ish/decode/decode_command.h"
 #include "ish/encode/encode_command.h"
 #include "ish/file_names.h"
+#include "names/paths.h"
 #include "platform/path_rules.h"
 
 namespace ish {
@@ -26,8 +27,8 @@ int run_action(CommandLine& command, Host& host) {
     case CommandLine::Action::decode: {
       DecodeRequest& request = command.decode;
       if (request.prefix_may_be_directory)
-        request.prefix = directory_prefix(request.prefix, host.is_directory(request.prefix),
-                                          platform::host_path_rules().directory_separator);
+        request.prefix = names::work_prefix(request.prefix, host.is_directory(request.prefix),
+                                            platform::host_path_rules().directory_separator);
       return run_decode(request, host);
     }
     case CommandLine::Action::encode:

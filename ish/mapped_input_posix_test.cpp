@@ -18,6 +18,7 @@
 
 #include "ish/host.h"
 #include "ish/decode/temporary_files_posix.h"
+#include "tests/support/scratch_directory.h"
 
 namespace ish {
 namespace {
@@ -27,13 +28,9 @@ namespace fs = std::filesystem;
 class MappedInputs : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("ish-mapped-" + std::to_string(::getpid()));
-    fs::remove_all(m_dir);
-    fs::create_directory(m_dir);
     m_page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     std::ofstream(m_dir / "log", std::ios::binary) << std::string(4 * m_page, 'x');
   }
-  void TearDown() override { fs::remove_all(m_dir); }
 
   // Runs `body` in a child process; its wait status. `body` returns the
   // exit status.
@@ -45,7 +42,8 @@ class MappedInputs : public ::testing::Test {
     return status;
   }
 
-  fs::path m_dir;
+  test_support::ScratchDirectory m_scratch{"ish-mapped"};
+  fs::path m_dir = m_scratch.path();
   std::size_t m_page = 4096;
 };
 

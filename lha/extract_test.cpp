@@ -1,7 +1,6 @@
 #include "lha/extract.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,11 +9,13 @@
 
 #include "lha/member_data.h"
 #include "lha/member_output.h"
-#include "lzh/testing/lzh_builder.h"
 #include "tests/support/lzh_encoder.h"
 #include "lha/testing/macbinary_builder.h"
 #include "lzh/lzh_members.h"
+#include "lzh/testing/lzh_builder.h"
 #include "names/paths.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/symbolic_link.h"
 
 namespace lha {
 namespace {
@@ -31,14 +32,7 @@ std::string read_file(const fs::path& path) {
 
 class Extract : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_dir = fs::temp_directory_path() /
-            ("lha-extract-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir / "work");
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
+  void SetUp() override { fs::create_directories(m_dir / "work"); }
 
   std::string archive(const std::vector<Member>& members, bool end_mark = true) {
     const fs::path path = m_dir / "a.lzh";
@@ -55,7 +49,8 @@ class Extract : public ::testing::Test {
     return out;
   }
 
-  fs::path m_dir;
+  test_support::ScratchDirectory m_scratch{"lha-extract"};
+  fs::path m_dir = m_scratch.path();
 };
 
 using Files = std::map<std::string, std::string>;
@@ -182,7 +177,11 @@ TEST_F(Extract, NothingThereIsReplacedUnlessAskedAndNeverWhatThisRunWrote) {
     fs::remove_all(m_dir);
     fs::create_directories(m_dir / "work");
     std::ofstream(m_dir / "outside.txt") << "precious";
-    fs::create_symlink(m_dir / "outside.txt", m_dir / "work/link.txt");
+    // Where the host makes no links, a file that files() shows as it shows
+    // a link stands in: it is kept or replaced all the same.
+    if (!test_support::make_symbolic_link(m_dir / "outside.txt", m_dir / "work/link.txt")) {
+      std::ofstream(m_dir / "work/link.txt") << "<link>";
+    }
     std::ofstream(m_dir / "work/old.txt") << "old";
     const bool unnamed_allowed = c.existing == platform::ExistingFiles::keep;
     MemberOutput::allow_unnamed_files(unnamed_allowed);
@@ -364,7 +363,7 @@ TEST_F(Extract, ADamagedMacintoshMemberFailsOverItsWholeStream) {
 }
 
 TEST_F(Extract, AnArchiveWithoutItsEndMarkIsExtractedWithAWarning) {
-  const std::string path = m_dir / "a.lzh";
+  const std::string path = (m_dir / "a.lzh").string();
   std::ofstream(path, std::ios::binary) << lzh_build::archive(
       {{.name = "a.txt", .data = "a"}, {.level = 2, .name = "b.txt", .data = "b"}}, false);
   const ExtractReport report = extract_archive(path, work());

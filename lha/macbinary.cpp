@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "binary/byte_cursor.h"
+
 namespace lha {
 namespace {
 
@@ -24,10 +26,8 @@ constexpr std::uint32_t k_mac_epoch_offset = 2082844800u;
 // to the widest time zone offset.
 constexpr std::uint32_t k_max_zone_offset = 14 * 60 * 60;
 
-std::uint32_t be32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-         static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
-}
+// The fixed-size header holds every field read from it.
+static_assert(k_modified + 4 <= k_macbinary_header_size);
 
 bool all_zero(std::span<const unsigned char> bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](unsigned char b) { return b == 0; });
@@ -48,11 +48,12 @@ std::optional<std::uint64_t> macbinary_file_length(
       !all_zero(first.subspan(k_name + name_length, k_name_field_size - name_length))) {
     return std::nullopt;
   }
-  const std::uint64_t data_fork = be32(&first[k_data_fork_length]);
-  const std::uint64_t resource_fork = be32(&first[k_resource_fork_length]);
+  const binary::ByteCursor fields(first);
+  const std::uint64_t data_fork = *fields.at(k_data_fork_length).be32();
+  const std::uint64_t resource_fork = *fields.at(k_resource_fork_length).be32();
   const std::uint64_t stream = k_macbinary_header_size + data_fork + resource_fork;
   if (((stream + 127) & ~std::uint64_t{127}) != length) return std::nullopt;
-  const std::uint32_t modified = be32(&first[k_modified]);
+  const std::uint32_t modified = *fields.at(k_modified).be32();
   if (modified < k_mac_epoch_offset) return std::nullopt;
   const std::uint32_t unix_modified = modified - k_mac_epoch_offset;
   const std::uint32_t difference =

@@ -1,24 +1,17 @@
 #include "lha/member_data.h"
 
 #include <ctime>
+#include <span>
 #include <vector>
+
+#include "binary/byte_cursor.h"
+#include "lzh/lzh_header_layout.h"
 
 namespace lha {
 namespace {
 
-constexpr std::size_t k_time_offset = 15;
-constexpr std::size_t k_name_length_offset = 21;
-constexpr std::size_t k_long_crc_offset = 21;
-constexpr std::size_t k_long_os_id_offset = 23;
-constexpr std::size_t k_short_header_min = 24;  // 22 fixed bytes and the CRC
-constexpr std::size_t k_long_header_min = 24;
-constexpr unsigned char k_unix_time_extension = 0x54;
-
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+using binary::ByteCursor;
+using namespace lzh::header;
 
 // Level 1: the extended headers that follow the base header, each its type,
 // its data and the size of the next. Adds their total size to `ext_size`
@@ -30,10 +23,12 @@ bool walk_level1_extensions(lzh::ArchiveBytes& bytes, std::uint64_t at, std::uin
     if (size < 3 || at + size > limit) return false;
     ext.resize(size);
     if (!bytes.read_at(at, ext.data(), ext.size())) return false;
-    if (ext[0] == k_unix_time_extension && size >= 1 + 4 + 2) data.mtime = le32(&ext[1]);
+    ByteCursor header(ext);
+    // Its type, its data, the size of the next one.
+    if (header.u8() == k_unix_time_extension && size >= 1 + 4 + 2) data.mtime = *header.le32();
     ext_size += size;
     at += size;
-    size = le16(&ext[size - 2]);
+    size = *header.at(size - 2).le16();
   }
   return true;
 }
@@ -77,18 +72,24 @@ std::optional<MemberData> read_member_data(lzh::ArchiveBytes& bytes, const lzh::
         !bytes.read_at(start, header, static_cast<std::size_t>(member.header_size))) {
       return std::nullopt;
     }
-    const std::size_t crc_at = 22 + header[k_name_length_offset];
-    data.crc = le16(&header[crc_at]);
-    data.mtime = dos_time_to_unix(le32(&header[k_time_offset]));
+    const ByteCursor fields(std::span<const unsigned char>(header, member.header_size));
+    // After the name: its CRC-16, then (level 1, or a level-0 header with
+    // an extended area) the OS id.
+    ByteCursor after_name = fields.at(k_name_offset + header[k_name_length_offset]);
+    const std::optional<std::uint16_t> crc = after_name.le16();
+    if (!crc) return std::nullopt;
+    data.crc = *crc;
+    data.mtime = dos_time_to_unix(*fields.at(k_time_offset).le32());
+    const std::optional<std::uint8_t> os_id = after_name.u8();
     if (member.level == 0) {
-      // The extended area, when there is one, begins with the OS id.
-      if (member.header_size > crc_at + 2) data.os_id = header[crc_at + 2];
+      if (os_id) data.os_id = *os_id;
       return data;
     }
-    data.os_id = header[crc_at + 2];
+    const std::optional<std::uint16_t> first = fields.at(member.header_size - 2).le16();
+    if (!os_id || !first) return std::nullopt;
+    data.os_id = *os_id;
     std::uint64_t ext_size = 0;
-    const std::uint16_t first = le16(&header[member.header_size - 2]);
-    if (!walk_level1_extensions(bytes, data.offset, first, data.offset + member.packed_size,
+    if (!walk_level1_extensions(bytes, data.offset, *first, data.offset + member.packed_size,
                                 ext_size, data)) {
       return std::nullopt;
     }
@@ -98,9 +99,10 @@ std::optional<MemberData> read_member_data(lzh::ArchiveBytes& bytes, const lzh::
   }
   unsigned char header[k_long_header_min];
   if (!bytes.read_at(start, header, sizeof header)) return std::nullopt;
-  data.crc = le16(&header[k_long_crc_offset]);
-  data.os_id = header[k_long_os_id_offset];
-  data.mtime = le32(&header[k_time_offset]);
+  const ByteCursor fields(header);
+  data.crc = *fields.at(k_long_crc_offset).le16();
+  data.os_id = *fields.at(k_os_id_offset).u8();
+  data.mtime = *fields.at(k_time_offset).le32();
   return data;
 }
 

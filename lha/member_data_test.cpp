@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lzh/testing/lzh_builder.h"
+#include "tests/support/environment.h"
 
 namespace lha {
 namespace {
@@ -17,22 +18,13 @@ std::uint32_t dos(int year, int month, int day, int hour, int minute, int second
 }
 
 TEST(DosTime, LocalTimeToUnixTimeAlsoWithinOneHourAndAcrossHours) {
-  const char* old = std::getenv("TZ");
-  const std::string saved = old ? old : "";
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
+  const test_support::InTimeZone utc("UTC0");
   EXPECT_EQ(dos_time_to_unix(dos(2012, 4, 17, 16, 56, 58)), 1334681818u);
   EXPECT_EQ(dos_time_to_unix(dos(2012, 4, 17, 16, 0, 0)), 1334678400u) << "same hour";
   EXPECT_EQ(dos_time_to_unix(dos(2012, 4, 17, 17, 59, 58)), 1334685598u) << "next hour";
   EXPECT_EQ(dos_time_to_unix(dos(1980, 1, 1, 0, 0, 0)), 315532800u);
   EXPECT_EQ(dos_time_to_unix(0), 0u) << "day 0 names no time";
   EXPECT_EQ(dos_time_to_unix(dos(2000, 13, 1, 0, 0, 0)), 0u) << "month 13";
-  if (old) {
-    ::setenv("TZ", saved.c_str(), 1);
-  } else {
-    ::unsetenv("TZ");
-  }
-  ::tzset();
 }
 
 TEST(MemberData, WhereThePackedDataLiesAtEveryLevel) {

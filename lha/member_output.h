@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/place_file.h"
+#include "platform/unique_fd.h"
 
 namespace lha {
 
@@ -27,6 +28,9 @@ class MemberOutput {
   // Whether files without a name may be used where the file system has
   // them (the default); when not, every file is a named temporary file.
   static void allow_unnamed_files(bool allowed);
+  // Whether this host has files without a name at all (whether the file
+  // system of a directory takes them shows when one is made there).
+  static bool host_has_unnamed_files();
   MemberOutput(MemberOutput&& other) noexcept;
   MemberOutput& operator=(MemberOutput&&) = delete;
   MemberOutput(const MemberOutput&) = delete;
@@ -53,7 +57,7 @@ class MemberOutput {
  private:
   MemberOutput(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
   platform::Placement link_unnamed(const std::string& target, std::string& error);
-  int m_fd = -1;
+  platform::UniqueFd m_fd;
   std::string m_path;  // the named temporary file; empty for one without a name
 };
 

@@ -48,6 +48,8 @@ int create_unnamed(const std::string& directory) {
 
 void MemberOutput::allow_unnamed_files(bool allowed) { g_unnamed_usable = allowed; }
 
+bool MemberOutput::host_has_unnamed_files() { return true; }
+
 std::optional<MemberOutput> MemberOutput::create(const std::string& directory, std::string& error) {
   const int unnamed = create_unnamed(directory);
   if (unnamed >= 0) return MemberOutput(unnamed, std::string());
@@ -66,12 +68,12 @@ std::optional<MemberOutput> MemberOutput::create(const std::string& directory, s
 }
 
 MemberOutput::MemberOutput(MemberOutput&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)) {
+    : m_fd(std::move(other.m_fd)), m_path(std::move(other.m_path)) {
   other.m_path.clear();
 }
 
 MemberOutput::~MemberOutput() {
-  if (m_fd >= 0) ::close(m_fd);
+  m_fd.reset();
   if (!m_path.empty()) {
     ::unlink(m_path.c_str());
     forget_temp_file();
@@ -80,7 +82,7 @@ MemberOutput::~MemberOutput() {
 
 bool MemberOutput::write(std::span<const unsigned char> bytes, std::string& error) {
   while (!bytes.empty()) {
-    const ssize_t done = ::write(m_fd, bytes.data(), bytes.size());
+    const ssize_t done = ::write(m_fd.get(), bytes.data(), bytes.size());
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
       error = describe("cannot write", done < 0 ? errno : ENOSPC);
@@ -95,11 +97,10 @@ platform::Placement MemberOutput::commit(const std::string& target, std::uint32_
                               platform::FilePlacer& placer, std::string& error) {
   if (mtime != 0) {
     const struct timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(mtime), 0}};
-    ::futimens(m_fd, times);  // a missing time stamp costs nothing of the data
+    ::futimens(m_fd.get(), times);  // a missing time stamp costs nothing of the data
   }
   if (m_path.empty()) return link_unnamed(target, error);
-  const int closed = ::close(std::exchange(m_fd, -1));
-  if (closed != 0) {
+  if (!m_fd.close()) {
     error = describe("cannot write", errno);
     return platform::Placement::failed;
   }
@@ -114,13 +115,13 @@ platform::Placement MemberOutput::commit(const std::string& target, std::uint32_
 platform::Placement MemberOutput::link_unnamed(const std::string& target, std::string& error) {
   // linkat never replaces anything, nor follows a link there: it fails
   // when the name is taken.
-  const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+  const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
   if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     if (errno == EEXIST) return platform::Placement::name_taken;
     error = describe("cannot put the file in place", errno);
     return platform::Placement::failed;
   }
-  if (::close(std::exchange(m_fd, -1)) != 0) {
+  if (!m_fd.close()) {
     // The file is in place but may lack bytes: the name this call gave
     // it goes again.
     error = describe("cannot write", errno);

@@ -1,53 +1,25 @@
 #include "lha/member_output.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lha/testing/member_output_fixture.h"
+#include "tests/support/symbolic_link.h"
 
 namespace lha {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::span<const unsigned char> bytes_of(const std::string& text) {
-  return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
-}
-
-// Every case with files that get their name at the end (where the file
-// system has them) and with named temporary files.
-class MemberOutputTest : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override {
-    MemberOutput::allow_unnamed_files(GetParam());
-    m_dir = fs::temp_directory_path() /
-            ("lha-output-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-             std::to_string(GetParam()));
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir / "work");
-  }
-  void TearDown() override {
-    fs::remove_all(m_dir);
-    MemberOutput::allow_unnamed_files(true);
-  }
-  std::string work() const { return (m_dir / "work").string() + "/"; }
-  std::size_t entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(m_dir / "work"), {}));
-  }
-
-  fs::path m_dir;
-};
+using testing::bytes_of;
+using testing::file_kinds;
+using testing::MemberOutputTest;
+using testing::read_file;
 
 TEST_P(MemberOutputTest, WritesTheFileUnderItsNameWithTheTimeStamp) {
   std::string error;
@@ -56,60 +28,72 @@ TEST_P(MemberOutputTest, WritesTheFileUnderItsNameWithTheTimeStamp) {
   ASSERT_TRUE(out->write(bytes_of("hello "), error));
   ASSERT_TRUE(out->write(bytes_of("world"), error));
   platform::FilePlacer placer;
-  ASSERT_EQ(out->commit(work() + "a.txt", 1000000000, placer, error), platform::Placement::placed) << error;
+  ASSERT_EQ(out->commit(work() + "a.txt", 1000000000, placer, error), platform::Placement::placed)
+      << error;
   EXPECT_EQ(read_file(m_dir / "work/a.txt"), "hello world");
   EXPECT_EQ(entries(), 1u) << "no temporary file left";
-  struct stat info;
-  ASSERT_EQ(::stat((m_dir / "work/a.txt").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mtime, 1000000000);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+  const auto modified = std::chrono::file_clock::to_sys(fs::last_write_time(m_dir / "work/a.txt"));
+  EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(modified.time_since_epoch()).count(),
+            1000000000);
 }
 
 // Whatever stands under the name stays as it is, and a link there is never
 // written through: the member is not placed and its file goes.
 TEST_P(MemberOutputTest, WhatStandsUnderTheNameIsKept) {
   std::ofstream(m_dir / "outside.txt") << "precious";
-  fs::create_symlink(m_dir / "outside.txt", m_dir / "work/link.txt");
-  fs::create_symlink(m_dir / "nowhere.txt", m_dir / "work/dangling.txt");
+  std::vector<std::string> names = {"old.txt", "dir.txt"};
+  // Links where the host makes them.
+  if (test_support::make_symbolic_link(m_dir / "outside.txt", m_dir / "work/link.txt") &&
+      test_support::make_symbolic_link(m_dir / "nowhere.txt", m_dir / "work/dangling.txt")) {
+    names.insert(names.end(), {"link.txt", "dangling.txt"});
+  }
   std::ofstream(m_dir / "work/old.txt") << "old";
   fs::create_directory(m_dir / "work/dir.txt");
   std::ofstream(m_dir / "work/dir.txt/inside") << "kept";
   platform::FilePlacer placer;
-  for (const char* name : {"link.txt", "dangling.txt", "old.txt", "dir.txt"}) {
+  for (const std::string& name : names) {
     std::string error;
     {
       auto out = MemberOutput::create(work(), error);
       ASSERT_TRUE(out) << error;
       ASSERT_TRUE(out->write(bytes_of("member"), error));
-      EXPECT_EQ(out->commit(work() + name, 0, placer, error), platform::Placement::name_taken) << name;
+      EXPECT_EQ(out->commit(work() + name, 0, placer, error), platform::Placement::name_taken)
+          << name;
     }
-    EXPECT_EQ(entries(), 4u) << name << ": no temporary file left";
+    EXPECT_EQ(entries(), names.size()) << name << ": no temporary file left";
   }
   EXPECT_EQ(read_file(m_dir / "outside.txt"), "precious");
-  EXPECT_TRUE(fs::is_symlink(m_dir / "work/link.txt"));
-  EXPECT_TRUE(fs::is_symlink(m_dir / "work/dangling.txt"));
+  if (names.size() == 4) {
+    EXPECT_TRUE(fs::is_symlink(m_dir / "work/link.txt"));
+    EXPECT_TRUE(fs::is_symlink(m_dir / "work/dangling.txt"));
+  }
   EXPECT_FALSE(fs::exists(m_dir / "nowhere.txt"));
   EXPECT_EQ(read_file(m_dir / "work/old.txt"), "old");
   EXPECT_EQ(read_file(m_dir / "work/dir.txt/inside"), "kept");
 }
 
-// Asked to replace (named temporary files only), a link is replaced
-// itself, never written through.
-TEST_P(MemberOutputTest, ReplacingTakesTheLinkNotWhatItPointsTo) {
+// Asked to replace (named temporary files only), what stands under the
+// name goes: a file, and a link itself, never what it points to.
+TEST_P(MemberOutputTest, ReplacingTakesWhatIsThereAndALinkNotWhatItPointsTo) {
   if (GetParam()) GTEST_SKIP() << "replacing uses named temporary files";
   std::ofstream(m_dir / "outside.txt") << "precious";
-  fs::create_symlink(m_dir / "outside.txt", m_dir / "work/a.txt");
+  std::ofstream(m_dir / "work/old.txt") << "old";
+  std::vector<std::string> names = {"old.txt"};
+  if (test_support::make_symbolic_link(m_dir / "outside.txt", m_dir / "work/a.txt")) {
+    names.push_back("a.txt");
+  }
   platform::FilePlacer placer(platform::ExistingFiles::replace);
-  std::string error;
-  auto out = MemberOutput::create(work(), error);
-  ASSERT_TRUE(out);
-  ASSERT_TRUE(out->write(bytes_of("member"), error));
-  ASSERT_EQ(out->commit(work() + "a.txt", 0, placer, error), platform::Placement::placed) << error;
+  for (const std::string& name : names) {
+    std::string error;
+    auto out = MemberOutput::create(work(), error);
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(out->write(bytes_of("member"), error));
+    ASSERT_EQ(out->commit(work() + name, 0, placer, error), platform::Placement::placed)
+        << name << ": " << error;
+    EXPECT_FALSE(fs::is_symlink(m_dir / "work" / name)) << name;
+    EXPECT_EQ(read_file(m_dir / "work" / name), "member") << name;
+  }
   EXPECT_EQ(read_file(m_dir / "outside.txt"), "precious");
-  EXPECT_FALSE(fs::is_symlink(m_dir / "work/a.txt"));
-  EXPECT_EQ(read_file(m_dir / "work/a.txt"), "member");
 }
 
 TEST_P(MemberOutputTest, AnUncommittedFileLeavesNothing) {
@@ -130,7 +114,7 @@ TEST_P(MemberOutputTest, AMissingDirectoryIsAnError) {
   EXPECT_FALSE(fs::exists(m_dir / "work/missing"));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothKinds, MemberOutputTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(EveryKind, MemberOutputTest, ::testing::ValuesIn(file_kinds()));
 
 }  // namespace
 }  // namespace lha

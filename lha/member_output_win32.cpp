@@ -26,6 +26,8 @@ std::string describe(const char* what, int error_number) {
 // Every member goes through a named temporary file here.
 void MemberOutput::allow_unnamed_files(bool) {}
 
+bool MemberOutput::host_has_unnamed_files() { return false; }
+
 std::optional<MemberOutput> MemberOutput::create(const std::string& directory, std::string& error) {
   std::string path;
   const int fd = create_registered_temp_file(directory + k_temp_pattern, path);
@@ -37,12 +39,12 @@ std::optional<MemberOutput> MemberOutput::create(const std::string& directory, s
 }
 
 MemberOutput::MemberOutput(MemberOutput&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)) {
+    : m_fd(std::move(other.m_fd)), m_path(std::move(other.m_path)) {
   other.m_path.clear();
 }
 
 MemberOutput::~MemberOutput() {
-  if (m_fd >= 0) ::_close(m_fd);
+  m_fd.reset();
   if (!m_path.empty()) {
     if (const auto wide = platform::win32::wide_from_sjis(m_path)) ::DeleteFileW(wide->c_str());
     forget_temp_file();
@@ -53,7 +55,7 @@ bool MemberOutput::write(std::span<const unsigned char> bytes, std::string& erro
   constexpr std::size_t k_piece = 1u << 30;
   while (!bytes.empty()) {
     const unsigned n = static_cast<unsigned>(std::min(bytes.size(), k_piece));
-    const int done = ::_write(m_fd, bytes.data(), n);
+    const int done = ::_write(m_fd.get(), bytes.data(), n);
     if (done <= 0) {
       error = describe("cannot write", done < 0 ? errno : ENOSPC);
       return false;
@@ -67,9 +69,9 @@ platform::Placement MemberOutput::commit(const std::string& target, std::uint32_
                                          platform::FilePlacer& placer, std::string& error) {
   if (mtime != 0) {
     __utimbuf64 times{static_cast<__time64_t>(mtime), static_cast<__time64_t>(mtime)};
-    ::_futime64(m_fd, &times);  // a missing time stamp costs nothing of the data
+    ::_futime64(m_fd.get(), &times);  // a missing time stamp costs nothing of the data
   }
-  if (::_close(std::exchange(m_fd, -1)) != 0) {
+  if (!m_fd.close()) {
     error = describe("cannot write", errno);
     return platform::Placement::failed;
   }

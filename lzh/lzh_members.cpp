@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "binary/byte_cursor.h"
+#include "lzh/lzh_header_layout.h"
 #include "platform/random_access_file.h"
 
 namespace lzh {
@@ -23,65 +25,8 @@ bool FileArchiveBytes::read_at(std::uint64_t offset, unsigned char* into, std::s
 
 namespace {
 
-// The fixed part that every header level shares.
-constexpr std::size_t k_prefix_size = 22;
-constexpr std::size_t k_method_offset = 2;
-constexpr std::size_t k_method_size = 5;
-constexpr std::size_t k_packed_size_offset = 7;
-constexpr std::size_t k_original_size_offset = 11;
-constexpr std::size_t k_level_offset = 20;
-constexpr std::string_view k_directory_method = "-lhd-";
-
-// Levels 0 and 1: byte 0 counts the header bytes after the first two; the
-// name field follows its length byte. After the name a level-0 header has
-// its CRC (2 bytes), a level-1 header its CRC, OS id and the size of the
-// first extended header (5 bytes), which its packed size already counts.
-constexpr std::size_t k_short_size_offset = 0;
-constexpr std::size_t k_short_size_base = 2;
-constexpr std::size_t k_name_length_offset = 21;
-constexpr std::size_t k_name_offset = 22;
-constexpr std::size_t k_level0_after_name = 2;
-constexpr std::size_t k_level1_after_name = 5;
-
-// Levels 2 and 3: the name is the data of the extended header of type 0x01.
-constexpr std::size_t k_os_id_offset = 23;
-constexpr unsigned char k_name_extension = 0x01;
-// One writer gives level-2 headers with this OS id a total size 2 short.
-constexpr unsigned char k_short_level2_os_id = 'K';
-constexpr std::size_t k_short_level2_correction = 2;
-constexpr std::size_t k_level2_size_offset = 0;
-constexpr std::size_t k_level2_first_extension = 24;
-constexpr std::size_t k_level3_size_offset = 24;
-constexpr std::size_t k_level3_first_extension = 28;
-
-// Bounds-checked little-endian reads over a span.
-class ByteView {
- public:
-  explicit ByteView(std::span<const unsigned char> bytes) : m_bytes(bytes) {}
-  std::size_t size() const { return m_bytes.size(); }
-  std::optional<std::uint8_t> u8(std::size_t at) const {
-    if (at + 1 > m_bytes.size()) return std::nullopt;
-    return m_bytes[at];
-  }
-  std::optional<std::uint16_t> le16(std::size_t at) const {
-    if (at + 2 > m_bytes.size()) return std::nullopt;
-    return static_cast<std::uint16_t>(m_bytes[at] | m_bytes[at + 1] << 8);
-  }
-  std::optional<std::uint32_t> le32(std::size_t at) const {
-    if (at + 4 > m_bytes.size()) return std::nullopt;
-    return static_cast<std::uint32_t>(m_bytes[at]) |
-           static_cast<std::uint32_t>(m_bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(m_bytes[at + 2]) << 16 |
-           static_cast<std::uint32_t>(m_bytes[at + 3]) << 24;
-  }
-  std::optional<std::span<const unsigned char>> bytes(std::size_t at, std::size_t count) const {
-    if (at > m_bytes.size() || count > m_bytes.size() - at) return std::nullopt;
-    return m_bytes.subspan(at, count);
-  }
-
- private:
-  std::span<const unsigned char> m_bytes;
-};
+using binary::ByteCursor;
+using namespace header;
 
 // A stored name up to its first NUL byte.
 std::string name_from(std::span<const unsigned char> bytes) {
@@ -98,9 +43,9 @@ struct HeaderBody {
 
 // Levels 0 and 1.
 std::optional<HeaderBody> read_short_header(ArchiveBytes& bytes, std::uint64_t start,
-                                            const ByteView& prefix, unsigned level) {
-  const std::size_t size = k_short_size_base + *prefix.u8(k_short_size_offset);
-  const std::size_t name_length = *prefix.u8(k_name_length_offset);
+                                            const ByteCursor& prefix, unsigned level) {
+  const std::size_t size = k_short_size_base + *prefix.at(k_short_size_offset).u8();
+  const std::size_t name_length = *prefix.at(k_name_length_offset).u8();
   const std::size_t after_name = level == 0 ? k_level0_after_name : k_level1_after_name;
   if (k_name_offset + name_length + after_name > size) return std::nullopt;
   if (start + size > bytes.size()) return std::nullopt;
@@ -114,18 +59,19 @@ std::optional<HeaderBody> read_short_header(ArchiveBytes& bytes, std::uint64_t s
 // data and the size field of the next, `width` bytes wide. A size of 0 ends
 // the chain. Empty when there is no such header, none when a size does not
 // fit in the header.
-std::optional<std::string> find_name_extension(const ByteView& header, std::size_t first,
+std::optional<std::string> find_name_extension(const ByteCursor& header, std::size_t first,
                                                std::size_t width) {
   std::optional<std::string> name;
   for (std::size_t at = first;;) {
-    const auto size = width == 2 ? std::optional<std::uint32_t>(header.le16(at)) : header.le32(at);
+    ByteCursor field = header.at(at);
+    const auto size = width == 2 ? std::optional<std::uint32_t>(field.le16()) : field.le32();
     if (!size) return std::nullopt;
     if (*size == 0) break;
     // The header occupies [type_at, type_at + size): type, data, next size.
     const std::size_t type_at = at + width;
     if (*size < 1 + width || *size > header.size() - type_at) return std::nullopt;
-    if (!name && *header.u8(type_at) == k_name_extension) {
-      name = name_from(*header.bytes(type_at + 1, *size - 1 - width));
+    if (!name && *header.at(type_at).u8() == k_name_extension) {
+      name = name_from(*header.at(type_at + 1).bytes(*size - 1 - width));
     }
     at = type_at + *size - width;
   }
@@ -135,25 +81,25 @@ std::optional<std::string> find_name_extension(const ByteView& header, std::size
 // Levels 2 and 3: the whole header is read (its size is capped) and its
 // extended headers walked.
 std::optional<HeaderBody> read_long_header(ArchiveBytes& bytes, std::uint64_t start,
-                                           const ByteView& prefix, unsigned level) {
+                                           const ByteCursor& prefix, unsigned level) {
   const std::size_t first = level == 2 ? k_level2_first_extension : k_level3_first_extension;
   const std::size_t width = level == 2 ? 2 : 4;
   std::uint64_t size;
   if (level == 2) {
     unsigned char os_id = 0;
     if (!bytes.read_at(start + k_os_id_offset, &os_id, 1)) return std::nullopt;
-    size = *prefix.le16(k_level2_size_offset);
+    size = *prefix.at(k_level2_size_offset).le16();
     if (os_id == k_short_level2_os_id) size += k_short_level2_correction;
   } else {
     unsigned char field[4];
     if (!bytes.read_at(start + k_level3_size_offset, field, sizeof field)) return std::nullopt;
-    size = *ByteView(field).le32(0);
+    size = *ByteCursor(field).le32();
   }
   if (size < first + width || size > k_max_lzh_header_size) return std::nullopt;
   if (start + size > bytes.size()) return std::nullopt;
   std::vector<unsigned char> header(static_cast<std::size_t>(size));
   if (!bytes.read_at(start, header.data(), header.size())) return std::nullopt;
-  auto name = find_name_extension(ByteView(header), first, width);
+  auto name = find_name_extension(ByteCursor(header), first, width);
   if (!name) return std::nullopt;
   return HeaderBody{size, std::move(*name)};
 }
@@ -172,15 +118,15 @@ LzhStep LzhMemberWalk::next(LzhMember& member) {
     unsigned char fixed[k_prefix_size];
     std::optional<HeaderBody> body;
     if (m_bytes.read_at(start, fixed, sizeof fixed)) {
-      const ByteView prefix(fixed);
-      const unsigned level = *prefix.u8(k_level_offset);
+      const ByteCursor prefix(fixed);
+      const unsigned level = *prefix.at(k_level_offset).u8();
       if (level <= 1) {
         body = read_short_header(m_bytes, start, prefix, level);
       } else if (level <= 3) {
         body = read_long_header(m_bytes, start, prefix, level);
       }
       if (body) {
-        const std::uint32_t packed = *prefix.le32(k_packed_size_offset);
+        const std::uint32_t packed = *prefix.at(k_packed_size_offset).le32();
         m_offset = start + body->size + packed;
         const std::string_view method(reinterpret_cast<const char*>(fixed) + k_method_offset,
                                       k_method_size);
@@ -190,7 +136,7 @@ LzhStep LzhMemberWalk::next(LzhMember& member) {
         member.level = level;
         member.method = method;
         member.packed_size = packed;
-        member.original_size = *prefix.le32(k_original_size_offset);
+        member.original_size = *prefix.at(k_original_size_offset).le32();
         member.header_size = body->size;
         return LzhStep::member;
       }

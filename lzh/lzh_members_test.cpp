@@ -1,7 +1,6 @@
 #include "lzh/lzh_members.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "lzh/testing/lzh_builder.h"
 #include "names/paths.h"
 #include "platform/random_access_file.h"
+#include "tests/support/scratch_directory.h"
 
 namespace lzh {
 namespace {
@@ -379,21 +379,22 @@ TEST(LzhWalk, KeepsReportingItsEnding) {
 }
 
 TEST(RandomAccessFileTest, ReadsAtOffsetsAndRefusesWhatIsNotThere) {
-  const fs::path path = fs::temp_directory_path() / ("vexlo-raf-" + std::to_string(::getpid()));
-  { std::ofstream(path, std::ios::binary) << "0123456789"; }
-  const auto file = platform::RandomAccessFile::open(path.string());
-  ASSERT_TRUE(file);
-  EXPECT_EQ(file->size(), 10u);
-  unsigned char buffer[4] = {};
-  EXPECT_TRUE(file->read_at(6, buffer, 4));
-  EXPECT_EQ(std::string(buffer, buffer + 4), "6789");
-  EXPECT_FALSE(file->read_at(7, buffer, 4));
-  EXPECT_FALSE(file->read_at(~std::uint64_t{0} - 1, buffer, 4));
-  EXPECT_TRUE(file->read_at(10, buffer, 0));
+  const test_support::ScratchDirectory scratch("vexlo-raf");
+  const fs::path path = scratch.write("ten", "0123456789");
+  {
+    const auto file = platform::RandomAccessFile::open(path.string());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->size(), 10u);
+    unsigned char buffer[4] = {};
+    EXPECT_TRUE(file->read_at(6, buffer, 4));
+    EXPECT_EQ(std::string(buffer, buffer + 4), "6789");
+    EXPECT_FALSE(file->read_at(7, buffer, 4));
+    EXPECT_FALSE(file->read_at(~std::uint64_t{0} - 1, buffer, 4));
+    EXPECT_TRUE(file->read_at(10, buffer, 0));
+  }
   fs::remove(path);
   EXPECT_FALSE(platform::RandomAccessFile::open(path.string()));
-  EXPECT_FALSE(platform::RandomAccessFile::open(fs::temp_directory_path().string()))
-      << "a directory";
+  EXPECT_FALSE(platform::RandomAccessFile::open(scratch.path().string())) << "a directory";
 }
 
 }  // namespace

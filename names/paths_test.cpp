@@ -87,6 +87,22 @@ TEST(NamesAFile, EmptyDotAndDotDotBaseNamesNameNoFile) {
   EXPECT_FALSE(names_a_file("a\x81/.."));
 }
 
+TEST(BaseName, IsAfterTheLastSeparatorOfEitherKind) {
+  const PathCase cases[] = {
+      {"directories", "dir/sub/file.txt", "file.txt"},
+      {"no directory", "file.txt", "file.txt"},
+      {"a directory alone", "dir/", ""},
+      {"backslash", "work\\README.TXT", "README.TXT"},
+      {"both kinds", "C:\\log\\sub/x.bin", "x.bin"},
+      {"the last of both kinds", "a/b\\c", "c"},
+      {"a slash after a lead byte", "\x81/x.txt", "x.txt"},
+      // "表示.TXT": the second byte 0x5C of a two-byte character is no separator.
+      {"a second byte 0x5C", "work\\\x95\x5C\x8E\xA6.TXT", "\x95\x5C\x8E\xA6.TXT"},
+      {"only a second byte 0x5C", "\x95\x5C\x8E\xA6.TXT", "\x95\x5C\x8E\xA6.TXT"},
+  };
+  for (const PathCase& c : cases) EXPECT_EQ(base_name(c.in), c.out) << c.what;
+}
+
 TEST(WorkPrefix, AnExistingDirectoryWithoutItsSeparatorGetsASlash) {
   struct Case {
     const char* argument;
@@ -102,6 +118,9 @@ TEST(WorkPrefix, AnExistingDirectoryWithoutItsSeparatorGetsASlash) {
       {"", true, ""},
       // "表" ends in the byte 0x5C, which is no "\" there.
       {"\x95\x5C", true, "\x95\x5C/"},
+      {"d\x95\x5C\\", true, "d\x95\x5C\\"},
+      // 0x2F after a lead byte is still a "/" to the host.
+      {"\x95/", true, "\x95/"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(work_prefix(c.argument, c.directory), c.prefix) << c.argument << " " << c.directory;

@@ -192,8 +192,7 @@ class HostConsole final : public Console {
   void set_user_mode();
   void handle(std::size_t rule, bool during_child);
 
-  // Present when the locale's character set is UTF-8.
-  std::unique_ptr<console_text::SjisToUtf8> m_to_utf8;
+  console_text::StandardText m_text;  // UTF-8 under a UTF-8 locale
   bool m_stderr_terminal = false;
   std::string m_converted;  // room for one write's converted text
   bool m_terminal = false;  // standard input is a terminal whose mode is known
@@ -210,10 +209,6 @@ HostConsole::HostConsole() {
   open_missing_standard_descriptors();
   g_mode_changed = 0;
   m_terminal = ::isatty(k_keyboard) == 1 && ::tcgetattr(k_keyboard, &g_user_mode) == 0;
-  if (console_text::locale_is_utf8()) {
-    m_to_utf8 = std::make_unique<console_text::SjisToUtf8>();
-    if (!m_to_utf8->usable()) m_to_utf8.reset();  // then the bytes go out as they are
-  }
   m_stderr_terminal = ::isatty(STDERR_FILENO) == 1;
   for (std::size_t rule = 0; rule < k_signal_count; ++rule) {
     ::sigaction(k_signal_rules[rule].sig, nullptr, &m_found[rule]);
@@ -244,31 +239,18 @@ void HostConsole::handle(std::size_t rule, bool during_child) {
 }
 
 void HostConsole::write(std::string_view bytes) {
-  if (!m_to_utf8) {
-    put(bytes);
-    return;
-  }
-  m_converted.clear();
-  m_to_utf8->convert(bytes, m_converted);
-  console_output::set_lead_held(m_to_utf8->holding());
-  put(m_converted);
+  const std::string_view shown = m_text.text(bytes, m_converted);
+  if (m_text.converts()) console_output::set_lead_held(m_text.holding());
+  put(shown);
 }
 
 void HostConsole::write_host(std::string_view text) {
-  if (!m_to_utf8) {
-    put(text);
-    return;
-  }
-  m_converted.clear();
-  m_to_utf8->finish(m_converted);  // a Shift-JIS text cut short before it
-  console_output::set_lead_held(false);
-  m_converted.append(console_text::host_text_to_utf8(text));
-  put(m_converted);
+  const std::string_view shown = m_text.host(text, m_converted);
+  if (m_text.converts()) console_output::set_lead_held(false);
+  put(shown);
 }
 
-std::string HostConsole::shown(std::string_view name) const {
-  return m_to_utf8 ? console_text::shown_name(name) : std::string(name);
-}
+std::string HostConsole::shown(std::string_view name) const { return m_text.name(name); }
 
 void HostConsole::put(std::string_view bytes) {
   for (bytes = console_output::append(bytes); !bytes.empty();
@@ -284,11 +266,10 @@ void HostConsole::flush() {
 
 // The text ends: a character left incomplete shows as U+FFFD.
 void HostConsole::end_text() {
-  if (m_to_utf8 && m_to_utf8->holding()) {
-    m_converted.clear();
-    m_to_utf8->finish(m_converted);
+  if (m_text.holding()) {
+    const std::string_view rest = m_text.finish(m_converted);
     console_output::set_lead_held(false);
-    put(m_converted);
+    put(rest);
   }
   flush();
 }
@@ -305,7 +286,7 @@ void HostConsole::report_lines(std::span<const std::string> lines) {
   std::string text;
   for (const std::string& line : lines) {
     text += "vexlo: ";
-    text.append(m_to_utf8 ? console_text::host_text_to_utf8(line) : line);
+    text.append(m_text.error_line(line));
     text.push_back('\n');
   }
   std::size_t done = 0;

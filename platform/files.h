@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -20,21 +23,18 @@ class ByteSource {
 class InputFile final : public ByteSource {
  public:
   // The regular file at `path`, or none when it cannot be opened; a
-  // directory, a FIFO or a device counts as not openable.
+  // directory, a FIFO or a device counts as not openable. On failure errno
+  // tells why where the host told it (ENOENT when nothing is there), and
+  // stays as it was for something there that is no regular file.
   static std::optional<InputFile> open(const std::string& path);
-  InputFile(InputFile&& other) noexcept;
-  InputFile& operator=(InputFile&& other) noexcept;
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile() override;
 
   std::size_t read(char* into, std::size_t size) override;
   // Moves the position forward by `count` bytes from where it stands.
   bool skip(std::size_t count);
 
  private:
-  explicit InputFile(int fd) : m_fd(fd) {}
-  int m_fd = -1;
+  explicit InputFile(UniqueFd fd) : m_fd(std::move(fd)) {}
+  UniqueFd m_fd;
 };
 
 // Which file a path names: its device and inode number.

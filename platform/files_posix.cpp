@@ -14,35 +14,21 @@ namespace platform {
 
 std::optional<InputFile> InputFile::open(const std::string& path) {
   std::uint64_t size = 0;
-  const int fd = open_regular_file(path, size);
-  if (fd < 0) return std::nullopt;
-  return InputFile(fd);
-}
-
-InputFile::InputFile(InputFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = std::exchange(other.m_fd, -1);
-  }
-  return *this;
-}
-
-InputFile::~InputFile() {
-  if (m_fd >= 0) ::close(m_fd);
+  UniqueFd fd = open_regular_file(path, size);
+  if (!fd.valid()) return std::nullopt;
+  return InputFile(std::move(fd));
 }
 
 std::size_t InputFile::read(char* into, std::size_t size) {
   for (;;) {
-    const ssize_t got = ::read(m_fd, into, size);
+    const ssize_t got = ::read(m_fd.get(), into, size);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) return 0;
   }
 }
 
 bool InputFile::skip(std::size_t count) {
-  return ::lseek(m_fd, static_cast<off_t>(count), SEEK_CUR) != static_cast<off_t>(-1);
+  return ::lseek(m_fd.get(), static_cast<off_t>(count), SEEK_CUR) != static_cast<off_t>(-1);
 }
 
 std::optional<FileIdentity> identity_of(const std::string& path, bool follow_links) {

@@ -1,11 +1,13 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "tests/support/host_path.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/symbolic_link.h"
 
 namespace platform {
 namespace {
@@ -13,24 +15,23 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(InputFile, OnlyRegularFilesOpen) {
-  const fs::path dir = fs::temp_directory_path() / ("vexlo-files-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const test_support::ScratchDirectory scratch("vexlo-files");
+  const fs::path& dir = scratch.path();
   fs::create_directories(dir / "sub");
-  std::ofstream(dir / "plain.txt") << "abc";
-  ASSERT_EQ(::mkfifo((dir / "fifo.vxl").c_str(), 0600), 0);
-  fs::create_symlink(dir / "plain.txt", dir / "link.txt");
+  scratch.write("plain.txt", "abc");
+  const bool linked = test_support::make_symbolic_link(dir / "plain.txt", dir / "link.txt");
 
   auto plain = InputFile::open((dir / "plain.txt").string());
   ASSERT_TRUE(plain);
   char buffer[8];
-  EXPECT_EQ(plain->read(buffer, sizeof buffer), 3u) << "reads block after the non-blocking open";
-  EXPECT_TRUE(InputFile::open((dir / "link.txt").string())) << "a link to a regular file is read";
-  // A FIFO without a writer would block an ordinary open forever.
-  EXPECT_FALSE(InputFile::open((dir / "fifo.vxl").string()));
+  EXPECT_EQ(plain->read(buffer, sizeof buffer), 3u);
+  EXPECT_EQ(plain->read(buffer, sizeof buffer), 0u) << "the end";
+  if (linked) {
+    EXPECT_TRUE(InputFile::open((dir / "link.txt").string())) << "a link to a regular file is read";
+  }
   EXPECT_FALSE(InputFile::open((dir / "sub").string()));
-  EXPECT_FALSE(InputFile::open("/dev/zero"));
   EXPECT_FALSE(InputFile::open((dir / "missing").string()));
-  fs::remove_all(dir);
+  EXPECT_FALSE(InputFile::open(test_support::null_device())) << "a device";
 }
 
 }  // namespace

@@ -6,28 +6,16 @@
 #include "platform/code_page_win32.h"
 #include "platform/files.h"
 #include "platform/regular_file_win32.h"
+#include "platform/unique_fd.h"
+#include "platform/unique_fd_win32.h"
 
 namespace platform {
 
 std::optional<InputFile> InputFile::open(const std::string& path) {
   std::uint64_t size = 0;
-  const int fd = win32::open_regular_file(path, size);
-  if (fd < 0) return std::nullopt;
-  return InputFile(fd);
-}
-
-InputFile::InputFile(InputFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    if (m_fd >= 0) ::_close(m_fd);
-    m_fd = std::exchange(other.m_fd, -1);
-  }
-  return *this;
-}
-
-InputFile::~InputFile() {
-  if (m_fd >= 0) ::_close(m_fd);
+  UniqueFd fd = win32::open_regular_file(path, size);
+  if (!fd.valid()) return std::nullopt;
+  return InputFile(std::move(fd));
 }
 
 std::size_t InputFile::read(char* into, std::size_t size) {
@@ -48,14 +36,13 @@ std::optional<FileIdentity> identity_of(const std::string& path, bool follow_lin
   // with backup semantics; a link itself with the reparse-point flag.
   DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
   if (!follow_links) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-  HANDLE file =
+  const UniqueFd file = win32::own_handle(
       ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, flags, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+                    nullptr, OPEN_EXISTING, flags, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
-  const bool known = ::GetFileInformationByHandle(file, &info) != 0;
-  ::CloseHandle(file);
-  if (!known) return std::nullopt;
+  if (!file.valid() || !::GetFileInformationByHandle(win32::handle_of(file), &info)) {
+    return std::nullopt;
+  }
   return FileIdentity{
       info.dwVolumeSerialNumber,
       (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};

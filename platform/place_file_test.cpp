@@ -4,8 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
+
+#include "tests/support/scratch_directory.h"
 
 namespace platform {
 namespace {
@@ -21,11 +22,6 @@ std::string read_file(const fs::path& path) {
 
 class PlaceFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("vexlo-place-" + std::to_string(std::random_device()()));
-    fs::create_directories(m_dir);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
   // A finished temporary file holding `bytes`; its path.
   std::string temporary(const std::string& bytes) {
     const fs::path path = m_dir / (".tmp-" + std::to_string(m_count++));
@@ -34,7 +30,8 @@ class PlaceFile : public ::testing::Test {
   }
   std::string path(const std::string& name) const { return (m_dir / name).string(); }
 
-  fs::path m_dir;
+  test_support::ScratchDirectory m_scratch{"vexlo-place"};
+  fs::path m_dir = m_scratch.path();
   int m_count = 0;
 };
 

@@ -5,6 +5,8 @@
 
 #include "platform/code_page_win32.h"
 #include "platform/place_file.h"
+#include "platform/unique_fd.h"
+#include "platform/unique_fd_win32.h"
 
 namespace platform {
 
@@ -37,14 +39,11 @@ bool is_taken(DWORD error_code) {
 bool FilePlacer::placed_here(const std::string& target) const {
   const std::optional<std::wstring> wide = win32::wide_from_sjis(target);
   if (!wide) return false;
-  HANDLE file = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  const UniqueFd file = win32::own_handle(::CreateFileW(
+      wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
-  const bool known = ::GetFileInformationByHandle(file, &info) != 0;
-  ::CloseHandle(file);
-  if (!known) return false;
+  if (!file.valid() || !::GetFileInformationByHandle(win32::handle_of(file), &info)) return false;
   const Identity id{info.dwVolumeSerialNumber,
                     (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   return std::find(m_placed.begin(), m_placed.end(), id) != m_placed.end();
@@ -53,16 +52,15 @@ bool FilePlacer::placed_here(const std::string& target) const {
 void FilePlacer::remember(const std::string& target) {
   const std::optional<std::wstring> wide = win32::wide_from_sjis(target);
   if (!wide) return;
-  HANDLE file = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  const UniqueFd file = win32::own_handle(
+      ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileInformationByHandle(file, &info)) {
+  if (file.valid() && ::GetFileInformationByHandle(win32::handle_of(file), &info)) {
     m_placed.push_back({info.dwVolumeSerialNumber,
                         (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
                             info.nFileIndexLow});
   }
-  ::CloseHandle(file);
 }
 
 Placement FilePlacer::place(const std::string& temporary, const std::string& target,

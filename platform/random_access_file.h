@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -14,11 +17,6 @@ class RandomAccessFile {
   // The regular file at `path` opened for reading, or none when it cannot be
   // opened or is not a regular file (a directory, a device, a pipe).
   static std::optional<RandomAccessFile> open(const std::string& path);
-  RandomAccessFile(RandomAccessFile&& other) noexcept;
-  RandomAccessFile& operator=(RandomAccessFile&& other) noexcept;
-  RandomAccessFile(const RandomAccessFile&) = delete;
-  RandomAccessFile& operator=(const RandomAccessFile&) = delete;
-  ~RandomAccessFile();
 
   // The size when the file was opened.
   std::uint64_t size() const { return m_size; }
@@ -27,8 +25,8 @@ class RandomAccessFile {
   bool read_at(std::uint64_t offset, unsigned char* into, std::size_t count) const;
 
  private:
-  RandomAccessFile(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
-  int m_fd = -1;
+  RandomAccessFile(UniqueFd fd, std::uint64_t size) : m_fd(std::move(fd)), m_size(size) {}
+  UniqueFd m_fd;
   std::uint64_t m_size = 0;
 };
 

@@ -13,32 +13,16 @@ namespace platform {
 
 std::optional<RandomAccessFile> RandomAccessFile::open(const std::string& path) {
   std::uint64_t size = 0;
-  const int fd = open_regular_file(path, size);
-  if (fd < 0) return std::nullopt;
-  return RandomAccessFile(fd, size);
-}
-
-RandomAccessFile::RandomAccessFile(RandomAccessFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size) {}
-
-RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept {
-  if (this != &other) {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = std::exchange(other.m_fd, -1);
-    m_size = other.m_size;
-  }
-  return *this;
-}
-
-RandomAccessFile::~RandomAccessFile() {
-  if (m_fd >= 0) ::close(m_fd);
+  UniqueFd fd = open_regular_file(path, size);
+  if (!fd.valid()) return std::nullopt;
+  return RandomAccessFile(std::move(fd), size);
 }
 
 bool RandomAccessFile::read_at(std::uint64_t offset, unsigned char* into, std::size_t count) const {
   constexpr auto k_max_offset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
-  if (m_fd < 0 || offset > k_max_offset || count > k_max_offset - offset) return false;
+  if (!m_fd.valid() || offset > k_max_offset || count > k_max_offset - offset) return false;
   while (count > 0) {
-    const ssize_t got = ::pread(m_fd, into, count, static_cast<off_t>(offset));
+    const ssize_t got = ::pread(m_fd.get(), into, count, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     into += got;

@@ -10,30 +10,14 @@ namespace platform {
 
 std::optional<RandomAccessFile> RandomAccessFile::open(const std::string& path) {
   std::uint64_t size = 0;
-  const int fd = win32::open_regular_file(path, size);
-  if (fd < 0) return std::nullopt;
-  return RandomAccessFile(fd, size);
-}
-
-RandomAccessFile::RandomAccessFile(RandomAccessFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size) {}
-
-RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept {
-  if (this != &other) {
-    if (m_fd >= 0) ::_close(m_fd);
-    m_fd = std::exchange(other.m_fd, -1);
-    m_size = other.m_size;
-  }
-  return *this;
-}
-
-RandomAccessFile::~RandomAccessFile() {
-  if (m_fd >= 0) ::_close(m_fd);
+  UniqueFd fd = win32::open_regular_file(path, size);
+  if (!fd.valid()) return std::nullopt;
+  return RandomAccessFile(std::move(fd), size);
 }
 
 bool RandomAccessFile::read_at(std::uint64_t offset, unsigned char* into, std::size_t count) const {
   constexpr std::uint64_t k_max_offset = 0x7FFFFFFFFFFFFFFFull;
-  if (m_fd < 0 || offset > k_max_offset || count > k_max_offset - offset) return false;
+  if (!m_fd.valid() || offset > k_max_offset || count > k_max_offset - offset) return false;
   const HANDLE file = win32::handle_of(m_fd);
   while (count > 0) {
     const long long got = win32::read_handle(file, into, count, &offset);

@@ -7,39 +7,42 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
 #include "platform/code_page_win32.h"
+#include "platform/unique_fd.h"
+#include "platform/unique_fd_win32.h"
 
 namespace platform::win32 {
 
-// A C runtime descriptor over the open file (so the interfaces keep an
-// int), its size in `size`; -1 when there is no such regular file.
-inline int open_regular_file(const std::string& path, std::uint64_t& size) {
+// The open file (a C runtime descriptor over its handle), its size in
+// `size`; nothing when there is no such regular file.
+inline UniqueFd open_regular_file(const std::string& path, std::uint64_t& size) {
   const std::optional<std::wstring> wide = wide_from_sjis(path);
-  if (!wide || wide->empty()) return -1;
-  HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return -1;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    ::CloseHandle(file);
-    return -1;
+  if (!wide || wide->empty()) return UniqueFd();
+  HANDLE opened = ::CreateFileW(wide->c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
+    // Nothing there is told as the POSIX host tells it; anything else is
+    // a file that is not to be read.
+    const DWORD why = ::GetLastError();
+    if (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) errno = ENOENT;
+    return UniqueFd();
   }
-  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
-    ::CloseHandle(file);
-    return -1;
+  UniqueFd fd = own_handle(opened, _O_RDONLY | _O_BINARY);
+  const HANDLE file = handle_of(fd);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!fd.valid() || ::GetFileType(file) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return UniqueFd();
   }
   size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   return fd;
 }
-
-// The handle under a descriptor from open_regular_file.
-inline HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
 // Reads up to `size` bytes at the current position (or at `offset`);
 // the count read, -1 on an error.

@@ -5,6 +5,7 @@
 // the names they get on such a system. Shared by every program; it holds
 // nothing of any of them.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,5 +96,35 @@ bool locale_names_utf8(std::optional<std::string_view> lc_all,
 // for a locale that the system does not have, as its name says. The
 // program's own locale is left as it was.
 bool locale_is_utf8();
+
+// The form of a program's text on its standard output and standard error,
+// decided once at its start: UTF-8 when the locale's character set is
+// UTF-8 (and the C library can convert), the bytes as they are otherwise.
+// Each write goes through here, so a two-byte character split between two
+// writes comes out whole.
+class StandardText {
+ public:
+  StandardText();
+
+  // Whether the text is converted at all.
+  bool converts() const { return m_to_utf8 != nullptr; }
+  // The program's Shift-JIS `bytes`: themselves, or their UTF-8 form
+  // written into `room`, a lead byte at the end held back for the next
+  // piece.
+  std::string_view text(std::string_view bytes, std::string& room);
+  // Host text (a path, the system's words): itself, or its UTF-8 form
+  // (host_text_to_utf8) in `room` after the U+FFFD of a lead byte held back.
+  std::string_view host(std::string_view text, std::string& room);
+  bool holding() const { return m_to_utf8 && m_to_utf8->holding(); }
+  // The end of the text: U+FFFD for a lead byte held back, else nothing.
+  std::string_view finish(std::string& room);
+  // A line of host text for standard error.
+  std::string error_line(std::string_view line) const;
+  // A carried name as the output shows it (shown_name).
+  std::string name(std::string_view name) const;
+
+ private:
+  std::unique_ptr<SjisToUtf8> m_to_utf8;  // none when nothing is converted
+};
 
 }  // namespace console_text

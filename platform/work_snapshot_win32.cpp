@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "platform/code_page_win32.h"
+#include "platform/unique_fd.h"
+#include "platform/unique_fd_win32.h"
 #include "platform/work_snapshot.h"
 
 namespace platform {
@@ -18,11 +20,11 @@ void split_time(LARGE_INTEGER steps, std::int64_t& seconds, std::int64_t& nanose
 // The stamp of the file at `wide`, never following a link; none when it is
 // no regular file or cannot be asked.
 std::optional<FileStamp> stamp_of(const std::wstring& wide) {
-  HANDLE file = ::CreateFileW(
+  const UniqueFd owner = win32::own_handle(::CreateFileW(
       wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  const std::unique_ptr<void, BOOL (*)(HANDLE)> closer(file, &::CloseHandle);
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!owner.valid()) return std::nullopt;
+  const HANDLE file = win32::handle_of(owner);
   BY_HANDLE_FILE_INFORMATION info;
   FILE_BASIC_INFO times;
   if (!::GetFileInformationByHandle(file, &info) ||

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <string>
 
 #include "platform/sjis_utf8.h"
@@ -27,45 +26,33 @@ void write_all(int fd, std::string_view bytes) {
 
 class StdoutConsole final : public Console {
  public:
-  StdoutConsole() {
-    if (console_text::locale_is_utf8()) {
-      m_to_utf8 = std::make_unique<console_text::SjisToUtf8>();
-      if (!m_to_utf8->usable()) m_to_utf8.reset();
-    }
-  }
+  StdoutConsole() = default;
   ~StdoutConsole() override {
-    if (!m_to_utf8) return;
-    std::string rest;
-    m_to_utf8->finish(rest);
-    write_all(STDOUT_FILENO, rest);
+    std::string room;
+    write_all(STDOUT_FILENO, m_text.finish(room));
   }
   StdoutConsole(const StdoutConsole&) = delete;
   StdoutConsole& operator=(const StdoutConsole&) = delete;
 
   void write(std::string_view bytes) override {
-    if (!m_to_utf8) return write_all(STDOUT_FILENO, bytes);
-    std::string converted;
-    m_to_utf8->convert(bytes, converted);
-    write_all(STDOUT_FILENO, converted);
+    std::string room;
+    write_all(STDOUT_FILENO, m_text.text(bytes, room));
   }
 
   void write_host(std::string_view text) override {
-    if (!m_to_utf8) return write_all(STDOUT_FILENO, text);
-    std::string converted;
-    m_to_utf8->finish(converted);  // a Shift-JIS text cut short before it
-    converted.append(console_text::host_text_to_utf8(text));
-    write_all(STDOUT_FILENO, converted);
+    std::string room;
+    write_all(STDOUT_FILENO, m_text.host(text, room));
   }
 
   void report(std::string_view line) override {
     std::string text = "qorvet: ";
-    text.append(m_to_utf8 ? console_text::host_text_to_utf8(line) : std::string(line));
+    text.append(m_text.error_line(line));
     text.push_back('\n');
     write_all(STDERR_FILENO, text);
   }
 
  private:
-  std::unique_ptr<console_text::SjisToUtf8> m_to_utf8;
+  console_text::StandardText m_text;  // UTF-8 under a UTF-8 locale
 };
 
 }  // namespace

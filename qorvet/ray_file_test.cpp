@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 
 #include "qorvet/ray_layout.h"
 #include "qorvet/testing/fakes.h"
 #include "qorvet/testing/ray_files.h"
 #include "tests/support/failing_allocator.h"
+#include "tests/support/scratch_directory.h"
 
 namespace qorvet {
 namespace {
@@ -59,18 +58,11 @@ TEST(ReadRayBytes, ReportsMemoryExhaustion) {
 
 class HostRayFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    m_dir = fs::temp_directory_path() / ("qorvet-test-" + std::to_string(random()));
-    fs::create_directories(m_dir);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
   std::string write(const std::string& name, const std::string& bytes) {
-    const fs::path path = m_dir / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
+    return m_scratch.write(name, bytes).string();
   }
-  fs::path m_dir;
+  test_support::ScratchDirectory m_scratch{"qorvet-test"};
+  fs::path m_dir = m_scratch.path();
 };
 
 TEST_F(HostRayFilesTest, ReadsRawBytes) {

@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
-#include "qorvet/ray_file.h"
 #include "platform/code_page_win32.h"
+#include "platform/unique_fd.h"
+#include "platform/unique_fd_win32.h"
+#include "qorvet/ray_file.h"
 
 namespace qorvet {
 
@@ -13,22 +16,19 @@ namespace {
 
 class HandleRaySource final : public RaySource {
  public:
-  explicit HandleRaySource(HANDLE file) : m_file(file) {}
-  ~HandleRaySource() override { ::CloseHandle(m_file); }
-  HandleRaySource(const HandleRaySource&) = delete;
-  HandleRaySource& operator=(const HandleRaySource&) = delete;
+  explicit HandleRaySource(platform::UniqueFd file) : m_file(std::move(file)) {}
 
   std::size_t read(std::span<unsigned char> into) override {
     DWORD got = 0;
     const DWORD size = into.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(into.size());
     // A read error ends the file where it stands; the lister reports a
     // file that ends early.
-    if (!::ReadFile(m_file, into.data(), size, &got, nullptr)) return 0;
+    if (!::ReadFile(platform::win32::handle_of(m_file), into.data(), size, &got, nullptr)) return 0;
     return got;
   }
 
  private:
-  HANDLE m_file;
+  platform::UniqueFd m_file;
 };
 
 // The system's words for `error`.
@@ -67,12 +67,12 @@ class HostRayFiles final : public RayFiles {
       }
       return nullptr;
     }
-    try {
-      return std::make_unique<HandleRaySource>(file);
-    } catch (...) {
-      ::CloseHandle(file);
-      throw;
+    platform::UniqueFd owned = platform::win32::own_handle(file);
+    if (!owned.valid()) {
+      why = "no descriptor left for it";
+      return nullptr;
     }
+    return std::make_unique<HandleRaySource>(std::move(owned));
   }
 };
 

@@ -1,9 +1,8 @@
 #include "vexlo/archive_expand.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,11 +10,13 @@
 
 #include "lzh/testing/lzh_builder.h"
 #include "names/paths.h"
+#include "tests/support/failing_allocator.h"
+#include "tests/support/host_path.h"
+#include "tests/support/scratch_directory.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/testing/fake_console.h"
 #include "vexlo/testing/fake_runner.h"
 #include "vexlo/work_guard.h"
-#include "tests/support/failing_allocator.h"
 
 namespace vexlo {
 namespace {
@@ -60,21 +61,13 @@ void write_in_place(const fs::path& path, const std::string& bytes) {
 // given (all of them unless told otherwise).
 class ArchiveExpand : public ::testing::Test {
  protected:
-  static fs::path test_dir() {
-    return fs::temp_directory_path() /
-           ("vexlo-expand-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
   void SetUp() override {
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
     m_guard.take_snapshot();
     m_runner.answer = [this](const testing::RecordedRun& call) { return extract(call); };
   }
-  void TearDown() override { fs::remove_all(m_dir); }
 
   void put(const std::string& name, const std::string& bytes) {
-    std::ofstream(m_dir / name, std::ios::binary) << bytes;
+    std::ofstream(m_dir / test_support::host_path(name), std::ios::binary) << bytes;
   }
   // An archive of `members` that "lha" extracts; noted as restored.
   void put_archive(const std::string& name, const std::vector<std::string>& members) {
@@ -82,7 +75,9 @@ class ArchiveExpand : public ::testing::Test {
     m_contents[name] = members;
     m_guard.note_restored();
   }
-  bool exists(const std::string& name) const { return fs::exists(m_dir / name); }
+  bool exists(const std::string& name) const {
+    return fs::exists(m_dir / test_support::host_path(name));
+  }
   std::string work() const { return m_dir.string() + "/"; }
 
   int extract(const testing::RecordedRun& call) {
@@ -94,7 +89,8 @@ class ArchiveExpand : public ::testing::Test {
     return m_lha_result;
   }
 
-  fs::path m_dir = test_dir();
+  test_support::ScratchDirectory m_scratch{"vexlo-expand"};
+  fs::path m_dir = m_scratch.path();
   FakeRunner m_runner;
   FakeConsole m_console;
   RunStatus m_status = k_initial_run_status;
@@ -224,18 +220,20 @@ TEST_F(ArchiveExpand, AnArchiveThatCannotBeOpenedStaysAndGivesNothing) {
 TEST_F(ArchiveExpand, RunningOutOfMemoryKeepsTheArchiveAndGivesNothing) {
   const std::vector<std::string> names{"ONE.TXT", "TWO.TXT", "THREE.TXT"};
   const std::string bytes = archive_of(names);
-  // The archiver writes with system calls alone, so that only the run's
-  // own allocations can fail.
+  // The archiver writes with the C library's files alone, which take no
+  // memory through operator new, so that only the run's own allocations
+  // can fail. What an earlier round left under a member's name goes first,
+  // as not every host renames over a file.
   std::vector<std::pair<std::string, std::string>> targets;
   for (const auto& name : names)
     targets.emplace_back((m_dir / name).string(), (m_dir / name).string() + ".part");
   const auto write_members = [&targets](const testing::RecordedRun&) {
     for (const auto& [path, part] : targets) {
-      const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (fd >= 0) {
-        [[maybe_unused]] const ssize_t written = ::write(fd, "data", 4);
-        ::close(fd);
-        ::rename(part.c_str(), path.c_str());
+      if (std::FILE* file = std::fopen(part.c_str(), "wb")) {
+        std::fwrite("data", 1, 4, file);
+        std::fclose(file);
+        std::remove(path.c_str());
+        std::rename(part.c_str(), path.c_str());
       }
     }
     return 0;

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
-
 #include <fstream>
+
+#include "tests/support/scratch_directory.h"
+#include "tests/support/symbolic_link.h"
 
 namespace vexlo {
 namespace {
@@ -14,20 +15,14 @@ namespace fs = std::filesystem;
 
 class CleanUp : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("vexlo-cleanup-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
   fs::path touch(const std::string& name) {
     std::ofstream(m_dir / name) << "x";
     return m_dir / name;
   }
   std::string work() const { return m_dir.string() + "/"; }
 
-  fs::path m_dir;
+  test_support::ScratchDirectory m_scratch{"vexlo-cleanup"};
+  fs::path m_dir = m_scratch.path();
 };
 
 // An entry whose file this run restored, after its command gave `result`.
@@ -45,8 +40,8 @@ TEST_F(CleanUp, DeletesByPolicyAndResult) {
     std::optional<std::int8_t> result;
     bool deleted;
   } cases[] = {
-      {2, 0, true},   {2, 1, false},  {3, 5, true},   {3, -56, false}, {1, 0, false},
-      {0, 0, false},  {3, -1, false}, {2, -1, false}, {3, std::nullopt, false}, {3, 127, true},
+      {2, 0, true},  {2, 1, false},  {3, 5, true},   {3, -56, false},          {1, 0, false},
+      {0, 0, false}, {3, -1, false}, {2, -1, false}, {3, std::nullopt, false}, {3, 127, true},
   };
   FileList files;
   int n = 0;
@@ -88,12 +83,14 @@ TEST_F(CleanUp, NeverRemovesADirectoryOrFollowsALink) {
   fs::create_directories(m_dir / "dir");
   const fs::path outside = touch("target.txt");
   fs::create_directories(m_dir / "w");
-  fs::create_symlink(outside, m_dir / "w" / "link.txt");
+  const bool linked = test_support::make_symbolic_link(outside, m_dir / "w" / "link.txt");
   fs::create_directories(m_dir / "w" / "dir");
   clean_up_files({entry("link.txt", 2, 0), entry("dir", 2, 0), entry("..", 2, 0), entry("", 2, 0)},
                  m_dir.string() + "/w/");
   EXPECT_TRUE(fs::exists(outside));
-  EXPECT_FALSE(fs::is_symlink(m_dir / "w" / "link.txt"));
+  if (linked) {
+    EXPECT_FALSE(fs::is_symlink(m_dir / "w" / "link.txt"));
+  }
   EXPECT_TRUE(fs::is_directory(m_dir / "w" / "dir"));
   EXPECT_TRUE(fs::is_directory(m_dir / "w"));
 }
@@ -108,7 +105,8 @@ TEST_F(CleanUp, NeverDeletesTheLogTheConfigurationOrTheProgram) {
   const fs::path log = touch("log.txt");
   const fs::path cfg = touch("vexlo.cfg");
   touch("other.txt");
-  clean_up_files({entry("log.txt", 2, 0), entry("VEXLO.CFG", 2, 0), entry("vexlo.cfg", 3, 1), entry("other.txt", 2, 0)},
+  clean_up_files({entry("log.txt", 2, 0), entry("VEXLO.CFG", 2, 0), entry("vexlo.cfg", 3, 1),
+                  entry("other.txt", 2, 0)},
                  work(), {log.string(), cfg.string()});
   EXPECT_TRUE(fs::exists(log));
   EXPECT_TRUE(fs::exists(cfg));

@@ -1,15 +1,15 @@
 #include "vexlo/configuration.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "tests/support/failing_allocator.h"
+#include "tests/support/scratch_directory.h"
 #include "vexlo/messages.h"
 #include "vexlo/testing/fake_console.h"
-#include "tests/support/failing_allocator.h"
 
 namespace vexlo {
 namespace {
@@ -357,14 +357,6 @@ TEST(ReadRuleSection, MemoryShortageEmptiesTheSection) {
 
 class ReadConfiguration : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_dir = fs::temp_directory_path() /
-            ("vexlo-config-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
   void write_cfg(const std::string& text) {
     std::ofstream(m_dir / "vexlo.cfg", std::ios::binary) << text;
   }
@@ -389,7 +381,8 @@ class ReadConfiguration : public ::testing::Test {
     return r;
   }
 
-  fs::path m_dir;
+  test_support::ScratchDirectory m_scratch{"vexlo-config"};
+  fs::path m_dir = m_scratch.path();
 };
 
 TEST_F(ReadConfiguration, Sections) {

@@ -1,12 +1,12 @@
 #include "vexlo/instruction_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "tests/support/failing_allocator.h"
+#include "tests/support/scratch_directory.h"
 
 namespace vexlo {
 namespace {
@@ -87,14 +87,7 @@ TEST(ParseInstructionLine, NameAndWaitValue) {
 
 class ReadInstructionFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_root = fs::temp_directory_path() /
-             ("vexlo-vxl-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_root);
-    fs::create_directories(m_root / "work");
-  }
-  void TearDown() override { fs::remove_all(m_root); }
+  void SetUp() override { fs::create_directories(m_root / "work"); }
   void write(const std::string& name, const std::string& text) {
     std::ofstream(m_root / "work" / name, std::ios::binary) << text;
   }
@@ -118,7 +111,8 @@ class ReadInstructionFile : public ::testing::Test {
     return read_instruction_file(FileEntry{name}, work(), m_list, m_status);
   }
 
-  fs::path m_root;
+  test_support::ScratchDirectory m_scratch{"vexlo-vxl"};
+  fs::path m_root = m_scratch.path();
   FileList m_list;
   RunStatus m_status = k_initial_run_status;
 };

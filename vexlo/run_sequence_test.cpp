@@ -1,7 +1,6 @@
 #include "vexlo/run_sequence.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,8 @@
 
 #include "lzh/testing/lzh_builder.h"
 #include "platform/clock.h"
+#include "platform/path_rules.h"
+#include "tests/support/scratch_directory.h"
 #include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/testing/fake_console.h"
@@ -40,10 +41,6 @@ const std::string k_banner(msg::k_banner);
 class RunSequence : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dir = fs::temp_directory_path() /
-            ("vexlo-run-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_dir);
     fs::create_directories(m_dir / "work");
     runner.answer = [this](const testing::RecordedRun& call) {
       if (call.argv.empty()) return k_not_started;
@@ -56,7 +53,6 @@ class RunSequence : public ::testing::Test {
       return it == exit_codes.end() ? 0 : it->second;
     };
   }
-  void TearDown() override { fs::remove_all(m_dir); }
 
   void write(const std::string& relative, const std::string& bytes) {
     std::ofstream(m_dir / relative, std::ios::binary) << bytes;
@@ -87,7 +83,8 @@ class RunSequence : public ::testing::Test {
     return result;
   }
 
-  fs::path m_dir;
+  test_support::ScratchDirectory m_scratch{"vexlo-run"};
+  fs::path m_dir = m_scratch.path();
   FakeConsole console;
   FakeRunner runner;
   SteppingClock clock{50};
@@ -443,10 +440,12 @@ TEST_F(RunSequence, AnExistingDirectoryWithoutItsSlashGetsOne) {
   write("log.txt", ish_header_line("A", "TXT") + "\n");
   carried("A.TXT");
   const std::string dir = (m_dir / "work").string();
+  // The host's own separator ("\\" on Windows).
+  const std::string with = dir + platform::host_path_rules().directory_separator;
   EXPECT_EQ(run({"vexlo", log(), dir}), 0x00);
-  EXPECT_EQ(runner.calls[0].argv, (std::vector<std::string>{"ish", log(), "/m", dir + "/", "/?",
-                                                            dir + "/", "/*", dir + "/"}));
-  EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", dir + "/A.TXT"}}));
+  EXPECT_EQ(runner.calls[0].argv,
+            (std::vector<std::string>{"ish", log(), "/m", with, "/?", with, "/*", with}));
+  EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", with + "A.TXT"}}));
 }
 
 // On a terminal the run ends with its summary line; elsewhere it has none.

@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/scratch_directory.h"
+
 namespace ish {
 namespace {
 
@@ -20,13 +22,6 @@ namespace fs = std::filesystem;
 
 class TemporaryFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("ish-temporaries-" + std::to_string(::getpid()));
-    fs::remove_all(m_dir);
-    fs::create_directory(m_dir);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
   // Runs `body` in a child process with the handler installed; its wait status.
   int in_child(const std::function<void(int dir)>& body) {
     const pid_t pid = ::fork();
@@ -46,7 +41,8 @@ class TemporaryFiles : public ::testing::Test {
     ::close(fd);
   }
 
-  fs::path m_dir;
+  test_support::ScratchDirectory m_scratch{"ish-temporaries"};
+  fs::path m_dir = m_scratch.path();
 };
 
 TEST_F(TemporaryFiles, AFatalSignalRemovesWhatIsEnteredAndEndsByThatSignal) {

@@ -5,6 +5,7 @@
 #include "ish/encode/encoder.h"
 #include "ish/file_header.h"
 #include "ish/file_names.h"
+#include "names/paths.h"
 
 namespace ish {
 
@@ -16,7 +17,7 @@ EncodeSettings settings_for(const std::string& path, const InputBytes& input, Mo
                             Host& host) {
   EncodeSettings s;
   s.mode = mode;
-  const std::string_view name = path_base_name(path);
+  const std::string_view name = names::base_name(path);
   if (std::optional<std::string> sjis = host.header_name(name)) {
     s.display_name = std::move(*sjis);
     s.short_name = short_name_for(s.display_name);
@@ -64,7 +65,7 @@ bool write_volumes(const std::string& path, InputBytes& input, const EncodeSetti
     return false;
   }
   const std::uint32_t count = volumes_for(data.size(), *volume_size);
-  const std::string directory = path.substr(0, path.size() - path_base_name(path).size());
+  const std::string directory = path.substr(0, path.size() - names::base_name(path).size());
   std::string error;
   const auto store = host.open_store(directory, existing, error);
   if (!store) {
@@ -75,11 +76,11 @@ bool write_volumes(const std::string& path, InputBytes& input, const EncodeSetti
     StringSink text;
     encode_volume(data, *volume_size, v, settings, text);
     if (!read_whole(path, input, host)) return false;
-    const std::string name(path_base_name(volume_file_name(path, v)));
+    const std::string name(names::base_name(volume_file_name(path, v)));
     const auto& bytes = text.text();
-    const StoreResult stored = store->store(
-        name, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, std::nullopt,
-        error);
+    const StoreResult stored =
+        store->store(name, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+                     std::nullopt, error);
     if (stored == StoreResult::name_taken) {
       host.err().write("ish: " + directory + name +
                        " is already there and was kept: remove it first, or use -o to replace "
@@ -98,7 +99,7 @@ bool write_volumes(const std::string& path, InputBytes& input, const EncodeSetti
 }  // namespace
 
 std::string volume_file_name(std::string_view path, std::uint32_t volume) {
-  const std::string_view base = path_base_name(path);
+  const std::string_view base = names::base_name(path);
   const std::size_t dot = base.rfind('.');
   const std::size_t cut =
       dot == std::string_view::npos || dot == 0 ? path.size() : path.size() - base.size() + dot;

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -36,31 +35,6 @@ const bool k_plain_environment = [] {
 }();
 
 }  // namespace
-
-TempDir::TempDir() {
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path candidate = fs::temp_directory_path() / ("vexlo-test-" + std::to_string(random()));
-    std::error_code error;
-    if (fs::create_directory(candidate, error)) {
-      m_path = candidate;
-      return;
-    }
-  }
-  throw std::runtime_error("no temporary directory");
-}
-
-TempDir::~TempDir() {
-  std::error_code error;
-  fs::remove_all(m_path, error);
-}
-
-fs::path TempDir::write(const std::string& relative, const std::string& bytes) const {
-  const fs::path target = m_path / relative;
-  fs::create_directories(target.parent_path());
-  std::ofstream(target, std::ios::binary | std::ios::trunc) << bytes;
-  return target;
-}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/scratch_directory.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -21,20 +23,7 @@ std::vector<std::string> lines_of(const std::string& text);
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return m_path; }
-  // Creates the file `relative` (and its directories) with `bytes`.
-  fs::path write(const std::string& relative, const std::string& bytes) const;
-
- private:
-  fs::path m_path;
-};
+using TempDir = test_support::ScratchDirectory;
 
 std::string read_file(const fs::path& path);
 
