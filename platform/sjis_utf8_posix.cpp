@@ -27,12 +27,32 @@ std::size_t unconvertible_length(const char* bytes, std::size_t left) {
   return 1;
 }
 
+// A conversion of this thread's, opened at its first use and kept for the
+// thread's life: names are converted one at a time, many per run.
+class ThreadConversion {
+ public:
+  ThreadConversion(const char* to_code, const char* from_code)
+      : m_descriptor(::iconv_open(to_code, from_code)) {}
+  ~ThreadConversion() {
+    if (m_descriptor != k_no_descriptor) ::iconv_close(m_descriptor);
+  }
+  ThreadConversion(const ThreadConversion&) = delete;
+  ThreadConversion& operator=(const ThreadConversion&) = delete;
+  // The descriptor in its initial state, or k_no_descriptor.
+  iconv_t fresh() {
+    if (m_descriptor != k_no_descriptor) ::iconv(m_descriptor, nullptr, nullptr, nullptr, nullptr);
+    return m_descriptor;
+  }
+
+ private:
+  iconv_t m_descriptor;
+};
+
 // `text` converted as a whole, or none when any of it does not convert
 // (or holds a NUL, which no name may).
-std::optional<std::string> convert_all(const char* to_code, const char* from_code,
-                                       std::string_view text) {
+std::optional<std::string> convert_all(ThreadConversion& conversion, std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
-  const iconv_t descriptor = ::iconv_open(to_code, from_code);
+  const iconv_t descriptor = conversion.fresh();
   if (descriptor == k_no_descriptor) return std::nullopt;
   std::string out;
   char* in = const_cast<char*>(text.data());  // iconv does not write to it
@@ -55,7 +75,6 @@ std::optional<std::string> convert_all(const char* to_code, const char* from_cod
     whole = ::iconv(descriptor, nullptr, nullptr, &to, &to_left) != static_cast<std::size_t>(-1);
     out.append(buffer, static_cast<std::size_t>(to - buffer));
   }
-  ::iconv_close(descriptor);
   if (!whole) return std::nullopt;
   return out;
 }
@@ -102,11 +121,13 @@ void SjisToUtf8::convert_whole(std::string_view bytes, std::string& out) {
 std::optional<std::string> sjis_name_to_utf8(std::string_view name) {
   // The code page's one-byte "\" is its only way to a separator, and a
   // base name holds none; a character of two bytes never gives one.
-  return convert_all("UTF-8", "CP932", name);
+  thread_local ThreadConversion to_utf8("UTF-8", "CP932");
+  return convert_all(to_utf8, name);
 }
 
 std::optional<std::string> utf8_to_sjis(std::string_view text) {
-  return convert_all("CP932", "UTF-8", text);
+  thread_local ThreadConversion to_sjis("CP932", "UTF-8");
+  return convert_all(to_sjis, text);
 }
 
 bool locale_is_utf8() {
