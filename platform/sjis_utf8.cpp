@@ -56,8 +56,15 @@ void SjisToUtf8::finish(std::string& out) {
   m_held = false;
 }
 
+// This thread's converter for whole pieces of text, opened once: every
+// use ends with finish(), so none holds a byte back for the next.
+SjisToUtf8& piece_converter() {
+  thread_local SjisToUtf8 converter;
+  return converter;
+}
+
 std::string sjis_to_utf8(std::string_view bytes) {
-  SjisToUtf8 converter;
+  SjisToUtf8& converter = piece_converter();
   std::string out;
   converter.convert(bytes, out);
   converter.finish(out);
@@ -93,7 +100,7 @@ std::size_t utf8_sequence_length(std::string_view bytes) {
 
 std::string host_text_to_utf8(std::string_view text) {
   std::string out;
-  SjisToUtf8 converter;
+  SjisToUtf8& converter = piece_converter();
   std::size_t at = 0;
   while (at < text.size()) {
     // ASCII and UTF-8 as they are.
