@@ -31,19 +31,26 @@ int main(int argc, char** argv) {
   }
   const bool personal_exists =
       places.personal && platform::identity_of(*places.personal, true).has_value();
+  // From where the program really is, so a link to vexlo elsewhere still
+  // starts the ish and lha installed with it; PATH alone is searched when
+  // the path cannot be resolved.
   const std::optional<std::string> real_path = platform::real_program_path(program_path);
-  std::optional<std::string> example;
-  if (real_path) {
-    example = vexlo::installed_example_configuration(*real_path, platform::host_path_rules());
-    if (example && !platform::identity_of(*example, true)) example.reset();
-  }
-  std::string own_dir = vexlo::find_own_programs_dir(program_path);
+  std::string own_dir =
+      real_path ? vexlo::own_programs_dir(*real_path, platform::host_path_rules()) : std::string();
   vexlo::HostProgramRunner runner(*console, own_dir);
   vexlo::Host host{*console, runner, clock, std::move(program_path)};
   host.own_programs_dir = std::move(own_dir);
   host.file_names = platform::host_file_names();
   host.configuration = vexlo::chosen_configuration(places, personal_exists);
-  host.configuration_help = vexlo::configuration_places_line(places, example);
+  // Looked up only when the configuration does not open.
+  host.configuration_help = [places, real_path] {
+    std::optional<std::string> example;
+    if (real_path) {
+      example = vexlo::installed_example_configuration(*real_path, platform::host_path_rules());
+      if (example && !platform::identity_of(*example, true)) example.reset();
+    }
+    return vexlo::configuration_places_line(places, example);
+  };
   if (vexlo::is_list_request(args)) console->exit(vexlo::list_log(args, host));
   console->exit(vexlo::run_vexlo(args, host));
 }

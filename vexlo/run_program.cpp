@@ -204,11 +204,6 @@ SearchOutcome search_own_program(std::string_view name, std::string_view own_dir
   return search_program(name, path_value, probe, rules);
 }
 
-std::string find_own_programs_dir(const std::string& program_path) {
-  const std::optional<std::string> real = platform::real_program_path(program_path);
-  return real ? own_programs_dir(*real, platform::host_path_rules()) : std::string();
-}
-
 std::optional<std::string> installation_prefix(std::string_view real_program_path,
                                                const platform::PathRules& rules) {
   const std::optional<std::size_t> last =

@@ -92,12 +92,6 @@ std::string own_programs_dir(std::string_view real_program_path,
 std::optional<std::string> installation_prefix(std::string_view real_program_path,
                                                const platform::PathRules& rules = {});
 
-// Where this host's vexlo finds the programs installed with it, from its
-// own path as own_program_path gives it: from where the program really is,
-// so a link to vexlo elsewhere still starts the ish and lha installed with
-// it. Empty when the path cannot be resolved (PATH alone is searched then).
-std::string find_own_programs_dir(const std::string& program_path);
-
 // The seam through which the run starts programs; tests put a recording
 // fake in its place.
 class ProgramRunner {

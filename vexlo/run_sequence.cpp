@@ -226,7 +226,9 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
   const RuleCounts counts =
       read_configuration(configuration, run.active_rules, run.second_rules, run.status, console);
   if (counts.first == 0 && counts.second == 0) {
-    if (!counts.opened && !host.configuration_help.empty()) console.report(host.configuration_help);
+    if (!counts.opened && host.configuration_help) {
+      if (const std::string help = host.configuration_help(); !help.empty()) console.report(help);
+    }
     return run.status;
   }
 

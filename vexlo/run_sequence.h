@@ -35,8 +35,8 @@ struct Host {
   // The configuration file to read; empty: the one beside the program.
   std::string configuration = {};
   // A line for standard error when the configuration does not open: where
-  // vexlo looks and how to begin. Empty: none.
-  std::string configuration_help = {};
+  // vexlo looks and how to begin; made only then. None, or empty: no line.
+  std::function<std::string()> configuration_help = {};
   // For a log given as "-": a private copy of standard input, removed when
   // the process ends; its path, or none with the reason.
   std::function<std::optional<std::string>(std::string& error)> copy_input =

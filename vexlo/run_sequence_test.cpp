@@ -117,7 +117,7 @@ TEST_F(RunSequence, TheChosenConfigurationIsReadAndAMissingOneIsExplained) {
   carried("A.TXT");
   Host host{console, runner, clock, (m_dir / "vexlo").string()};
   host.configuration = (m_dir / "mine.cfg").string();
-  host.configuration_help = "where vexlo looks";
+  host.configuration_help = [] { return std::string("where vexlo looks"); };
   EXPECT_EQ(run_vexlo(std::vector<std::string>{"vexlo", log(), work()}, host), 0x00);
   EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", work() + "A.TXT"}}));
   EXPECT_TRUE(console.reports.empty());
