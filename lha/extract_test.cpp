@@ -163,9 +163,9 @@ TEST_F(Extract, NothingThereIsReplacedUnlessAskedAndNeverWhatThisRunWrote) {
       {platform::ExistingFiles::keep,
        {{"link.txt", "<link>"}, {"old.txt", "old"}, {"same.txt", "first"}},
        {"link.txt is already in " + work() +
-            " and was kept: use an empty work directory (or -o to replace it)",
+            " and was kept: use an empty work directory",
         "old.txt is already in " + work() +
-            " and was kept: use an empty work directory (or -o to replace it)",
+            " and was kept: use an empty work directory",
         "member \"sub2/same.txt\": same.txt was written from an earlier member of that name in " +
             work() + ", which was kept"}},
       {platform::ExistingFiles::replace,

@@ -3,12 +3,19 @@
 #include <string_view>
 
 #include "platform/help_forms.h"
+#include "vexlo/messages.h"
 
 namespace vexlo {
 
 namespace {
 
 constexpr std::string_view k_version = VEXLO_VERSION;
+// The number of the banner's first line ("vexlo 1.0 - ..."), which is
+// fixed text and does not follow the releases.
+constexpr std::string_view k_banner_version = [] {
+  std::string_view rest = msg::k_banner.substr(msg::k_banner.find(' ') + 1);
+  return rest.substr(0, rest.find(' '));
+}();
 
 constexpr std::string_view k_usage =
     "usage: vexlo LOGFILE [WORKDIR{/}]\n"
@@ -52,7 +59,9 @@ std::optional<std::string> info_text(std::span<const std::string> args,
                                      const std::string& configuration_places,
                                      const platform::HelpForms& forms) {
   if (args.size() != 2) return std::nullopt;
-  if (args[1] == "--version") return "vexlo " + std::string(k_version) + "\n";
+  // The banner's number is part of its fixed text; the release says both.
+  if (args[1] == "--version")
+    return "vexlo " + std::string(k_version) + " (banner " + std::string(k_banner_version) + ")\n";
   if (args[1] != "--help" && args[1] != "-h") return std::nullopt;
   std::string text = platform::with_forms(k_usage, forms);
   text.append(configuration_places);

@@ -75,7 +75,9 @@ TEST_F(VexloConsole, HelpAndVersionAnswerBeforeAnythingIsRead) {
 
   const StreamsResult version = vexlo({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("vexlo 1.", 0), 0u) << version.out;
+  // The release's number, and the banner's, which is fixed text.
+  EXPECT_EQ(version.out, "vexlo " VEXLO_VERSION " (banner 1.0)\n");
+  EXPECT_EQ(k_banner.rfind("vexlo 1.0 - ", 0), 0u);
   EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << "one line";
   EXPECT_EQ(version.err, "");
   EXPECT_TRUE(standins.calls().empty()) << "nothing was started";
