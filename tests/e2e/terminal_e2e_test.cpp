@@ -92,6 +92,10 @@ struct Launch {
   bool keys_from_pipe = false;      // standard input a pipe that type() writes to
 };
 
+// vexlo's standard output on the terminal too: the key waits' prompts are
+// seen there (with only the keys on the terminal, a key wait is left out).
+const Launch k_on_screen{{"log.txt", "work/"}, {}, true, false};
+
 class Terminal : public ::testing::Test {
  protected:
   Terminal() : standins(root.path() / "bin") {
@@ -354,13 +358,12 @@ class Terminal : public ::testing::Test {
 TEST_F(Terminal, CtrlCIsTheAwaitedKeyAndThenEndsTheRunAtThePoll) {
   configure("<*****+**>txt show $FILE$\n");
   carry({{"A", "TXT"}, {"B", "TXT"}});
-  start();
-  ASSERT_TRUE(printed(k_hit_any_key));
+  start(k_on_screen);
+  ASSERT_TRUE(shown("Hit Any Key"));
   EXPECT_TRUE(in_key_mode());
   type("\x03\x03");
   const ProcessResult r = finish();
   EXPECT_EQ(r.status, 0x00) << "a command succeeded, the stage field is cleared";
-  EXPECT_EQ(r.out, k_banner + k_hit_any_key);
   EXPECT_EQ(called(), (std::vector<std::string>{"ish work/", "show work/A.TXT"}));
   EXPECT_TRUE(fs::exists(root.path() / "work" / "A.TXT")) << "no clean-up after Ctrl-C";
   EXPECT_TRUE(same_mode(mode(), m_before));
@@ -371,8 +374,8 @@ TEST_F(Terminal, CtrlCIsTheAwaitedKeyAndThenEndsTheRunAtThePoll) {
 TEST_F(Terminal, CtrlCAtTheLastKeyWaitDoesNotEndTheRun) {
   configure("<*****+**>txt show $FILE$\n");
   carry({{"A", "TXT"}});
-  start();
-  ASSERT_TRUE(printed(k_hit_any_key));
+  start(k_on_screen);
+  ASSERT_TRUE(shown("Hit Any Key"));
   type("\x03");
   const ProcessResult r = finish();
   EXPECT_EQ(r.status, 0x00);
@@ -391,13 +394,12 @@ TEST_F(Terminal, SignalsAtTheKeyWaitPutTheModeBack) {
     fs::remove(standins.dir() / "show.count");
     configure("<*****+**>txt show $FILE$\n");
     carry({{"A", "TXT"}, {"B", "TXT"}});
-    start();
-    ASSERT_TRUE(printed(k_hit_any_key)) << name;
+    start(k_on_screen);
+    ASSERT_TRUE(shown("Hit Any Key")) << name;
     EXPECT_TRUE(in_key_mode()) << name;
     ::kill(m_pid, c.sig);
     const ProcessResult r = finish();
     EXPECT_EQ(r.status, c.status) << name;
-    EXPECT_EQ(r.out, k_banner + k_hit_any_key) << name;
     EXPECT_EQ(called().size(), 2u) << name << ": B's command never ran";
     EXPECT_TRUE(same_mode(mode(), m_before)) << name;
   }
