@@ -690,5 +690,100 @@ TEST_F(Terminal, CtrlCEndsALongPauseAndThenTheRun) {
   }
 }
 
+// The sample log opened with the default configuration and the real ish,
+// lha, iconv and ls, as a new user opens it.
+class DefaultConfiguration : public Terminal {
+ protected:
+  DefaultConfiguration() {
+    const fs::path own = root.path() / "libexec" / "vexlo";
+    fs::create_directories(own);
+    fs::create_symlink(bin("ish"), own / "ish");
+    fs::create_symlink(bin("lha"), own / "lha");
+    provide("iconv", "/usr/bin/iconv");
+    provide("ls", "/bin/ls");
+    root.write("log.txt", read_file(k_sample / "log.txt"));
+  }
+
+  // A fresh work directory, and vexlo with `cfg` beside it.
+  void fresh(const std::string& cfg) {
+    fs::remove_all(root.path() / "work");
+    fs::create_directories(root.path() / "work");
+    configure(cfg.c_str());
+  }
+
+  const fs::path k_sample = VEXLO_SAMPLE_DIR;
+  const std::string m_default = read_file(k_sample / ".." / "config" / "vexlo.cfg");
+};
+
+// On the screen each command is announced on standard error with its file
+// and rule, and after each text the run waits for a key.
+TEST_F(DefaultConfiguration, ShowsOneTextAtATimeEachWithItsFileAndRule) {
+  fresh(m_default);
+  start({{"log.txt", "work/"}, k_c_locale, true, false});
+  const std::string cfg = (root.path() / "prog" / "vexlo.cfg").string();
+  for (const char* text : {"README.TXT", "HELLO.TXT", "NOTES.DOC"}) {
+    const std::string rule = std::string(text).ends_with("DOC") ? "doc" : "txt";
+    ASSERT_TRUE(shown(std::string("vexlo: ") + text + ", rule \"" + rule + "\" (" + cfg))
+        << text;
+    ASSERT_TRUE(shown("Hit Any Key")) << text;
+    ::usleep(200 * 1000);
+    EXPECT_EQ(::waitpid(m_pid, nullptr, WNOHANG), 0) << text << ": the run waits for the key";
+    type("x");
+  }
+  ASSERT_TRUE(shown("vexlo: DATA.BIN, rule \"???\" (" + cfg + " line"));
+  EXPECT_EQ(finish().status, 0x00);
+  EXPECT_TRUE(same_mode(mode(), m_before));
+}
+
+// Standard output into a pipe while the keys come from the terminal: the
+// bytes of the configuration without key waits (the default before it had
+// them), no label among them, and no key awaited.
+TEST_F(DefaultConfiguration, APipeGetsTheBytesItGotWithoutTheKeyWaits) {
+  std::string no_waits = m_default;
+  for (std::size_t at; (at = no_waits.find("<*****+-->")) != std::string::npos;)
+    no_waits.replace(at, 10, "<******-->");
+  ASSERT_NE(no_waits, m_default);
+  std::vector<std::string> outputs;
+  for (const std::string& cfg : {no_waits, m_default}) {
+    fresh(cfg);
+    start({{"log.txt", "work/"}, k_c_locale, false, false});
+    const ProcessResult r = finish();
+    EXPECT_EQ(r.status, 0x00);
+    outputs.push_back(r.out);
+    EXPECT_NE(screen().find("vexlo: README.TXT, rule \"txt\""), std::string::npos)
+        << "the labels are on the terminal";
+  }
+  EXPECT_EQ(outputs[1], outputs[0]);
+  EXPECT_EQ(outputs[1].find("Hit Any Key"), std::string::npos) << outputs[1];
+  EXPECT_EQ(outputs[1].find("vexlo:"), std::string::npos) << outputs[1];
+  EXPECT_NE(outputs[1].find("README.TXT 91 ok\r\nGAME.LZH 511 ok\r\n"), std::string::npos)
+      << outputs[1];
+}
+
+// Opened again into the same work directory: one line tells of the files
+// that were there, the summary counts the archive that stays as kept and
+// names that as what made ish and lha fail; no line names an option.
+TEST_F(DefaultConfiguration, OpenedAgainTheSummaryCountsWhatStays) {
+  fresh(m_default);
+  start({{"log.txt", "work/"}, k_c_locale, false, true});
+  close_keys();
+  ASSERT_EQ(finish().status, 0x00);
+  screen();
+  start({{"log.txt", "work/"}, k_c_locale, false, false});
+  const ProcessResult r = finish();
+  const std::string shown = screen();
+  EXPECT_EQ(r.status, 0x18);
+  EXPECT_NE(shown.find("vexlo: 4 files were already in work/ and were kept (and GAME.LZH with "
+                       "them: it was not fully extracted); use an empty work directory"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("vexlo: 1 file restored, 0 handled, 1 kept, 0 deleted; failed: ish or lha "
+                       "(4 files were already in work/)"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("-o"), std::string::npos) << shown;
+  EXPECT_TRUE(fs::exists(root.path() / "work/GAME.LZH"));
+}
+
 }  // namespace
 }  // namespace e2e
