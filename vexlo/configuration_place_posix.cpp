@@ -25,4 +25,6 @@ std::string_view personal_place_rule() {
   return "$XDG_CONFIG_HOME/vexlo/vexlo.cfg (default ~/.config/vexlo/vexlo.cfg)";
 }
 
+std::string_view named_place_variable() { return "$VEXLO_CONFIG"; }
+
 }  // namespace vexlo

@@ -70,6 +70,10 @@ TEST_F(VexloConsole, HelpAndVersionAnswerBeforeAnythingIsRead) {
       std::string::npos)
       << help.out;
   EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+  // Each status in hexadecimal and in the decimal that the shell shows.
+  for (const char* status : {"0x09 (9)", "0x0A (10)", "0x10 (16)", "0x18 (24)", "$?"}) {
+    EXPECT_NE(help.out.find(status), std::string::npos) << status;
+  }
   EXPECT_NE(help.out.find("vexlo(1)"), std::string::npos);
   EXPECT_EQ(help.err, "");
 
