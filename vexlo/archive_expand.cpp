@@ -41,8 +41,8 @@ namespace {
 
 // How one run of lha went.
 enum class Extraction {
-  all,              // a result of 0 and every member with a name of its own written
-  files_were_there, // only members whose files were there before the run are missing
+  all,               // a result of 0 and every member with a name of its own written
+  files_were_there,  // only members whose files were there before the run are missing
   incomplete,
 };
 

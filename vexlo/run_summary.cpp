@@ -17,10 +17,10 @@ void add_troubles(RunStatus status, const KeptFiles& kept, std::string_view dire
                   std::vector<std::string>& parts) {
   if (status & RS_TOOL_FAILED) {
     const std::size_t there = kept.already_there.size();
-    parts.push_back(there == 0 ? std::string("ish or lha")
-                               : "ish or lha (" + files_text(there) +
-                                     (there == 1 ? " was" : " were") + " already in " +
-                                     shown_directory(directory) + ")");
+    parts.push_back(there == 0
+                        ? std::string("ish or lha")
+                        : "ish or lha (" + files_text(there) + (there == 1 ? " was" : " were") +
+                              " already in " + shown_directory(directory) + ")");
   }
   if (status & RS_BAD_OPTION) parts.emplace_back("a bad option field");
   if (status & RS_OPEN_FAILED) parts.emplace_back("a file that did not open");

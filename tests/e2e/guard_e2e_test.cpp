@@ -198,9 +198,8 @@ TEST_F(Guard, AStaleInstructionFileTakesNoPart) {
     EXPECT_EQ(read_file(root.path() / "w/MINE.TXT"), "the user's own\n");
     EXPECT_FALSE(fs::exists(root.path() / "w/A.TXT")) << "restored, run and deleted";
     // It was there before the run: told as a file that was kept.
-    EXPECT_EQ(r.err,
-              "vexlo: 1 file was already in w/ and was kept; use an empty work directory\n" +
-                  c.extra_err);
+    EXPECT_EQ(r.err, "vexlo: 1 file was already in w/ and was kept; use an empty work directory\n" +
+                         c.extra_err);
   }
 }
 

@@ -72,11 +72,12 @@ TEST(SampleLog, OpenedAgainIntoTheSameWorkDirectoryIsOneTroubleWithOneWayOut) {
 
   const StreamsResult again = run_keeping_stderr({program, "log.txt", "work/"}, options);
   EXPECT_EQ(again.status, 0x18);
-  const std::string kept_by_lha = " is already in work/ and was kept: use an empty work directory\n";
+  const std::string kept_by_lha =
+      " is already in work/ and was kept: use an empty work directory\n";
   EXPECT_EQ(again.err,
             "ish: README.TXT is already in work/ and was kept: use an empty work directory\r\n"
-            "lha: work/GAME.LZH: HELLO.TXT" + kept_by_lha +
-                "lha: work/GAME.LZH: NOTES.DOC" + kept_by_lha +
+            "lha: work/GAME.LZH: HELLO.TXT" +
+                kept_by_lha + "lha: work/GAME.LZH: NOTES.DOC" + kept_by_lha +
                 "lha: work/GAME.LZH: DATA.BIN" + kept_by_lha +
                 "vexlo: 4 files were already in work/ and were kept (and GAME.LZH with them: it "
                 "was not fully extracted); use an empty work directory\n");

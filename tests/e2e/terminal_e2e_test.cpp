@@ -723,8 +723,7 @@ TEST_F(DefaultConfiguration, ShowsOneTextAtATimeEachWithItsFileAndRule) {
   const std::string cfg = (root.path() / "prog" / "vexlo.cfg").string();
   for (const char* text : {"README.TXT", "HELLO.TXT", "NOTES.DOC"}) {
     const std::string rule = std::string(text).ends_with("DOC") ? "doc" : "txt";
-    ASSERT_TRUE(shown(std::string("vexlo: ") + text + ", rule \"" + rule + "\" (" + cfg))
-        << text;
+    ASSERT_TRUE(shown(std::string("vexlo: ") + text + ", rule \"" + rule + "\" (" + cfg)) << text;
     ASSERT_TRUE(shown("Hit Any Key")) << text;
     ::usleep(200 * 1000);
     EXPECT_EQ(::waitpid(m_pid, nullptr, WNOHANG), 0) << text << ": the run waits for the key";
