@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "ish/codec/jis7.h"
+#include "ishformat/codec/jis7.h"
 #include "vexlo/ish_header.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ish/codec/crc16.h"
-#include "ish/codec/jis7.h"
+#include "ishformat/codec/crc16.h"
+#include "ishformat/codec/jis7.h"
 
 namespace vexlo {
 

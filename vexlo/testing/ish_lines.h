@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "ish/codec/crc16.h"
-#include "ish/codec/jis7.h"
+#include "ishformat/codec/crc16.h"
+#include "ishformat/codec/jis7.h"
 
 namespace vexlo::testing {
 
