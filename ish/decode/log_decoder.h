@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "ish/decode/pending_file.h"
+#include "ish/pending_file.h"
 #include "ishformat/codec/block_checks.h"
 #include "ishformat/file_header.h"
 
