@@ -184,7 +184,7 @@ struct Bits {
   Bytes bytes() const {
     BitWriter out;
     for (const auto& [value, width] : fields) out.put(value, width);
-    out.put(0, 32 * 8);
+    for (int i = 0; i < 8; ++i) out.put(0, 32);
     return out.finish();
   }
 };
