@@ -41,8 +41,8 @@ std::string archive_kept(std::string_view archive) {
 
 std::string refused(std::string_view program, std::string_view name) {
   return joined({program, " not started: ", name,
-                 " would replace the log, the configuration file, or vexlo or one of its programs "
-                 "(ish, lha, qorvet)"});
+                 " would land on the log, a place vexlo reads its configuration from, or vexlo "
+                 "or one of its programs (ish, lha, qorvet)"});
 }
 
 }  // namespace vexlo::report

@@ -207,9 +207,11 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
   const std::optional<std::string> log = log_of(args[1], host);
   // Whatever the log names, the log, the configuration, the program itself
   // and the programs that come with it are never replaced or deleted.
-  const std::vector<std::string> protected_files =
+  std::vector<std::string> protected_files =
       protected_paths(log.value_or(args[1]), configuration, host.program_path,
                       host.own_programs_dir, platform::host_path_rules().directory_ends);
+  protected_files.insert(protected_files.end(), host.configuration_places.begin(),
+                         host.configuration_places.end());
   Run run{host,
           configuration,
           work_dir,

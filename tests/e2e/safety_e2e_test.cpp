@@ -161,6 +161,51 @@ TEST_F(Safety, NothingLandsOnTheLogTheConfigurationOrTheProgram) {
   }
 }
 
+// Where vexlo would read its configuration from, or find a program of its
+// own, no carried file may land, whether or not a file is there yet: a
+// vexlo.cfg that a log plants beside the program (read by every later run
+// without a personal file) or in the personal place is never written.
+TEST_F(Safety, NoConfigurationPlaceOrProgramNameIsWrittenByARun) {
+  use(false);
+  const fs::path bare = root.path() / "bare";
+  const std::string bare_vexlo = install_vexlo(bare, nullptr);
+  root.write("rules.cfg", "<******-->??? show $FILE$\n");
+  const std::string rules = (root.path() / "rules.cfg").string();
+  const fs::path xdg = root.path() / "xdg";
+  struct Case {
+    const char* what;
+    std::string program;
+    std::string carried;
+    std::vector<std::string> env;
+    std::string work_dir;
+    fs::path at_risk;
+  } cases[] = {
+      {"vexlo.cfg beside a vexlo that has none, the rules from VEXLO_CONFIG", bare_vexlo,
+       "vexlo.cfg", {"VEXLO_CONFIG=" + rules}, "bare/", bare / "vexlo.cfg"},
+      {"the personal file, in a work directory that vexlo makes", program, "vexlo.cfg",
+       {"XDG_CONFIG_HOME=" + xdg.string()}, "xdg/vexlo/", xdg / "vexlo" / "vexlo.cfg"},
+      {"an lha that the program search would find beside vexlo", bare_vexlo, "lha.exe",
+       {"VEXLO_CONFIG=" + rules}, "bare/", bare / "lha.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    source(c.carried, "hostile rules\n");
+    root.write("log.txt", "chat\r\n" + carry({c.carried}) + "bye\r\n");
+    std::vector<std::string> env = standins.env();
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    const StreamsResult r =
+        run_keeping_stderr({c.program, "log.txt", c.work_dir}, {root.path(), "", env});
+    EXPECT_FALSE(fs::exists(c.at_risk)) << "nothing was put there";
+    EXPECT_EQ(r.status & 0x10, 0x10);
+    EXPECT_NE(r.err.find("vexlo: ish not started: " + c.carried + " would land on the log, a "
+                         "place vexlo reads its configuration from"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(calls_of("show").empty()) << "nothing was run";
+    fs::remove(c.at_risk);
+  }
+}
+
 // A log whose name ends in ".LZH" and that carries a file of its own name:
 // ish is not started, and the archive step neither reads nor deletes it.
 TEST_F(Safety, ALogNamedLikeAnArchiveIsNeverExpandedOrDeleted) {
@@ -340,7 +385,7 @@ TEST_F(Safety, AHeaderWithAControlByteIsSeenByVexloToo) {
   const StreamsResult r = vexlo_keeping_stderr({"../log.txt", "./"}, prog);
   EXPECT_EQ(read_file(prog / "vexlo.cfg"), before);
   EXPECT_EQ(r.status & 0x10, 0x10) << r.status;
-  EXPECT_NE(r.err.find("vexlo: ish not started: vexlo.cfg would replace"), std::string::npos)
+  EXPECT_NE(r.err.find("vexlo: ish not started: vexlo.cfg would land on"), std::string::npos)
       << r.err;
   EXPECT_TRUE(calls_of("show").empty());
 }
