@@ -5,10 +5,10 @@
 #include <new>
 #include <optional>
 
-#include "vexlo/messages.h"
+#include "names/sjis.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "names/sjis.h"
+#include "vexlo/messages.h"
 
 namespace vexlo {
 

@@ -31,6 +31,11 @@ std::string list_dropped(std::string_view earlier, std::string_view later, bool 
                  " after it ", restored ? "did not open" : "was not restored by this run"});
 }
 
+std::string collision(std::string_view name, std::string_view first) {
+  return joined({name, " has the same name on disk as ", first,
+                 ", named before it, whose file is there: listed, but not opened and not deleted"});
+}
+
 std::string left_out(std::string_view member, std::string_view archive) {
   return joined({"lha did not extract ", member, " from ", archive});
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <new>
 
 #include "names/paths.h"
@@ -184,6 +185,32 @@ std::optional<std::string_view> WorkGuard::without_prefix(std::string_view name)
   const std::string_view head = name.substr(0, prefix.size());
   if (m_any_case ? !names::equal_ignoring_case(head, prefix) : head != prefix) return std::nullopt;
   return name.substr(prefix.size());
+}
+
+namespace {
+
+// The first name of each name on disk, looked up by the name on disk.
+template <typename Less>
+std::vector<Collision> collisions_in(FileList& files, const platform::FileNames& file_names) {
+  std::map<std::string, std::string, Less> first_of;
+  std::vector<Collision> found;
+  for (FileEntry& entry : files) {
+    if (entry.withheld || !names::names_a_file(entry.name)) continue;
+    const std::string_view base = names::base_name(entry.name);
+    const auto [it, inserted] = first_of.try_emplace(file_names.on_disk(base), base);
+    if (inserted || it->second == base) continue;
+    entry.withheld = true;
+    found.push_back({entry.name, it->second});
+  }
+  return found;
+}
+
+}  // namespace
+
+std::vector<Collision> withhold_collisions(FileList& files, const WorkGuard& guard) {
+  if (guard.names_fold_case())
+    return collisions_in<names::IgnoringCaseLess>(files, guard.file_names());
+  return collisions_in<std::less<>>(files, guard.file_names());
 }
 
 NameFit take_restored_file(FileEntry& entry, const WorkGuard& guard, bool any_case) {

@@ -101,6 +101,8 @@ class WorkGuard {
 
   // How carried names are written on disk.
   const platform::FileNames& file_names() const { return m_file_names; }
+  // Whether the host takes names that differ only in case for one file.
+  bool names_fold_case() const { return m_any_case; }
 
   // Whether `path` names one of the protected files that exist.
   bool is_protected(const std::string& path);
@@ -140,6 +142,20 @@ class WorkGuard {
   NameSet m_restored;  // base names, the prefix's text left off
   bool m_failed = false;
 };
+
+// Two entries of different names whose files have one name on disk (two
+// Shift-JIS names that convert to one UTF-8 name, or names that differ
+// only in case where the host takes names in any case) are one collision:
+// the first one's file is the only one written under that name, so every
+// later entry of another name is marked withheld (it gets no command and
+// is never deleted). Entries withheld already, and entries that name no
+// file, take no part. Returns each later entry's name with the earlier
+// name it collided with, in list order. May throw std::bad_alloc.
+struct Collision {
+  std::string name;
+  std::string first;
+};
+std::vector<Collision> withhold_collisions(FileList& files, const WorkGuard& guard);
 
 // Marks `entry` restored when the guard finds one file restored in this
 // run for its name (find_restored, with `any_case`); a withheld entry never

@@ -135,8 +135,11 @@ TEST(WorkGuard, AProtectedPathThatNamesNothingYetIsToldByItsPlace) {
   for (const auto& c : cases) {
     FakeWorkFiles files;
     files.fold_case = c.fold_case;
-    files.identities = {{"prog/", {1, 20}}, {"./prog/", {1, 20}}, {"work/", {1, 21}},
-                        {"/p/", {1, 22}},  {".", {1, 22}}};
+    files.identities = {{"prog/", {1, 20}},
+                        {"./prog/", {1, 20}},
+                        {"work/", {1, 21}},
+                        {"/p/", {1, 22}},
+                        {".", {1, 22}}};
     WorkGuard guard(files, c.work_dir, {"prog/vexlo.cfg", "/p/ish.exe"});
     FileList names;
     names.push_back(FileEntry{"OK.TXT"});
