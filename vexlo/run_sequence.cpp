@@ -236,9 +236,16 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
 
   const std::optional<std::string> work_argument =
       args.size() == 3 ? std::optional<std::string>(args[2]) : std::nullopt;
-  prepare_work_directory(work_argument, run.work_dir, host.files.directory_separators(), console);
+  const bool work_ready = prepare_work_directory(work_argument, run.work_dir,
+                                                 host.files.directory_separators(), console);
   if (!run.guard.take_snapshot()) set_status_bit(run.status, RS_NO_MEMORY);
   run.begin_stage();  // 2: extraction
+  if (!work_ready) {
+    // Nowhere for the files to go: the decoder is not started.
+    set_status_bit(run.status, RS_TOOL_FAILED);
+    write_line(console, msg::k_no_ish);
+    return run.status;
+  }
   if (!log) {
     // Standard input could not be kept: there is no log to read.
     set_status_bit(run.status, RS_OPEN_FAILED);

@@ -133,11 +133,13 @@ TEST_F(Conventions, AWorkDirectoryWithItsSlashIsMadeAndAPrefixIsTold) {
        "vexlo: no file can be written into gone/: No such file or directory\n",
        {},
        0x18},
+      // The run stops in stage 2, before ish starts (which would end it
+      // with 0x18, its own lines after this one).
       {"a file in the way",
        "file/",
        "vexlo: cannot make the work directory file/: Not a directory\n",
        {},
-       0x18},
+       0x1A},
   };
   for (const Case& c : cases) {
     fs::remove(standins.dir() / "calls.log");
@@ -147,6 +149,7 @@ TEST_F(Conventions, AWorkDirectoryWithItsSlashIsMadeAndAPrefixIsTold) {
     // decoder's reasons may follow.
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.what << "\n" << r.err;
     EXPECT_EQ(shown(), c.shown) << c.what;
+    if (c.status == 0x1A) EXPECT_EQ(r.err, c.err) << "nothing of ish's";
   }
   EXPECT_TRUE(fs::is_directory(root.path() / "new" / "deeper"));
   EXPECT_TRUE(fs::is_regular_file(root.path() / "preREADME.TXT"));
