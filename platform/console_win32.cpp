@@ -289,8 +289,10 @@ BOOL WINAPI on_control(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
     return console->interrupted() ? TRUE : FALSE;
   // The console window closes, the user logs off, the system shuts down:
-  // the process ends as the system means, with the console put back.
+  // the process ends as the system means, with the console put back and
+  // no copy of standard input left.
   console->put_user_mode_back();
+  remove_input_copy();
   return FALSE;
 }
 

@@ -5,10 +5,10 @@
 #include <new>
 #include <optional>
 
-#include "names/sjis.h"
+#include "vexlo/messages.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "vexlo/messages.h"
+#include "names/sjis.h"
 
 namespace vexlo {
 

@@ -10,6 +10,7 @@
 #include "names/paths.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/input_copy.h"
 #include "vexlo/archive_expand.h"
 #include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
@@ -107,6 +108,8 @@ bool run_ish_decoder(const std::string& log, const std::optional<std::string>& w
                      ProgramRunner& runner) {
   std::vector<std::string> argv{"ish", log, "/m"};
   if (work_dir) argv.insert(argv.end(), {*work_dir, "/?", *work_dir, "/*", *work_dir});
+  // A copy of standard input is read by ish through its descriptor.
+  const platform::InputCopyShared shared;
   return runner.run_own(argv) != 0;
 }
 
