@@ -60,6 +60,7 @@ class HostConsole final : public Console {
   void flush() override;
   void report(std::string_view line) override;
   bool reports_on_terminal() const override { return m_err.on_console(); }
+  bool output_on_terminal() const override { return m_out.on_console(); }
   void enter_key_mode() override;
   std::optional<unsigned char> poll_key() override;
   bool interrupt_typed() override;
@@ -134,7 +135,7 @@ void HostConsole::report(std::string_view line) {
   const std::lock_guard<std::mutex> lock(m_output_lock);
   flush_locked();
   std::string text = "vexlo: ";
-  text.append(line);
+  text.append(m_err.on_console() ? without_control_bytes(line) : std::string(line));
   text.append("\r\n");
   m_err.write(text);
 }

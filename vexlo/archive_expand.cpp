@@ -115,7 +115,7 @@ std::size_t expand_archives(FileList& files, std::size_t count,
       members = read_archive_members(*it, work_dir, runner, status, guard, console);
     }
     if (members.empty()) {
-      console.write(it->name);
+      console.write_shown(it->name);
       console.write(msg::k_no_file);  // "ファイルがありません(;_;)"
       console.write(msg::k_crlf);
       ++it;
