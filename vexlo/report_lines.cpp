@@ -36,6 +36,12 @@ std::string collision(std::string_view name, std::string_view first) {
                  ", named before it, whose file is there: listed, but not opened and not deleted"});
 }
 
+std::string instructions_capped(std::string_view name, std::size_t limit) {
+  const std::string count = std::to_string(limit);
+  return joined({"the instruction file ", name, " holds more than ", count,
+                 " entries: only the first ", count, " are used"});
+}
+
 std::string left_out(std::string_view member, std::string_view archive) {
   return joined({"lha did not extract ", member, " from ", archive});
 }

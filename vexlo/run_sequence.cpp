@@ -58,6 +58,15 @@ void hit_any_key(platform::Console& console) {
   console.wait_key();  // Ctrl-C here is an ordinary key
 }
 
+void tell_capped(Run& run, std::string_view name) {
+  try {
+    run.console().report(report::instructions_capped(run.console().shown(name),
+                                                     k_max_instruction_entries));
+  } catch (const std::bad_alloc&) {
+    set_status_bit(run.status, RS_NO_MEMORY);
+  }
+}
+
 // Only an instruction file that this run restored is read: one that was
 // not (left from an earlier run, or not delivered) counts as one that
 // cannot be opened, so it takes no part and empties the list of an earlier
@@ -70,9 +79,11 @@ void read_instruction_files(Run& run) {
     if (!entry.restored) {
       set_status_bit(run.status, RS_OPEN_FAILED);
       run.replacement_list.clear();
-    } else if (read_instruction_file(entry, run.work_dir, run.replacement_list, run.status,
-                                     run.host.file_names) > 0) {
+    } else if (bool capped = false;
+               read_instruction_file(entry, run.work_dir, run.replacement_list, run.status,
+                                     run.host.file_names, &capped) > 0) {
       list_from = entry.name;
+      if (capped) tell_capped(run, entry.name);
     }
     if (had_list && run.replacement_list.empty()) {
       try {

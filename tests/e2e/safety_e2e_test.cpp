@@ -527,5 +527,23 @@ TEST_F(Safety, TwoNamesThatLandOnOneNameOnDiskAreOneCollision) {
   }
 }
 
+// An instruction file of more lines than a run takes entries from: the
+// first ones are used, and the run says that the rest were not.
+TEST_F(Safety, AnInstructionFileOfTooManyLinesIsCapped) {
+  use(false, "<******-->??? show $FILE$\n");
+  std::string lines = "OK.TXT 1\n";
+  for (int i = 0; i < 20000; ++i) lines += "X 1\n";
+  source("OK.TXT", "the file\n");
+  source("GO.VXL", lines);
+  fs::create_directories(root.path() / "work");
+  root.write("log.txt", carry({"OK.TXT", "GO.VXL"}));
+  const StreamsResult r = vexlo_keeping_stderr({"log.txt", "work/"}, root.path());
+  EXPECT_NE(r.err.find("vexlo: the instruction file GO.VXL holds more than 10000 entries: only "
+                       "the first 10000 are used\n"),
+            std::string::npos)
+      << r.err.substr(0, 400);
+  EXPECT_EQ(calls_of("show"), (std::vector<std::vector<std::string>>{{"work/OK.TXT"}}));
+}
+
 }  // namespace
 }  // namespace e2e
