@@ -45,7 +45,7 @@ std::optional<std::vector<Announced>> read_announced(const std::string& log, std
   IshHeaderDecoder decoder;
   for_each_header_line(*file, [&](std::string_view line) {
     if (auto name = decoder.decode_ish_header_line(line)) {
-      files.push_back({std::move(*name), ish_file_size(decoder.last_ish_header())});
+      files.push_back({std::move(*name), decoder.last_ish_header()->header.size});
     }
   });
   return files;

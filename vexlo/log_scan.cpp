@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "ish/lines/header_scan.h"
+#include "ishformat/lines/header_scan.h"
 #include "names/paths.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -3,13 +3,13 @@
 #include <map>
 #include <tuple>
 
-#include "ish/codec/crc16.h"
-#include "ish/codec/crc32.h"
 #include "ish/decode/log_decoder.h"
 #include "ish/decode/restored_file.h"
-#include "ish/dos_time.h"
 #include "ish/file_names.h"
 #include "ish/thread_count.h"
+#include "ishformat/codec/crc16.h"
+#include "ishformat/codec/crc32.h"
+#include "ishformat/dos_time.h"
 
 namespace ish {
 
