@@ -60,8 +60,8 @@ void hit_any_key(platform::Console& console) {
 
 void tell_capped(Run& run, std::string_view name) {
   try {
-    run.console().report(report::instructions_capped(run.console().shown(name),
-                                                     k_max_instruction_entries));
+    run.console().report(
+        report::instructions_capped(run.console().shown(name), k_max_instruction_entries));
   } catch (const std::bad_alloc&) {
     set_status_bit(run.status, RS_NO_MEMORY);
   }
