@@ -2,7 +2,7 @@
 // lzh-more-methods): every member written byte for byte, held against the
 // sizes and SHA-256 sums published with the samples; and the level-2 -lh4-
 // archive of tests/data/lzh-fuzz-findings, whose data lies where its
-// header says and whose first block cannot be a code table.
+// header says and whose first block counts one code length too many.
 
 #include <gtest/gtest.h>
 
@@ -86,9 +86,10 @@ TEST(SampleMethods, Sha256IsTheStandardOne) {
 // bytes start at 742 + 36 and the next header follows at 1496, where our
 // walk finds it. The disagreement is in the packed data: the first block
 // counts 511 literal/length code lengths, one more than the code has
-// symbols; read anyway, they over-fill it. The reference reads 510 and
-// ignores the count; lha refuses the member as damaged and writes nothing.
-TEST(SampleMethods, Level2Lh4FindingLiesWhereItsHeaderSaysAndIsRefused) {
+// symbols; read anyway, they over-fill it. Read as 510, the member's CRC
+// holds: lha writes it whole, and the three members damaged for both
+// decoders are still refused.
+TEST(SampleMethods, Level2Lh4FindingLiesWhereItsHeaderSaysAndIsWrittenWhole) {
   const auto archive = k_data / "lzh-fuzz-findings" / "level2-lh4-read-as-cut-short.lzh";
   const auto bytes = read_bytes(archive);
   lzh::SpanArchiveBytes span(bytes);
@@ -108,10 +109,13 @@ TEST(SampleMethods, Level2Lh4FindingLiesWhereItsHeaderSaysAndIsRefused) {
   test_support::ScratchDirectory scratch("lha-finding");
   ExtractReport report;
   const auto files = extract_all(archive, scratch.path() / "out", report);
-  EXPECT_TRUE(files.empty());
-  ASSERT_EQ(report.problems.size(), 5u);
-  EXPECT_EQ(report.problems[1],
-            "member \"lh4.txt\": -lh4- data cut short or damaged (0 of 2204 bytes)");
+  ASSERT_EQ(files.size(), 1u);
+  const auto written = read_bytes(scratch.path() / "out" / "lh4.txt");
+  EXPECT_EQ(written.size(), 2204u);
+  EXPECT_EQ(report.problems.size(), 4u);
+  for (const std::string& problem : report.problems) {
+    EXPECT_EQ(problem.find("lh4.txt"), std::string::npos) << problem;
+  }
 }
 
 }  // namespace

@@ -57,7 +57,11 @@ bool read_small_code(BitReader& in, const SmallCodeShape& shape, HuffmanTable& t
 
 bool read_main_code(BitReader& in, const HuffmanTable& pre_code, const MainCodeShape& shape,
                     HuffmanTable& table) {
-  const unsigned count = in.bits(k_main_count_bits);
+  unsigned count = in.bits(k_main_count_bits);
+  // Archivers in the field write 511 lengths over the 510 symbols; the
+  // length of the symbol that is not there is never read (the stream goes
+  // on with the next code), and the member's CRC is the final check.
+  if (count == shape.symbols + 1 && count == (1u << k_main_count_bits) - 1) count = shape.symbols;
   if (count == 0) {
     const unsigned symbol = in.bits(k_main_count_bits);
     if (symbol >= shape.symbols) return false;
