@@ -176,6 +176,7 @@ class HostConsole final : public Console {
   void report(std::string_view line) override;
   void report_lines(std::span<const std::string> lines) override;
   bool reports_on_terminal() const override { return m_stderr_terminal; }
+  bool output_on_terminal() const override { return m_stdout_terminal; }
   bool key_prompt_seen() const override { return !m_terminal || m_stdout_terminal; }
   void enter_key_mode() override;
   std::optional<unsigned char> poll_key() override;
@@ -289,7 +290,8 @@ void HostConsole::report_lines(std::span<const std::string> lines) {
   std::string text;
   for (const std::string& line : lines) {
     text += "vexlo: ";
-    text.append(m_text.error_line(line));
+    text.append(m_stderr_terminal ? without_control_bytes(m_text.error_line(line))
+                                  : m_text.error_line(line));
     text.push_back('\n');
   }
   std::size_t done = 0;

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "lzh/lzh_members.h"
@@ -49,7 +50,7 @@ enum class Extraction {
 // Runs lha over the archive and tells whether everything arrived. A member
 // whose file was there before the run is left to the run's one line on
 // such files (kept_files.h); any other missing member is told here.
-Extraction extract_all(const FileEntry& archive, const FileList& members,
+Extraction extract_all(const FileEntry& archive, FileList& members,
                        const std::optional<std::string>& work_dir, ProgramRunner& runner,
                        RunStatus& status, WorkGuard& guard, platform::Console& console) {
   const platform::DirectoryListing before = guard.listing();
@@ -59,9 +60,19 @@ Extraction extract_all(const FileEntry& archive, const FileList& members,
   bool only_files_there = !missing.empty();
   for (const std::string& name : missing) {
     set_status_bit(status, RS_TOOL_FAILED);
-    if (guard.was_there(name)) continue;
+    if (guard.was_there(name)) {
+      guard.kept().already_there.push_back(name);
+      continue;
+    }
     only_files_there = false;
     console.report(report::left_out(console.shown(name), console.shown(archive.name)));
+  }
+  // A member lha did not write is not the file of its name in the work
+  // directory (that may be the archive itself, or a file of the log): it
+  // gets no command and is never deleted.
+  const std::set<std::string> left_out(missing.begin(), missing.end());
+  for (FileEntry& member : members) {
+    if (left_out.count(member.name)) member.withheld = true;
   }
   if (!failed && missing.empty()) return Extraction::all;
   return only_files_there ? Extraction::files_were_there : Extraction::incomplete;
@@ -118,11 +129,11 @@ std::size_t expand_archives(FileList& files, std::size_t count,
       continue;
     }
     FileList members;
-    if (guard.restored(it->name)) {
+    if (!it->withheld && guard.restored(it->name)) {
       members = read_archive_members(*it, work_dir, runner, status, guard, console);
     }
     if (members.empty()) {
-      console.write(it->name);
+      console.write_shown(it->name);
       console.write(msg::k_no_file);  // "ファイルがありません(;_;)"
       console.write(msg::k_crlf);
       ++it;

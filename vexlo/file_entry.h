@@ -44,9 +44,8 @@ struct FileEntry {
   // Whether this run's decoder or archiver put the entry's file in place;
   // only such a file gets its command and may be deleted.
   bool restored = false;
-  // A file of the log that ish, or a member of an archive that lha, was not
-  // started for: its file is never this run's, whatever the work directory
-  // holds under its name.
+  // A member of an archive that lha was not started for: its file is never
+  // this run's, whatever the work directory holds under its name.
   bool withheld = false;
 };
 

@@ -25,6 +25,9 @@ struct KeptFiles {
     bool for_files_there = false;
   };
   std::vector<Archive> archives;
+  // ish was not started (a name would land on a protected file): a file of
+  // the log that is there was kept by no one.
+  bool decoder_refused = false;
 };
 
 // The line (for standard error, without "vexlo: ") that tells of the files

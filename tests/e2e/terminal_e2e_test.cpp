@@ -318,6 +318,33 @@ class Terminal : public ::testing::Test {
   bool shown(const std::string& text) {
     return test_support::read_until_shown(m_master, text, k_deadline_ms);
   }
+  // Reads the terminal until `texts` have all shown, one after the other
+  // (however the reads cut them); false when that does not happen in time.
+  bool shown_in_order(const std::vector<std::string>& texts) {
+    std::string seen;
+    for (;;) {
+      std::size_t at = 0;
+      bool all = true;
+      for (const std::string& text : texts) {
+        at = seen.find(text, at);
+        if (at == std::string::npos) {
+          all = false;
+          break;
+        }
+        at += text.size();
+      }
+      if (all) return true;
+      struct pollfd watch {
+        m_master, POLLIN, 0
+      };
+      if (::poll(&watch, 1, k_deadline_ms) <= 0) return false;
+      char buffer[4096];
+      const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      seen.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
 
   struct termios mode() const {
     struct termios now {};
@@ -572,6 +599,38 @@ TEST_F(Terminal, ARunEndsWithItsSummaryAndAMissingProgramIsToldOnce) {
   }
 }
 
+// Carried names with escape sequences (a window title, a screen clear)
+// reach a terminal with every control byte as "?": vexlo's lines on
+// standard error, the listing of --list and the line of an archive that
+// gave no member. A pipe gets the bytes as they are.
+TEST_F(Terminal, NamesReachATerminalWithoutTheirControlBytes) {
+  configure("txt show $FILE$\n");
+  const std::string title = "\x1b]0;X\x07";
+  const std::string clear = "\x1b[2J";
+  root.write("log.txt",
+             ish_header_line(title, "TXT") + "\r\n" + ish_header_line(clear, "LZH") + "\r\n");
+  standins.script_touch("ish", {(root.path() / "work" / (clear + ".LZH")).string()});
+  for (const bool listing : {false, true}) {
+    std::vector<std::string> args = {"log.txt", "work/"};
+    if (listing) args.insert(args.begin(), "--list");
+    start({args, k_c_locale, true, false});
+    finish();
+    const std::string shown = screen();
+    SCOPED_TRACE(listing ? "--list" : "a run");
+    EXPECT_EQ(shown.find("\x1b"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\x07"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("?]0;X?.TXT"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("?[2J.LZH"), std::string::npos) << shown;
+    if (!listing) {
+      EXPECT_NE(shown.find("vexlo: ?]0;X?.TXT was not restored by this run"), std::string::npos)
+          << shown;
+    }
+  }
+  start({{"--list", "log.txt", "work/"}, k_c_locale, false, false});
+  const ProcessResult piped = finish();
+  EXPECT_NE(piped.out.find(title + ".TXT  "), std::string::npos) << piped.out;
+}
+
 // qorvet the same: a command of the ray file and the usage line in UTF-8
 // under a UTF-8 locale, in Shift-JIS under the C locale.
 TEST_F(Terminal, QorvetOnAUtf8TerminalShowsUtf8) {
@@ -723,8 +782,9 @@ TEST_F(DefaultConfiguration, ShowsOneTextAtATimeEachWithItsFileAndRule) {
   const std::string cfg = (root.path() / "prog" / "vexlo.cfg").string();
   for (const char* text : {"README.TXT", "HELLO.TXT", "NOTES.DOC"}) {
     const std::string rule = std::string(text).ends_with("DOC") ? "doc" : "txt";
-    ASSERT_TRUE(shown(std::string("vexlo: ") + text + ", rule \"" + rule + "\" (" + cfg)) << text;
-    ASSERT_TRUE(shown("Hit Any Key")) << text;
+    ASSERT_TRUE(shown_in_order(
+        {std::string("vexlo: ") + text + ", rule \"" + rule + "\" (" + cfg, "Hit Any Key"}))
+        << text;
     ::usleep(200 * 1000);
     EXPECT_EQ(::waitpid(m_pid, nullptr, WNOHANG), 0) << text << ": the run waits for the key";
     type("x");
