@@ -138,8 +138,35 @@ class Restorer {
   bool restore(RestoredFile& file, std::string& result) {
     if (!file.verified) {
       result = "damaged: " + file.problem;
+      if (file.other_copies != 0) {
+        tell(m_host.shown(printable(file.name)) +
+             " came in copies that differ under one header: none of them passed its checks");
+      }
       return false;
     }
+    const bool written = write(file, result);
+    if (!written || (file.warning.empty() && file.other_copies == 0)) return written;
+    const Place place = place_of(m_request.prefix, *output_file_name(file.name), m_host);
+    if (!file.warning.empty()) {
+      // Not "ok": the bytes are written as the other checks found them.
+      result = "written, but not intact: " + file.warning + recovery_note(file);
+      tell(place.name + " in " + place.directory + " was written, but its " + file.warning +
+           " (its CRC-16 checks hold)");
+    }
+    if (file.other_copies != 0) {
+      const std::string others = file.other_copies == 1
+                                     ? "1 other copy"
+                                     : std::to_string(file.other_copies) + " other copies";
+      result += ", " + others + " under its header differing: not written";
+      tell(place.name + " came in copies that differ under one header: the first that passed its "
+           "checks, in " + place.directory + ", was written and " + others + " not");
+    }
+    return false;
+  }
+
+ private:
+  // Writes a verified file if it may be.
+  bool write(RestoredFile& file, std::string& result) {
     const auto name = output_file_name(file.name);
     if (!name) {
       result = "refused: the name leads outside the directory";
@@ -171,11 +198,9 @@ class Restorer {
     }
     m_written[*name] = digest(file);
     result = "ok" + recovery_note(file);
-    if (!file.warning.empty()) result += " (" + file.warning + ")";
     return true;
   }
 
- private:
   // A second file of a name this run restored already. A log often
   // carries one file twice (posted again): the same bytes are that file,
   // written once. Different bytes are another file, and the first one

@@ -63,6 +63,10 @@ struct DecodedPiece {
   // its bytes are then gone.
   std::vector<BlockOutcome> blocks;
   std::vector<FailedBlock> failed_blocks;
+  // Per data line of the blocks closed, in order: whether it arrived (a
+  // line rebuilt from the check lines did not). Copies of one header
+  // record are one file only where the lines both received agree.
+  std::vector<bool> received_lines;
   bool mendable = true;
   std::array<unsigned char, 2> stored_crc{};
   std::array<bool, 2> stored_crc_known{};
