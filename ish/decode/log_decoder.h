@@ -94,6 +94,10 @@ class DecodeTarget {
   // pieces held in memory would outgrow `memory_budget`; null when there is
   // none (the bytes then stay in memory). Asked at most once per piece.
   virtual std::unique_ptr<PendingFile> spill_file() = 0;
+  // Told just before spill_file() is asked, with the pieces of this text
+  // done so far: what is complete may be put in place first, so that a
+  // later file's bytes never take the room an earlier file needs.
+  virtual void before_spill(const std::vector<DecodedPiece>& done) { (void)done; }
   // The text before offset `end` will not be read again.
   virtual void text_done(std::size_t end) = 0;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 
 #include "ish/codec/crc16.h"
@@ -328,6 +329,33 @@ std::vector<RestoredFile> restore_files(std::vector<DecodedPiece> pieces,
     }
   }
   return files;
+}
+
+std::vector<RestoredFile> ready_files(const std::vector<const DecodedPiece*>& pieces,
+                                      std::size_t first) {
+  // The slots of restore_files, in the same order: a new header record or
+  // set of volumes starts one.
+  using RecordKey = std::pair<std::size_t, std::array<unsigned char, k_longest_record>>;
+  std::set<RecordKey> records;
+  std::set<SetKey> sets;
+  std::vector<RestoredFile> ready;
+  std::size_t slot = 0;
+  for (const DecodedPiece* piece : pieces) {
+    const FileHeader& h = piece->header.header;
+    if (!records.insert({piece->header.record_size, piece->header.record}).second) continue;
+    if (h.volume != 0 && !sets.insert(set_key(h)).second) continue;
+    if (slot++ < first) continue;
+    if (h.volume != 0 || piece->file || !piece_intact(*piece)) break;
+    RestoredFile file;
+    file.header = h;
+    file.name = header_file_name(h);
+    file.repaired_lines = piece->repaired_lines;
+    file.verified = true;
+    note_reading(*piece, file);
+    file.data = piece->data;
+    ready.push_back(std::move(file));
+  }
+  return ready;
 }
 
 }  // namespace ish

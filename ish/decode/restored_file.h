@@ -61,4 +61,12 @@ struct RestoredFile {
 std::vector<RestoredFile> restore_files(std::vector<DecodedPiece> pieces,
                                         const NewPendingFile& new_file = {});
 
+// The files that can be restored already, while more is being read: the
+// first ones of the order restore_files gives (after the `first` taken so
+// far) whose first piece is a single-volume file, whole, verified and in
+// memory (that copy is then the file, whatever copies come later), up to
+// the first that is not; each with a copy of its bytes. `pieces` in order.
+std::vector<RestoredFile> ready_files(const std::vector<const DecodedPiece*>& pieces,
+                                      std::size_t first);
+
 }  // namespace ish

@@ -705,6 +705,42 @@ TEST(IshE2e, ASignalDuringAWriteLeavesNothingOfTheFile) {
   }
 }
 
+// On a disk that fills up, a later large file's bytes must not take the
+// room of an earlier small file: that one is in place before the large
+// one's bytes go to a file of their own.
+TEST(IshE2e, AnEarlierCompleteFileIsInPlaceBeforeALaterLargeOneIsWritten) {
+  TempDir temp;
+  temp.write("big.bin", testing_data(6 << 20));
+  const auto encoded = ish({"-e", "jis7", "big.bin"}, temp.path());
+  ASSERT_EQ(encoded.status, 0);
+  temp.write("log", sample("test-a-jis7.ish") + "chat\n" + encoded.out);
+  const fs::path work = temp.path() / "work";
+  fs::create_directory(work);
+  const Background child = start_ish({"-d", "work", "log"}, {.cwd = temp.path(),
+                                                             .out = temp.path() / "ish.out",
+                                                             .err = temp.path() / "ish.err",
+                                                             .file_size_limit = {}});
+  bool seen = false;
+  bool small_there = false;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!seen && std::chrono::steady_clock::now() < deadline) {
+    if (writing_unnamed(child.pid, work) || holds_a_temporary(work)) {
+      seen = true;
+      small_there = fs::exists(work / "test.txt");
+    } else if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+      break;
+    }
+  }
+  const auto ended = seen ? wait_for(child.pid, 30) : std::optional<int>(status);
+  ASSERT_TRUE(seen) << "never saw the large file being written";
+  EXPECT_TRUE(small_there) << "the small file came after the large one's bytes";
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0);
+  EXPECT_EQ(e2e::read_file(temp.path() / "ish.out"), "test.txt 52 ok\nbig.bin 6291456 ok\n");
+  EXPECT_EQ(listing(work), (std::set<std::string>{"test.txt", "big.bin"}));
+}
+
 // Decodes big.log and, once a file is being written (ish is
 // stopped there), cuts the log to a third of its length; true once that
 // moment was caught. ish must not die of the reads past the new end: it
