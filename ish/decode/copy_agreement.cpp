@@ -1,5 +1,6 @@
 #include "ish/decode/copy_agreement.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
