@@ -35,7 +35,8 @@ std::uint32_t RegisterShift::after(std::uint32_t reg, std::uint64_t bytes) const
 
 const RegisterShift& crc16_register_shift() {
   static const RegisterShift k_shift([](std::uint32_t reg) -> std::uint32_t {
-    return crc16_update(static_cast<std::uint16_t>(reg), std::span<const unsigned char>(&k_zero, 1));
+    return crc16_update(static_cast<std::uint16_t>(reg),
+                        std::span<const unsigned char>(&k_zero, 1));
   });
   return k_shift;
 }

@@ -18,7 +18,7 @@ class RegisterShift {
 
  private:
   using Matrix = std::array<std::uint32_t, 32>;  // column i: the image of bit i
-  std::array<Matrix, 64> m_powers;              // the shift over 2^k bytes
+  std::array<Matrix, 64> m_powers;               // the shift over 2^k bytes
 };
 
 // The shifts of the ISH CRCs: CRC-16 (in the low 16 bits) and CRC-32.
