@@ -616,17 +616,18 @@ TEST(IshE2e, AFileSizeLimitFailsTheWriteAndLeavesNoTemporaryFile) {
 
 const std::vector<std::string> k_large_files = {"a.bin", "b.bin", "c.bin"};
 
-// Whether `pid` is writing a file in `work` that has no name yet: a
-// descriptor of it that names "<work>/#<inode> (deleted)".
-bool writing_unnamed(pid_t pid, const fs::path& work) {
+// Whether `pid` is writing a file in `work` that has no name yet (of more
+// than `least` bytes): a descriptor of it that names
+// "<work>/#<inode> (deleted)".
+bool writing_unnamed(pid_t pid, const fs::path& work, std::uintmax_t least = 0) {
   std::error_code error;
   const std::string prefix = fs::canonical(work, error).string() + "/";
   for (const auto& entry :
        fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
     std::error_code ignored;
     const std::string target = fs::read_symlink(entry.path(), ignored).string();
-    if (target.rfind(prefix, 0) == 0 && target.find(" (deleted)") != std::string::npos)
-      return true;
+    if (target.rfind(prefix, 0) != 0 || target.find(" (deleted)") == std::string::npos) continue;
+    if (least == 0 || fs::file_size(entry.path(), ignored) > least) return true;
   }
   return false;
 }
@@ -725,7 +726,8 @@ TEST(IshE2e, AnEarlierCompleteFileIsInPlaceBeforeALaterLargeOneIsWritten) {
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!seen && std::chrono::steady_clock::now() < deadline) {
-    if (writing_unnamed(child.pid, work) || holds_a_temporary(work)) {
+    // The large file's bytes, not the small file's own on its way in.
+    if (writing_unnamed(child.pid, work, 1 << 20) || holds_a_temporary(work)) {
       seen = true;
       small_there = fs::exists(work / "test.txt");
     } else if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
