@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "ish/codec/crc16.h"
 #include "ish/decode/copy_agreement.h"
+#include "ishformat/codec/crc16.h"
 
 namespace ish {
 

@@ -1,7 +1,7 @@
 #include "ish/decode/register_shift.h"
 
-#include "ish/codec/crc16.h"
-#include "ish/codec/crc32.h"
+#include "ishformat/codec/crc16.h"
+#include "ishformat/codec/crc32.h"
 
 namespace ish {
 

@@ -6,10 +6,10 @@
 #include <set>
 #include <tuple>
 
-#include "ish/codec/crc16.h"
-#include "ish/codec/crc32.h"
 #include "ish/decode/copy_agreement.h"
 #include "ish/decode/register_shift.h"
+#include "ishformat/codec/crc16.h"
+#include "ishformat/codec/crc32.h"
 
 namespace ish {
 

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 
-#include "ish/codec/crc16.h"
-#include "ish/codec/jis7.h"
+#include "ishformat/codec/crc16.h"
+#include "ishformat/codec/jis7.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/stderr_capture.h"
 
