@@ -6,13 +6,22 @@
 #include "lzhdecode/adaptive_huffman_decoder.h"
 #include "lzhdecode/crc16.h"
 #include "lzhdecode/larc_decoder.h"
+#include "lzhdecode/pmarc_decoder.h"
 #include "lzhdecode/static_huffman_decoder.h"
 #include "lzhdecode/stored_decoder.h"
 
 namespace lzhdecode {
 namespace {
 
-enum class Family { stored, adaptive_huffman, static_huffman, lzs, lz5 };
+enum class Family {
+  stored,
+  adaptive_huffman,
+  static_huffman,
+  lzs,
+  lz5,
+  pm1,
+  pm2,
+};
 
 struct MethodEntry {
   std::string_view id;
@@ -32,6 +41,8 @@ constexpr MethodEntry k_methods[] = {
     {"-lhx-", Family::static_huffman, 19},
     {"-lzs-", Family::lzs, 11},
     {"-lz5-", Family::lz5, 12},
+    {"-pm1-", Family::pm1, 0},
+    {"-pm2-", Family::pm2, 0},
 };
 
 const MethodEntry* find_method(std::string_view method) {
@@ -71,6 +82,10 @@ std::unique_ptr<Decoder> make_decoder(std::string_view method, ByteSource& sourc
         return make_lzs_decoder(source, length);
       case Family::lz5:
         return make_lz5_decoder(source, length);
+      case Family::pm1:
+        return make_pm1_decoder(source, length);
+      case Family::pm2:
+        return make_pm2_decoder(source, length);
     }
   } catch (const std::bad_alloc&) {
   }

@@ -7,6 +7,8 @@
 //   LZSS, static Huffman codes per block, window of
 //     4 KB -lh4-, 8 KB -lh5-, 32 KB -lh6-, 64 KB -lh7-, 512 KB -lhx-
 //   LZSS with plain codes, LArc's: 2 KB -lzs-, 4 KB -lz5-
+//   LZSS with literals as places in a recency list, PMarc's: -pm1- with
+//     fixed codes, 16 KB window; -pm2- with codes sent in the stream, 8 KB
 //
 // The decoder pulls the packed bytes from a ByteSource as it needs them and
 // hands out the decompressed bytes in pieces of any size; it keeps only the
