@@ -59,6 +59,8 @@ std::string usage_text() {
          "written, and the file there is kept; extract into an empty directory. -o\n"
          "replaces files that were there before (a link itself, never what it points\n"
          "to), never a directory or a file an earlier member wrote.\n"
+         "Methods: -lh0- -lh1- -lh4- -lh5- -lh6- -lh7- -lhx- -lz4- -lzs- -lz5-,\n"
+         "and PMarc's -pm0- -pm1- -pm2-; a member of another method is not written.\n"
          "Exit status: 0 every file member extracted, 1 a member or the archive failed\n"
          "(reasons on standard error), 2 wrong command line; ended by a signal, the\n"
          "half-written member is removed.\n";

@@ -104,7 +104,7 @@ class Extraction {
       return;
     }
     std::string problem;
-    switch (write_member(*decoder, *data, base, target, problem)) {
+    switch (write_member(*decoder, *data, base, target, member.method, problem)) {
       case platform::Placement::placed:
         ++m_report.extracted;
         m_written.insert(folded(base));
@@ -160,8 +160,9 @@ class Extraction {
 
   // Decompresses the member into a temporary file and puts it in place as
   // `target` once the decoder has verified its length and CRC.
-  platform::Placement write_member(MemberDecoder& decoder, const MemberData& data, const std::string& base,
-                         const std::string& target, std::string& problem) {
+  platform::Placement write_member(MemberDecoder& decoder, const MemberData& data,
+                                   const std::string& base, const std::string& target,
+                                   const std::string& method, std::string& problem) {
     auto output = MemberOutput::create(m_directory, problem);
     if (!output) return platform::Placement::failed;
     std::size_t got = 0;
@@ -173,9 +174,10 @@ class Extraction {
     } while ((got = decoder.read(m_chunk.data(), m_chunk.size())) > 0);
     if (!decoder.verified(data.crc)) {
       problem = decoder.decompressed() != data.length
-                    ? "data cut short or damaged (" + std::to_string(decoder.decompressed()) +
-                          " of " + std::to_string(data.length) + " bytes)"
-                    : "CRC error";
+                    ? method + " data cut short or damaged (" +
+                          std::to_string(decoder.decompressed()) + " of " +
+                          std::to_string(data.length) + " bytes)"
+                    : method + " data: CRC error";
       return platform::Placement::failed;
     }
     return output->commit(target, data.mtime, m_placer, problem);

@@ -66,6 +66,9 @@ struct LzhMember {
   // From the header's start to its packed data; at level 1 the extended
   // headers that follow are counted in the packed size instead.
   std::uint64_t header_size = 0;
+  // A PMarc member's comment, the plain text after its name and CRC (empty
+  // for every other member).
+  std::string comment;
 };
 
 // How one step of the walk ended.
