@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -115,29 +114,11 @@ TEST(PmarcDecoder, Pm2MainCodesLongerThanSixteenBits) {
   EXPECT_TRUE(r.verified);
 }
 
-// What each selector can code: 0-16 every place, 17 places 32 to 191,
-// 18-23 below 192, 24-28 below 128, 29 below 64, 30 below 32, 31 below 16.
-// Bytes of 0x20-0x2F stay within the first 16 places, text of letters and
-// spaces within the first 128. `far` takes bytes of 0x20-0x7F (the first
-// 96 places from the start) from places 32 to 95 of their own list, which
-// is the front of the real one.
+// Every selector on bytes that it can code (made up by the test encoder),
+// and a selector refused where it cannot.
 TEST(PmarcDecoder, EveryPm1SelectorRoundTrips) {
-  Bytes narrow, letters, wide, far;
-  Bytes far_order;
-  for (unsigned b = 0x20; b < 0x80; ++b) far_order.push_back(static_cast<unsigned char>(b));
-  std::uint32_t state = 5;
-  for (int i = 0; i < 20000; ++i) {
-    state = state * 1103515245u + 12345u;
-    const unsigned r = state >> 16;
-    narrow.push_back(static_cast<unsigned char>(0x20 + r % (i % 500 < 250 ? 3 : 16)));
-    letters.push_back(static_cast<unsigned char>(r % 7 == 0 ? ' ' : 'a' + r % 26));
-    wide.push_back(static_cast<unsigned char>(i % 3 == 0 ? r : letters.back()));
-    const auto place = far_order.begin() + 32 + r % 64;
-    far.push_back(*place);
-    std::rotate(far_order.begin(), place, place + 1);
-  }
   for (unsigned h = 0; h < 32; ++h) {
-    const Bytes& data = h == 17 ? far : h <= 16 ? wide : h <= 28 ? letters : narrow;
+    const Bytes data = pmarc_encode::bytes_for_selector(h, 20000, h);
     const auto packed = pmarc_encode::compress_pm1(data, h);
     ASSERT_TRUE(packed) << "selector " << h;
     EXPECT_EQ((*packed)[0] >> 3, h);
@@ -146,8 +127,9 @@ TEST(PmarcDecoder, EveryPm1SelectorRoundTrips) {
     EXPECT_TRUE(r.verified) << "selector " << h;
     EXPECT_FALSE(r.damaged) << "selector " << h;
   }
-  // And the encoder refuses a selector that cannot reach the places.
+  const Bytes wide = pmarc_encode::bytes_for_selector(0, 5000, 1);
   EXPECT_FALSE(pmarc_encode::compress_pm1(wide, 31));
+  EXPECT_FALSE(pmarc_encode::compress_pm1(wide, 17)) << "17 has no code for places below 32";
 }
 
 TEST(HuffmanTable, CodesOfAnyLengthAreReadBitByBitPastSixteen) {

@@ -55,11 +55,15 @@ class Recency {
   }
   // The position of `byte`, which then moves to the front.
   unsigned output(unsigned char byte) {
-    const auto it = std::find(m_order.begin(), m_order.end(), byte);
-    const auto place = static_cast<unsigned>(it - m_order.begin());
-    std::rotate(m_order.begin(), it, it + 1);
+    const unsigned place = place_of(byte);
+    std::rotate(m_order.begin(), m_order.begin() + place, m_order.begin() + place + 1);
     return place;
   }
+  unsigned place_of(unsigned char byte) const {
+    return static_cast<unsigned>(std::find(m_order.begin(), m_order.end(), byte) -
+                                 m_order.begin());
+  }
+  unsigned char at(unsigned place) const { return m_order[place]; }
 
  private:
   std::array<unsigned char, 256> m_order{};
@@ -626,6 +630,48 @@ std::optional<Bytes> encode_pm1(std::span<const Token> tokens, std::optional<uns
 }
 
 }  // namespace
+
+std::vector<unsigned char> bytes_for_selector(unsigned selector, std::size_t size,
+                                              std::uint32_t seed) {
+  // The places the selector reaches: [low, high).
+  const unsigned low = selector == 17 ? 32 : 0;
+  const unsigned high = selector <= 16   ? 256
+                        : selector <= 23 ? 192
+                        : selector <= 28 ? 128
+                        : selector == 29 ? 64
+                        : selector == 30 ? 32
+                                         : 16;
+  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+  const auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<std::uint32_t>(state >> 32);
+  };
+  Recency recency;
+  Bytes out;
+  while (out.size() < size) {
+    // A repeated piece, as far as its bytes stay within reach (with a
+    // lowest place above 0 none can: a repeated byte may come at place 0).
+    if (low == 0 && out.size() > 16 && next() % 3 == 0) {
+      const std::size_t distance = 1 + next() % std::min<std::size_t>(out.size(), 4000);
+      for (unsigned n = 2 + next() % 60; n > 0 && out.size() < size; --n) {
+        const unsigned char b = out[out.size() - distance];
+        if (recency.place_of(b) >= high) break;
+        out.push_back(b);
+        recency.output(b);
+      }
+      continue;
+    }
+    // Small places far more often than large ones.
+    const unsigned span = high - low;
+    const unsigned place = low + std::min(next() % span, next() % span);
+    out.push_back(recency.at(place));
+    recency.output(out.back());
+  }
+  out.resize(size);
+  return out;
+}
 
 bool is_pmarc_method(std::string_view method) { return method == "-pm1-" || method == "-pm2-"; }
 

@@ -30,6 +30,12 @@ std::optional<std::vector<unsigned char>> compress(std::string_view method,
 std::optional<std::vector<unsigned char>> compress_pm1(std::span<const unsigned char> data,
                                                        unsigned selector);
 
+// `size` made-up bytes (runs of small and large places, repeated pieces)
+// whose places in the recency list all lie within what -pm1- `selector`
+// can code: for tests of every selector.
+std::vector<unsigned char> bytes_for_selector(unsigned selector, std::size_t size,
+                                              std::uint32_t seed);
+
 // `tokens` as they are: for -pm2- copies may reach before the first byte
 // (into the initial spaces), as far as the offset classes allow at that
 // point; none when a token cannot be coded (a -pm1- copy before the first
