@@ -3,7 +3,7 @@
 //   make_archives one PATH METHOD BYTES           one member of BYTES bytes, METHOD lh0 or lh5
 //                                                 (literal-only blocks)
 //   make_archives text PATH METHOD BYTES          one member of BYTES bytes of text, compressed
-//                                                 with the test encoder (METHOD lh5, lh7, ...)
+//                                                 with the test encoder (METHOD lh5, lh7, pm2, ...)
 // Prints what it wrote on one line.
 #include <cstdio>
 #include <cstdlib>
