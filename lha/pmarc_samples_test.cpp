@@ -193,9 +193,8 @@ TEST(PmarcSamples, ADamagedMemberIsRefusedAndNothingIsWritten) {
   ExtractReport report;
   const Files files = extract_all(archive, scratch.path() / "out", report);
   ASSERT_EQ(report.problems.size(), 1u);
-  EXPECT_EQ(report.problems[0],
-            "member \"BAD.TXT\": -pm2- data cut short or damaged (0 of " +
-                std::to_string(text.size()) + " bytes)");
+  EXPECT_EQ(report.problems[0], "member \"BAD.TXT\": -pm2- data cut short or damaged (0 of " +
+                                    std::to_string(text.size()) + " bytes)");
   EXPECT_EQ(files.size(), 1u);
   EXPECT_TRUE(files.count("GOOD.TXT"));
 }

@@ -181,8 +181,8 @@ TEST(LzhWalk, APmarcLevel0HeaderKeepsItsCommentAfterTheNameAndCrc) {
   const std::string comment = "Udon't read me as an OS id";
   std::vector<Member> members;
   for (const char* method : {"-pm2-", "-pm1-", "-pm0-", "-lh0-"}) {
-    members.push_back({.level = 0, .name = "F.TXT", .data = "xyz", .method = method,
-                       .level0_extra = comment});
+    members.push_back(
+        {.level = 0, .name = "F.TXT", .data = "xyz", .method = method, .level0_extra = comment});
   }
   const LzhListing listing = walk(lzh_build::archive(members) + std::string(100, '\x1A'));
   ASSERT_EQ(listing.members.size(), 4u);

@@ -79,8 +79,7 @@ TEST(PmarcDecoder, DamagedStreamsAreRefused) {
       {"the packed data runs out", "-pm2-", "1 00001 000 000"},
       // -pm1-: the selector (5 bits), then commands.
       {"a copy before any byte", "-pm1-", "00000 0 0 000000"},
-      {"a copy reaching one byte before the first", "-pm1-",
-       "00000 1 00 0000 0000  0 000001"},
+      {"a copy reaching one byte before the first", "-pm1-", "00000 1 00 0000 0000  0 000001"},
   };
   for (const auto& c : cases) {
     const Result r = decode(c.method, bits(c.stream), 100);
@@ -100,11 +99,11 @@ TEST(PmarcDecoder, Pm2MainCodesLongerThanSixteenBits) {
   }
   table += " 001 000 000 000 000";  // offsets: class 0 alone
   const std::string ones16(16, '1');
-  const std::string stream = table +
-                             " 10 000"          // symbol 1, place 8: '('
-                             " 1111111 0 000000"  // symbol 7, place 192: 0x80
-                             " 1" + ones16 + " 000001"  // symbol 17: 11 bytes from 2 back
-                             " " + ones16 + "0 000000";  // symbol 16: 10 bytes from 1 back
+  std::string stream = table;
+  stream += " 10 000";                  // symbol 1, place 8: '('
+  stream += " 1111111 0 000000";        // symbol 7, place 192: 0x80
+  stream += " 1" + ones16 + " 000001";  // symbol 17: 11 bytes from 2 back
+  stream += " " + ones16 + "0 000000";  // symbol 16: 10 bytes from 1 back
   Bytes want = {'(', 0x80};
   for (int i = 0; i < 11; ++i) want.push_back(want[want.size() - 2]);
   for (int i = 0; i < 10; ++i) want.push_back(want.back());

@@ -19,7 +19,8 @@ class RecencyList {
   RecencyList() {
     unsigned at = 0;
     const auto run = [&](unsigned from, unsigned to) {
-      for (unsigned b = from; b <= to; ++b, ++at) m_words[at / 8] |= std::uint64_t{b} << (at % 8 * 8);
+      for (unsigned b = from; b <= to; ++b, ++at)
+        m_words[at / 8] |= std::uint64_t{b} << (at % 8 * 8);
     };
     run(0x20, 0x7F);
     run(0x00, 0x1F);

@@ -48,8 +48,8 @@ class Recency {
  public:
   Recency() {
     std::size_t at = 0;
-    for (const auto& [from, to] : {std::pair{0x20, 0x7F}, {0x00, 0x1F}, {0xA0, 0xDF}, {0x80, 0x9F},
-                                  {0xE0, 0xFF}}) {
+    for (const auto& [from, to] :
+         {std::pair{0x20, 0x7F}, {0x00, 0x1F}, {0xA0, 0xDF}, {0x80, 0x9F}, {0xE0, 0xFF}}) {
       for (int b = from; b <= to; ++b) m_order[at++] = static_cast<unsigned char>(b);
     }
   }
@@ -60,8 +60,7 @@ class Recency {
     return place;
   }
   unsigned place_of(unsigned char byte) const {
-    return static_cast<unsigned>(std::find(m_order.begin(), m_order.end(), byte) -
-                                 m_order.begin());
+    return static_cast<unsigned>(std::find(m_order.begin(), m_order.end(), byte) - m_order.begin());
   }
   unsigned char at(unsigned place) const { return m_order[place]; }
 
@@ -118,7 +117,8 @@ std::vector<Token> parse(std::span<const unsigned char> data, std::uint32_t max_
     if (best < 3 && at + 2 <= n && last_pair[pair(at)] >= 0 &&
         at - static_cast<std::size_t>(last_pair[pair(at)]) <= short_reach) {
       best = 2;
-      best_distance = static_cast<std::uint32_t>(at - static_cast<std::size_t>(last_pair[pair(at)]));
+      best_distance =
+          static_cast<std::uint32_t>(at - static_cast<std::size_t>(last_pair[pair(at)]));
     }
     if (best >= 2) {
       tokens.push_back({best, best_distance, 0});
@@ -342,7 +342,8 @@ class Pm2Writer {
     if (m_tables.main_single < 0) m_tables.main.put(m_out, it.symbol);
     m_out.put(it.extra, it.extra_bits);
     if (it.offset_class < 0) return;
-    if (m_tables.offsets_single < 0) m_tables.offsets.put(m_out, static_cast<std::size_t>(it.offset_class));
+    if (m_tables.offsets_single < 0)
+      m_tables.offsets.put(m_out, static_cast<std::size_t>(it.offset_class));
     m_out.put(it.offset_extra, it.offset_bits);
   }
 
@@ -401,8 +402,7 @@ std::optional<Bytes> encode_pm2(std::span<const Token> tokens) {
         const bool keep = (point / 4096) % 2 == 1 && w.covers(i, main_to, point != 4096);
         w.out().put(keep ? 0 : 1, 1);
         if (!keep) w.main_table(i, main_to);
-        if ((!keep || point == 4096) && w.offsets_needed() &&
-            !w.offset_table(8, i, offsets_to)) {
+        if ((!keep || point == 4096) && w.offsets_needed() && !w.offset_table(8, i, offsets_to)) {
           return std::nullopt;
         }
       }
@@ -526,8 +526,11 @@ class Pm1Writer {
   }
 
   void copy(std::uint64_t p, unsigned length, std::uint32_t offset) {
-    const unsigned c = length == 2 ? (offset < 64 ? 0 : 1)
-                                   : offset < 64 ? 2 : offset < 576 ? 3 : offset < 2624 ? 4 : 5;
+    const unsigned c = length == 2     ? (offset < 64 ? 0 : 1)
+                       : offset < 64   ? 2
+                       : offset < 576  ? 3
+                       : offset < 2624 ? 4
+                                       : 5;
     const unsigned row = p < 64 ? 0 : p < 576 ? 1 : p < 2624 ? 2 : 3;
     m_out.put(k_pm1_copy_classes[row][c]);
     if (c >= 2) put_copy_length(m_out, length);
@@ -555,8 +558,8 @@ std::optional<std::vector<unsigned>> pm1_places(std::span<const Token> tokens) {
       continue;
     }
     const bool short_ok = t.length == 2 && t.distance <= 320;
-    if (!(short_ok || (t.length >= 3 && t.length <= 244)) || t.distance < 1 ||
-        t.distance > 10816 || t.distance > out.size()) {
+    if (!(short_ok || (t.length >= 3 && t.length <= 244)) || t.distance < 1 || t.distance > 10816 ||
+        t.distance > out.size()) {
       return std::nullopt;
     }
     for (std::uint32_t i = 0; i < t.length; ++i) {
