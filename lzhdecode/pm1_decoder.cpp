@@ -28,7 +28,8 @@ struct FixedCode {
 // The code whose codes for the values 0, 1, ... are `codes` (bits as
 // characters; "-" for a value without a code, "" for the one value of a
 // code of no bits, several codes of one value apart by a space). Every
-// pattern of `Bits` bits must begin exactly one code.
+// pattern of `Bits` bits must begin exactly one code: the tables are built
+// while compiling, where a throw below stops the build.
 template <unsigned Bits, std::size_t N>
 constexpr FixedCode<Bits> fixed_code(const std::array<std::string_view, N>& codes) {
   FixedCode<Bits> code;
