@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "ish/codec/crc16_forms.h"
+#include "ishformat/codec/crc16_forms.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ish/codec/nonkana.h"
-#include "ish/codec/nonkana_forms.h"
+#include "ishformat/codec/nonkana.h"
+#include "ishformat/codec/nonkana_forms.h"
 
 namespace {
 

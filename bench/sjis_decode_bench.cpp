@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "ish/codec/sjis.h"
-#include "ish/codec/sjis_wide.h"
+#include "ishformat/codec/sjis.h"
+#include "ishformat/codec/sjis_wide.h"
 
 namespace {
 

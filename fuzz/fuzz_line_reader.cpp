@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ish/lines/header_scan.h"
-#include "ish/lines/testing/recording_target.h"
+#include "ishformat/lines/header_scan.h"
+#include "ishformat/lines/testing/recording_target.h"
 
 namespace {
 

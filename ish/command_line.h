@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "ish/codec/line_codec.h"
+#include "ishformat/codec/line_codec.h"
 #include "platform/help_forms.h"
 #include "platform/place_file.h"
 

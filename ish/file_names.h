@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ish/file_header.h"
+#include "ishformat/file_header.h"
 
 namespace ish {
 

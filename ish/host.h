@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "ish/byte_sink.h"
-#include "ish/decode/pending_file.h"
+#include "ish/pending_file.h"
 #include "platform/place_file.h"
 
 namespace ish {

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "ish/background_writer.h"
 #include "ish/buffered_sink.h"
-#include "ish/decode/background_writer.h"
-#include "ish/decode/temporary_files_posix.h"
 #include "ish/host.h"
 #include "ish/mapped_input_posix.h"
+#include "ish/temporary_files_posix.h"
 #include "platform/host_names.h"
 #include "platform/place_file.h"
 #include "platform/sjis_utf8.h"

@@ -235,8 +235,11 @@ class SystemHost : public Host {
       return nullptr;
     }
     const UniqueFd file =
-        own_handle(::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        // A log that goes when its last handle closes (vexlo's copy of its
+        // standard input) opens only where its deletion is shared.
+        own_handle(::CreateFileW(wide->c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
       const DWORD failure = ::GetLastError();
       // A directory cannot be opened without backup semantics.

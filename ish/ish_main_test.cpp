@@ -6,7 +6,7 @@
 
 #include "ish/command_line.h"
 #include "ish/testing/fake_host.h"
-#include "ish/testing/test_data.h"
+#include "ishformat/testing/test_data.h"
 #include "platform/path_rules.h"
 
 namespace ish {

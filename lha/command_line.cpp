@@ -59,11 +59,13 @@ std::string usage_text() {
          "written, and the file there is kept; extract into an empty directory. -o\n"
          "replaces files that were there before (a link itself, never what it points\n"
          "to), never a directory or a file an earlier member wrote.\n"
-         "Methods: -lh0- -lh1- -lh4- -lh5- -lh6- -lh7- -lhx- -lz4- -lzs- -lz5-,\n"
-         "and PMarc's -pm0- -pm1- -pm2-; a member of another method is not written.\n"
          "Exit status: 0 every file member extracted, 1 a member or the archive failed\n"
          "(reasons on standard error), 2 wrong command line; ended by a signal, the\n"
-         "half-written member is removed.\n";
+         "half-written member is removed.\n"
+         "Methods: -lh0- -lz4- -pm0- (stored), -lh1- -lh4- -lh5- -lh6- -lh7- -lhx-,\n"
+         "-lzs- -lz5-,\n"
+         "-lh2- -lh3-, LHARK's -lh7- (a level-1 header with the OS id 0x20),\n"
+         "PMarc's -pm1- -pm2-.\n";
 }
 
 std::string version_text() { return "lha 1.0 (the vexlo project), LZH extraction\n"; }

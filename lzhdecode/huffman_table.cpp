@@ -7,6 +7,12 @@ namespace lzhdecode {
 
 void HuffmanTable::set_single(std::uint32_t symbol) {
   m_entries.assign(std::size_t{1} << m_lookup_bits, entry(symbol, 0));
+  m_complete = true;
+}
+
+void HuffmanTable::set_empty() {
+  m_entries.assign(std::size_t{1} << m_lookup_bits, entry(k_invalid, 0));
+  m_complete = false;
 }
 
 bool HuffmanTable::build(std::span<const std::uint8_t> lengths) {
@@ -21,6 +27,7 @@ bool HuffmanTable::build(std::span<const std::uint8_t> lengths) {
     used += count[length] << (k_max_length - length);
   }
   if (used > (1u << k_max_length) || used == 0) return false;
+  m_complete = used == (1u << k_max_length);
   fill_entries(lengths, entry(k_invalid, 0));
   return true;
 }
@@ -42,6 +49,7 @@ bool HuffmanTable::build_any_length(std::span<const std::uint8_t> lengths) {
     if (count[length] > free) return false;
     free = std::min<std::uint64_t>(free - count[length], lengths.size() + 1);
   }
+  m_complete = free == 0;
   m_long_counts.assign(count.begin(), count.begin() + longest + 1);
   m_long_counts[0] = 0;
   m_long_symbols.clear();

@@ -37,6 +37,12 @@ class HuffmanTable {
   bool build_any_length(std::span<const std::uint8_t> lengths);
   // Every bit sequence decodes to `symbol` and takes no bits.
   void set_single(std::uint32_t symbol);
+  // No symbol has a code: every decode gives k_invalid (for a code that a
+  // stream may send empty as long as it never uses it).
+  void set_empty();
+  // Whether the last build() filled the whole code space (a single symbol
+  // and an empty code count as complete and incomplete).
+  bool complete() const { return m_complete; }
 
   // The next symbol; needs 16 bits in `in` (after a refill). k_invalid, with
   // nothing consumed, when the bits name no code.
@@ -64,6 +70,7 @@ class HuffmanTable {
   void fill_entries(std::span<const std::uint8_t> lengths, std::uint32_t fill);
 
   unsigned m_lookup_bits;
+  bool m_complete = false;
   std::vector<std::uint32_t> m_entries;
   // build_any_length() only: how many codes each length has, and the
   // symbols in code order.

@@ -70,7 +70,7 @@ class Pm2Decoder final : public Decoder {
         m_window(k_window, k_max_match, ' '),
         m_main(k_main_lookup),
         m_offsets(k_offset_lookup) {
-    m_offsets.set_single(HuffmanTable::k_invalid);
+    m_offsets.set_empty();
   }
 
  protected:
@@ -135,9 +135,13 @@ bool Pm2Decoder::read_offset_table(unsigned classes) {
       last = c;
     }
   }
-  if (coded <= 1) {
-    // One class takes no bits; none leaves a table that a copy cannot use.
-    m_offsets.set_single(coded == 1 ? last : HuffmanTable::k_invalid);
+  // One class takes no bits; none leaves a table that a copy cannot use.
+  if (coded == 0) {
+    m_offsets.set_empty();
+    return true;
+  }
+  if (coded == 1) {
+    m_offsets.set_single(last);
     return true;
   }
   return m_offsets.build(std::span<const std::uint8_t>(lengths.data(), classes));

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "lzh/lzh_members.h"
@@ -41,7 +42,7 @@ namespace {
 
 // Runs lha over the archive and tells whether everything arrived: a result
 // of 0 and every member with a name of its own written by that run.
-bool extract_all(const FileEntry& archive, const FileList& members,
+bool extract_all(const FileEntry& archive, FileList& members,
                  const std::optional<std::string>& work_dir, ProgramRunner& runner,
                  RunStatus& status, WorkGuard& guard, platform::Console& console) {
   const platform::DirectoryListing before = guard.listing();
@@ -51,6 +52,13 @@ bool extract_all(const FileEntry& archive, const FileList& members,
   for (const std::string& name : missing) {
     set_status_bit(status, RS_TOOL_FAILED);
     console.report(report::left_out(console.shown(name), console.shown(archive.name)));
+  }
+  // A member lha did not write is not the file of its name in the work
+  // directory (that may be the archive itself, or a file of the log): it
+  // gets no command and is never deleted.
+  const std::set<std::string> left_out(missing.begin(), missing.end());
+  for (FileEntry& member : members) {
+    if (left_out.count(member.name)) member.withheld = true;
   }
   return !failed && missing.empty();
 }
@@ -103,11 +111,11 @@ std::size_t expand_archives(FileList& files, std::size_t count,
       continue;
     }
     FileList members;
-    if (guard.restored(it->name)) {
+    if (!it->withheld && guard.restored(it->name)) {
       members = read_archive_members(*it, work_dir, runner, status, guard, console);
     }
     if (members.empty()) {
-      console.write(it->name);
+      console.write_shown(it->name);
       console.write(msg::k_no_file);  // "ファイルがありません(;_;)"
       console.write(msg::k_crlf);
       ++it;

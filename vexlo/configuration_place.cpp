@@ -23,6 +23,14 @@ std::string chosen_configuration(const ConfigurationPlaces& places, bool persona
   return places.beside_program;
 }
 
+std::vector<std::string> every_configuration_place(const ConfigurationPlaces& places) {
+  std::vector<std::string> paths;
+  if (places.named) paths.push_back(*places.named);
+  if (places.personal) paths.push_back(*places.personal);
+  paths.push_back(places.beside_program);
+  return paths;
+}
+
 std::optional<std::string> xdg_configuration(std::optional<std::string_view> xdg_config_home,
                                              std::optional<std::string_view> home) {
   // A relative directory would depend on where vexlo happens to be started.

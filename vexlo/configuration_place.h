@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/path_rules.h"
 
@@ -23,6 +24,10 @@ struct ConfigurationPlaces {
 // file: the run then tells so), else `personal` when `personal_exists`,
 // else the file beside the program.
 std::string chosen_configuration(const ConfigurationPlaces& places, bool personal_exists);
+
+// Every place of `places`, whether or not a file is there: the paths a
+// run or a later run may read its rules from.
+std::vector<std::string> every_configuration_place(const ConfigurationPlaces& places);
 
 // The personal file of a POSIX host: $XDG_CONFIG_HOME/vexlo/vexlo.cfg,
 // where an empty or relative XDG_CONFIG_HOME counts as unset and means

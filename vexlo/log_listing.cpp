@@ -45,7 +45,7 @@ std::optional<std::vector<Announced>> read_announced(const std::string& log, std
   IshHeaderDecoder decoder;
   for_each_header_line(*file, [&](std::string_view line) {
     if (auto name = decoder.decode_ish_header_line(line)) {
-      files.push_back({std::move(*name), ish_file_size(decoder.last_ish_header())});
+      files.push_back({std::move(*name), decoder.last_ish_header()->header.size});
     }
   });
   return files;
@@ -134,7 +134,7 @@ class Listing {
     }
   }
 
-  void write(const std::string& line) { m_console.write_host(line + "\n"); }
+  void write(const std::string& line) { m_console.write_host_line(line); }
 
   platform::Console& m_console;
   const platform::FileNames& m_file_names;
@@ -190,7 +190,7 @@ int list_log(std::span<const std::string> args, Host& host) {
         args[2] + ": " + std::to_string(files->size()) + (files->size() == 1 ? " file" : " files");
     head += counts.first > 0 ? ", handled by the rules of " + configuration
                              : ", and no rule to handle them (" + configuration + ")";
-    console.write_host(head + "\n");
+    console.write_host_line(head);
     Listing listing(host, rules, work_dir);
     for (const Announced& file : *files) listing.file(file);
     return 0;

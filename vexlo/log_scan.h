@@ -30,7 +30,7 @@ bool run_ish_decoder(const std::string& log, const std::optional<std::string>& w
                      ProgramRunner& runner);
 
 // Hands the log's header lines, read as text (up to a Ctrl-Z) through the
-// line reader that ish decodes with (ish/lines/header_scan.h), to
+// line reader that ish decodes with (ishformat/lines/header_scan.h), to
 // `header_line` in log order: the 78 characters of each "!" line whose
 // check word holds, found where it stands at the start of a line, and also
 // behind control sequences or a prefix, wrapped onto the next line, in a

@@ -58,6 +58,15 @@ void hit_any_key(platform::Console& console) {
   console.wait_key();  // Ctrl-C here is an ordinary key
 }
 
+void tell_capped(Run& run, std::string_view name) {
+  try {
+    run.console().report(
+        report::instructions_capped(run.console().shown(name), k_max_instruction_entries));
+  } catch (const std::bad_alloc&) {
+    set_status_bit(run.status, RS_NO_MEMORY);
+  }
+}
+
 // Only an instruction file that this run restored is read: one that was
 // not (left from an earlier run, or not delivered) counts as one that
 // cannot be opened, so it takes no part and empties the list of an earlier
@@ -70,9 +79,11 @@ void read_instruction_files(Run& run) {
     if (!entry.restored) {
       set_status_bit(run.status, RS_OPEN_FAILED);
       run.replacement_list.clear();
-    } else if (read_instruction_file(entry, run.work_dir, run.replacement_list, run.status,
-                                     run.host.file_names) > 0) {
+    } else if (bool capped = false;
+               read_instruction_file(entry, run.work_dir, run.replacement_list, run.status,
+                                     run.host.file_names, &capped) > 0) {
       list_from = entry.name;
+      if (capped) tell_capped(run, entry.name);
     }
     if (had_list && run.replacement_list.empty()) {
       try {
@@ -207,9 +218,11 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
   const std::optional<std::string> log = log_of(args[1], host);
   // Whatever the log names, the log, the configuration, the program itself
   // and the programs that come with it are never replaced or deleted.
-  const std::vector<std::string> protected_files =
+  std::vector<std::string> protected_files =
       protected_paths(log.value_or(args[1]), configuration, host.program_path,
                       host.own_programs_dir, platform::host_path_rules().directory_ends);
+  protected_files.insert(protected_files.end(), host.configuration_places.begin(),
+                         host.configuration_places.end());
   Run run{host,
           configuration,
           work_dir,
@@ -234,9 +247,16 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
 
   const std::optional<std::string> work_argument =
       args.size() == 3 ? std::optional<std::string>(args[2]) : std::nullopt;
-  prepare_work_directory(work_argument, run.work_dir, host.files.directory_separators(), console);
+  const bool work_ready = prepare_work_directory(work_argument, run.work_dir,
+                                                 host.files.directory_separators(), console);
   if (!run.guard.take_snapshot()) set_status_bit(run.status, RS_NO_MEMORY);
   run.begin_stage();  // 2: extraction
+  if (!work_ready) {
+    // Nowhere for the files to go: the decoder is not started.
+    set_status_bit(run.status, RS_TOOL_FAILED);
+    write_line(console, msg::k_no_ish);
+    return run.status;
+  }
   if (!log) {
     // Standard input could not be kept: there is no log to read.
     set_status_bit(run.status, RS_OPEN_FAILED);

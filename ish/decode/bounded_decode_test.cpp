@@ -3,10 +3,10 @@
 // from a reading in memory, for every thread count.
 #include <gtest/gtest.h>
 
-#include "ish/encode/encoder.h"
 #include "ish/decode/log_decoder.h"
 #include "ish/decode/restored_file.h"
-#include "ish/testing/test_data.h"
+#include "ish/encode/encoder.h"
+#include "ishformat/testing/test_data.h"
 
 namespace ish {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "ish/codec/crc16.h"
+#include "ishformat/codec/crc16.h"
 
 namespace ish {
 

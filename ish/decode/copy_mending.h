@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ish/decode/log_decoder.h"
-#include "ish/decode/pending_file.h"
+#include "ish/pending_file.h"
 
 namespace ish {
 

@@ -6,7 +6,7 @@
 
 #include "ish/decode/restored_file.h"
 #include "ish/encode/encoder.h"
-#include "ish/testing/test_data.h"
+#include "ishformat/testing/test_data.h"
 #include "tests/damage/damaged_log.h"
 
 namespace ish {

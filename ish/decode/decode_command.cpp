@@ -3,13 +3,13 @@
 #include <map>
 #include <tuple>
 
-#include "ish/codec/crc16.h"
-#include "ish/codec/crc32.h"
 #include "ish/decode/log_decoder.h"
 #include "ish/decode/restored_file.h"
-#include "ish/dos_time.h"
 #include "ish/file_names.h"
 #include "ish/thread_count.h"
+#include "ishformat/codec/crc16.h"
+#include "ishformat/codec/crc32.h"
+#include "ishformat/dos_time.h"
 
 namespace ish {
 
@@ -150,8 +150,13 @@ class Restorer {
     std::string error;
     FileStore* store = m_store.get(error);
     // The file goes in under the name the host writes for it.
-    const StoreResult stored =
-        store ? put(*store, file, m_host.file_name(*name), error) : StoreResult::failed;
+    const std::string on_disk = m_host.file_name(*name);
+    const StoreResult stored = store ? put(*store, file, on_disk, error) : StoreResult::failed;
+    if (const auto earlier = m_on_disk.find(on_disk);
+        stored == StoreResult::name_taken && earlier != m_on_disk.end()) {
+      // Another name of this log that the host writes the same way.
+      return same_name_on_disk(*name, earlier->second, result);
+    }
     if (stored == StoreResult::name_taken && written_ignoring_case(*name)) {
       // A file system that ignores case took it for the name of a file
       // this run wrote.
@@ -159,8 +164,8 @@ class Restorer {
     }
     if (stored == StoreResult::name_taken) {
       const Place place = place_of(m_request.prefix, *name, m_host);
-      result = "not written: a file of that name is already in " + place.directory +
-               " and was kept";
+      result =
+          "not written: a file of that name is already in " + place.directory + " and was kept";
       tell(place.name + " is already in " + place.directory + " and was kept: " + advice());
       return false;
     }
@@ -170,6 +175,7 @@ class Restorer {
       return false;
     }
     m_written[*name] = digest(file);
+    m_on_disk.emplace(on_disk, *name);
     result = "ok" + recovery_note(file);
     if (!file.warning.empty()) result += " (" + file.warning + ")";
     return true;
@@ -180,8 +186,8 @@ class Restorer {
   // carries one file twice (posted again): the same bytes are that file,
   // written once. Different bytes are another file, and the first one
   // stays.
-  bool again(const RestoredFile& file, const std::string& name,
-             const std::optional<Digest>& first, std::string& result) {
+  bool again(const RestoredFile& file, const std::string& name, const std::optional<Digest>& first,
+             std::string& result) {
     const std::optional<Digest> second = digest(file);
     if (first && second && *first == *second) {
       result = "ok (the same file again, written once)";
@@ -193,8 +199,17 @@ class Restorer {
   bool different(const std::string& name, std::string& result) {
     const Place place = place_of(m_request.prefix, name, m_host);
     result = "not written: a different file of that name was restored before it";
-    tell(place.name + " came twice with different contents: the first one, in " +
-         place.directory + ", was kept and this one not written");
+    tell(place.name + " came twice with different contents: the first one, in " + place.directory +
+         ", was kept and this one not written");
+    return false;
+  }
+
+  bool same_name_on_disk(const std::string& name, const std::string& earlier, std::string& result) {
+    const Place place = place_of(m_request.prefix, name, m_host);
+    result = "not written: another file of this run has that name on disk";
+    tell(place.name + " not written: " + m_host.shown(printable(earlier)) +
+         ", restored before it in this run, has the same name on disk in " + place.directory +
+         " and was kept");
     return false;
   }
 
@@ -249,6 +264,7 @@ class Restorer {
   Host& m_host;
   std::map<const RestoredFile*, std::optional<Digest>> m_digests;
   std::map<std::string, std::optional<Digest>> m_written;  // names this run restored
+  std::map<std::string, std::string> m_on_disk;            // the names they have on disk, to theirs
 };
 
 }  // namespace

@@ -3,8 +3,9 @@
 // (and the volumes of multi-volume files) together, write each verified
 // file, and report one line per file on standard output.
 //
-// The pipeline, stage by stage (files of this folder, but worker_pool in
-// ish/, block_checks in ish/codec/ and the line reader in ish/lines/):
+// The pipeline, stage by stage (files of this folder, but worker_pool and
+// pending_file in ish/, block_checks in ishformat/codec/ and the line reader
+// in ishformat/lines/):
 //
 //   log_lines + line_recovery -> log_decoder + worker_pool -> piece_decoder
 //     -> block_checks -> restored_file + copy_mending -> pending_file

@@ -6,12 +6,12 @@
 #include <new>
 #include <string_view>
 
-#include "ish/codec/crc16.h"
 #include "ish/decode/piece_decoder.h"
-#include "ish/lines/line_recovery.h"
-#include "ish/lines/log_lines.h"
 #include "ish/thread_count.h"
 #include "ish/worker_pool.h"
+#include "ishformat/codec/crc16.h"
+#include "ishformat/lines/line_recovery.h"
+#include "ishformat/lines/log_lines.h"
 
 namespace ish {
 

@@ -15,9 +15,9 @@
 #include <span>
 #include <vector>
 
-#include "ish/codec/block_checks.h"
-#include "ish/decode/pending_file.h"
-#include "ish/file_header.h"
+#include "ish/pending_file.h"
+#include "ishformat/codec/block_checks.h"
+#include "ishformat/file_header.h"
 
 namespace ish {
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ish/codec/crc16.h"
-#include "ish/codec/jis7.h"
-#include "ish/encode/encoder.h"
 #include "ish/decode/restored_file.h"
-#include "ish/testing/test_data.h"
+#include "ish/encode/encoder.h"
+#include "ishformat/codec/crc16.h"
+#include "ishformat/codec/jis7.h"
+#include "ishformat/testing/test_data.h"
 
 namespace ish {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <iterator>
 
-#include "ish/codec/crc16.h"
+#include "ishformat/codec/crc16.h"
 
 namespace ish {
 

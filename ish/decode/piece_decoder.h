@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "ish/codec/block_checks.h"
-#include "ish/codec/crc16_shift.h"
 #include "ish/decode/log_decoder.h"
-#include "ish/lines/kanji_recoding.h"
+#include "ishformat/codec/block_checks.h"
+#include "ishformat/codec/crc16_shift.h"
+#include "ishformat/lines/kanji_recoding.h"
 
 namespace ish {
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <tuple>
 
-#include "ish/codec/crc16.h"
-#include "ish/codec/crc32.h"
+#include "ishformat/codec/crc16.h"
+#include "ishformat/codec/crc32.h"
 
 namespace ish {
 

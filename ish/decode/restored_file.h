@@ -16,7 +16,7 @@
 
 #include "ish/decode/copy_mending.h"
 #include "ish/decode/log_decoder.h"
-#include "ish/file_header.h"
+#include "ishformat/file_header.h"
 
 namespace ish {
 

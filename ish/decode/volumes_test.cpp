@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <random>
 
-#include "ish/codec/crc16.h"
-#include "ish/codec/jis7.h"
-#include "ish/encode/encoder.h"
 #include "ish/decode/log_decoder.h"
 #include "ish/decode/restored_file.h"
-#include "ish/testing/test_data.h"
+#include "ish/encode/encoder.h"
+#include "ishformat/codec/crc16.h"
+#include "ishformat/codec/jis7.h"
+#include "ishformat/testing/test_data.h"
 
 namespace ish {
 namespace {

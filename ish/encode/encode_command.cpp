@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "ish/encode/encoder.h"
-#include "ish/file_header.h"
 #include "ish/file_names.h"
+#include "ishformat/file_header.h"
 #include "names/paths.h"
 
 namespace ish {

@@ -6,10 +6,10 @@
 #include <new>
 #include <vector>
 
-#include "ish/codec/block_checks.h"
-#include "ish/codec/crc16.h"
 #include "ish/thread_count.h"
 #include "ish/worker_pool.h"
+#include "ishformat/codec/block_checks.h"
+#include "ishformat/codec/crc16.h"
 
 namespace ish {
 

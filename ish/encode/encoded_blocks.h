@@ -9,8 +9,8 @@
 #include <span>
 
 #include "ish/byte_sink.h"
-#include "ish/codec/line_codec.h"
 #include "ish/encode/text_writer.h"
+#include "ishformat/codec/line_codec.h"
 
 namespace ish {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "ish/codec/crc16.h"
-#include "ish/codec/crc32.h"
-#include "ish/codec/jis7.h"
 #include "ish/encode/encoded_blocks.h"
 #include "ish/encode/text_writer.h"
+#include "ishformat/codec/crc16.h"
+#include "ishformat/codec/crc32.h"
+#include "ishformat/codec/jis7.h"
 
 namespace ish {
 

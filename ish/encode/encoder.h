@@ -12,8 +12,8 @@
 #include <string>
 
 #include "ish/byte_sink.h"
-#include "ish/dos_time.h"
 #include "ish/file_names.h"
+#include "ishformat/dos_time.h"
 
 namespace ish {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ish/codec/jis7.h"
-#include "ish/file_header.h"
-#include "ish/testing/test_data.h"
+#include "ishformat/codec/jis7.h"
+#include "ishformat/file_header.h"
+#include "ishformat/testing/test_data.h"
 
 namespace ish {
 namespace {

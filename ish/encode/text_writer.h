@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "ish/byte_sink.h"
-#include "ish/codec/line_codec.h"
+#include "ishformat/codec/line_codec.h"
 
 namespace ish {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ish/codec/crc16.h"
-#include "ish/codec/jis7.h"
+#include "ishformat/codec/crc16.h"
+#include "ishformat/codec/jis7.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e {

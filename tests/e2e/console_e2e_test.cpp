@@ -210,7 +210,7 @@ TEST_F(VexloConsole, APersonalConfigurationIsFoundAndPreferred) {
   const StreamsResult guarded = vexlo({"log.txt", (xdg / "vexlo").string() + "/"}, {xdg_env});
   EXPECT_EQ(guarded.status & 0x10, 0x10) << guarded.err;
   EXPECT_TRUE(standins.calls().empty());
-  EXPECT_NE(guarded.err.find("ish not started: vexlo.cfg would replace"), std::string::npos)
+  EXPECT_NE(guarded.err.find("ish not started: vexlo.cfg would land on"), std::string::npos)
       << guarded.err;
   EXPECT_EQ(read_file(xdg / "vexlo" / "vexlo.cfg"), "txt personal $FILE$\n");
 }

@@ -20,8 +20,8 @@ namespace {
 using Calls = std::vector<std::vector<std::string>>;
 
 const std::string k_protected_tail =
-    " would replace the log, the configuration file, or vexlo or one of its programs (ish, lha, "
-    "qorvet)";
+    " would land on the log, a place vexlo reads its configuration from, or vexlo or one of its "
+    "programs (ish, lha, qorvet)";
 
 // The 8-byte base name field of a header: `name` padded with zero bytes,
 // which the decoder and vexlo both drop, so the file has no extension.

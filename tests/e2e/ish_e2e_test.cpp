@@ -19,8 +19,8 @@
 #include <set>
 #include <thread>
 
-#include "ish/codec/crc16.h"
-#include "ish/codec/jis7.h"
+#include "ishformat/codec/crc16.h"
+#include "ishformat/codec/jis7.h"
 #include "tests/e2e/harness.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "ish/codec/alphabets.h"
-#include "ish/lines/kanji_recoding.h"
+#include "ishformat/codec/alphabets.h"
+#include "ishformat/lines/kanji_recoding.h"
 #include "tests/damage/kanji_codes.h"
 #include "tests/e2e/harness.h"
 

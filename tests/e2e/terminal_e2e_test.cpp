@@ -570,6 +570,38 @@ TEST_F(Terminal, ARunEndsWithItsSummaryAndAMissingProgramIsToldOnce) {
   }
 }
 
+// Carried names with escape sequences (a window title, a screen clear)
+// reach a terminal with every control byte as "?": vexlo's lines on
+// standard error, the listing of --list and the line of an archive that
+// gave no member. A pipe gets the bytes as they are.
+TEST_F(Terminal, NamesReachATerminalWithoutTheirControlBytes) {
+  configure("txt show $FILE$\n");
+  const std::string title = "\x1b]0;X\x07";
+  const std::string clear = "\x1b[2J";
+  root.write("log.txt",
+             ish_header_line(title, "TXT") + "\r\n" + ish_header_line(clear, "LZH") + "\r\n");
+  standins.script_touch("ish", {(root.path() / "work" / (clear + ".LZH")).string()});
+  for (const bool listing : {false, true}) {
+    std::vector<std::string> args = {"log.txt", "work/"};
+    if (listing) args.insert(args.begin(), "--list");
+    start({args, k_c_locale, true, false});
+    finish();
+    const std::string shown = screen();
+    SCOPED_TRACE(listing ? "--list" : "a run");
+    EXPECT_EQ(shown.find("\x1b"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\x07"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("?]0;X?.TXT"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("?[2J.LZH"), std::string::npos) << shown;
+    if (!listing) {
+      EXPECT_NE(shown.find("vexlo: ?]0;X?.TXT was not restored by this run"), std::string::npos)
+          << shown;
+    }
+  }
+  start({{"--list", "log.txt", "work/"}, k_c_locale, false, false});
+  const ProcessResult piped = finish();
+  EXPECT_NE(piped.out.find(title + ".TXT  "), std::string::npos) << piped.out;
+}
+
 // qorvet the same: a command of the ray file and the usage line in UTF-8
 // under a UTF-8 locale, in Shift-JIS under the C locale.
 TEST_F(Terminal, QorvetOnAUtf8TerminalShowsUtf8) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ish/codec/jis7.h"
+#include "ishformat/codec/jis7.h"
 #include "lzh/testing/lzh_builder.h"
 #include "qorvet/testing/ray_files.h"
 #include "tests/e2e/carried_text.h"

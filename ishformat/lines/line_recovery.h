@@ -1,0 +1,140 @@
+#pragma once
+// The log line reader: turns a saved terminal session back into the lines
+// an encoder wrote. ish's decoder and vexlo's header scan read logs through
+// it, so that every file one of them finds the other finds too.
+//
+// A line is first read as it stands: split at LF, every byte below 0x20 and
+// 0x7F dropped (what the format asks of a decoder); a line with an ESC, a
+// backspace or a carriage return among its first characters is read as the
+// screen showed it first, and as it stands only when that finds nothing.
+// Only a line that does not decode so goes through the fall-backs:
+//  - the line as the format's plain reading sees it (carriage returns
+//    dropped) is searched for a header at every place, not only at its
+//    start (a header past the first 255 characters of a long line, or
+//    across a carriage return);
+//  - each piece between carriage returns (a terminal's overwrites: a pager
+//    prompt, blanks, then the line) is taken as the screen showed it:
+//    control sequences removed whole, backspaces overstriking;
+//  - a piece that does not decode at its start is searched for a run of the
+//    record's line length that decodes and passes its check word (a quote
+//    prefix, indentation, a chat prefix, a prompt glued in front);
+//  - a piece too short for a record is tried joined with the next one (a
+//    line a mailer wrapped), for a record that keeps at least half of its
+//    characters in the short piece;
+//  - a piece that yields nothing is read as EUC-JP, then as ISO-2022-JP,
+//    turned back into Shift_JIS (kanji_recoding.h), and all of the above
+//    tried again.
+// A log whose first 64 KB hold a carriage return but no line feed was saved
+// with CR line ends: its lines end at CR.
+//
+// The reader only proposes: the caller's RecordTarget says whether a run is
+// a record (decoding it and testing its check word) and takes the records
+// in text order, told how each was found. What was found inside a line or
+// by joining lines is the reader's guess; the decoder takes such a line only
+// where its block still lacks one of that number, and the block checks and
+// the file CRC have the last word.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "ishformat/codec/line_codec.h"
+#include "ishformat/lines/alphabet_runs.h"
+#include "ishformat/lines/kanji_recoding.h"
+
+namespace ish::lines {
+
+// A log's text and where its lines end.
+struct LogText {
+  std::string_view bytes;
+  bool cr_only = false;  // lines end at CR (and at LF)
+};
+
+inline constexpr std::size_t k_line_end_probe = 64 << 10;
+
+// Whether a log whose text begins with `start` was saved with CR line ends:
+// its first k_line_end_probe bytes hold a CR and no LF.
+bool is_cr_only(std::string_view start);
+
+// One line: bytes [begin, end) of the text, without its line end; the next
+// line begins at `next`.
+struct LineSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t next = 0;
+};
+
+// The line that begins at `at` (before the end of the text).
+LineSpan line_at(const LogText& text, std::size_t at);
+
+// How a record was found.
+enum class Found : unsigned char {
+  plain,   // the line as it stands
+  screen,  // a piece of the line as a terminal showed it, or in another kanji code
+  inside,  // a run inside a longer line or piece
+  joined,  // a short piece joined with the next one
+};
+
+struct Match {
+  RecordKind kind = RecordKind::data;
+  Found found = Found::plain;
+  Recoding recoding = Recoding::none;
+  std::size_t at = 0;     // text offset of its first character
+  std::size_t after = 0;  // text offset of the line after the one it ends on
+};
+
+// Room a target keeps for each record it accepted until it takes it.
+inline constexpr std::size_t k_store_size = 96;
+
+// Lines after a short piece's own that the piece it is joined with may be
+// on (empty pieces are passed over): a reader in parts needs this many
+// whole lines after a line before it reads it.
+inline constexpr int k_join_reach = 2;
+
+// What the reader looks for in a line, and who takes what it finds.
+class RecordTarget {
+ public:
+  virtual ~RecordTarget() = default;
+  // The mode of the data lines looked for; none when only headers are.
+  virtual std::optional<Mode> data_mode() const = 0;
+  // Whether "#" (jis8-coded) headers are looked for; "!" ones always are.
+  virtual bool wants_jis8_headers() const = 0;
+  // Whether `text` (exactly the line length of `kind`) is a record of that
+  // kind; what take() needs of it goes to `store` (k_store_size bytes).
+  virtual bool check(RecordKind kind, std::string_view text, unsigned char* store) = 0;
+  // One record that check() accepted; the records of a line come in text
+  // order.
+  virtual void take(const Match& match, const unsigned char* store) = 0;
+};
+
+// Characters of an encoded line of `kind` for `target`'s data mode.
+std::size_t line_length(RecordKind kind, const RecordTarget& target);
+
+// Reads one line: as it stands, then through the fall-backs if it does
+// not decode so. What a plain reading of every line gives.
+void read_line(const LogText& text, const LineSpan& line, RecordTarget& target);
+
+// Whether a line is read as a screen showed it before it is read as it
+// stands: an ESC, a backspace or a carriage return stands among its first
+// characters, so that as it stands they would be read with the terminal's
+// parameters in them.
+bool screen_first(const LogText& text, const LineSpan& line);
+
+// The fall-backs alone, for a line that did not decode as it stands (with
+// `start_tried` false: a line read screen first, whose start as it stands
+// is tried last, when nothing else was found). A piece too short for a
+// record is joined with the start of the text after the line: the
+// k_join_reach lines after it must be within `text` unless the text ends
+// there.
+void recover_line(const LogText& text, const LineSpan& line, RecordTarget& target,
+                  bool start_tried = true);
+
+// For a line whose start decoded as it stands (`first`, its first
+// `first_length` characters once the control bytes are dropped): the
+// records that follow on it, headers further along a long line and the
+// records in its pieces after a carriage return. Cheap for a line that has
+// neither room for another header nor a carriage return inside.
+void search_past_start(const LogText& text, const LineSpan& line, const Match& first,
+                       std::size_t first_length, RecordTarget& target);
+
+}  // namespace ish::lines
