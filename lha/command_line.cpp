@@ -67,7 +67,8 @@ std::string usage_text(const platform::HelpForms& forms) {
          "half-written member is removed.\n"
          "Methods: -lh0- -lz4- -pm0- (stored), -lh1- -lh4- -lh5- -lh6- -lh7- -lhx-,\n"
          "-lzs- -lz5-,\n"
-         "-lh2- -lh3-, and LHARK's -lh7- (a level-1 header with the OS id 0x20).\n" +
+         "-lh2- -lh3-, LHARK's -lh7- (a level-1 header with the OS id 0x20),\n"
+         "PMarc's -pm1- -pm2-.\n" +
          manual;
 }
 
