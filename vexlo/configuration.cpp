@@ -1,7 +1,5 @@
 #include "vexlo/configuration.h"
 
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <optional>
 
@@ -183,14 +181,11 @@ RuleCounts read_configuration(const std::string& file_name, RuleList& active_rul
   second_rules.clear();
   RuleCounts counts;
   try {
-    errno = 0;
-    std::optional<platform::InputFile> file = platform::InputFile::open(file_name);
+    platform::Result<platform::InputFile> file = platform::InputFile::open(file_name);
     if (!file) {
-      const int why = errno;
       console.write_host(file_name);
       write_line(console, msg::k_no_file);
-      report(console, {"cannot open the configuration file ", file_name, ": ",
-                       why != 0 ? std::strerror(why) : "not a regular file",
+      report(console, {"cannot open the configuration file ", file_name, ": ", file.error(),
                        "; without rules nothing is run"});
       counts.opened = false;
       return counts;

@@ -68,7 +68,10 @@ std::size_t read_instruction_file(const FileEntry& entry,
     // directory itself: it counts as a file that cannot be opened.
     std::optional<platform::InputFile> file;
     if (names::names_a_file(entry.name)) {
-      file = platform::InputFile::open(work_path(entry.name, work_dir.value_or(""), file_names));
+      if (platform::Result<platform::InputFile> opened = platform::InputFile::open(
+              work_path(entry.name, work_dir.value_or(""), file_names))) {
+        file = std::move(opened).value();
+      }
     }
     if (!file) {
       set_status_bit(status, RS_OPEN_FAILED);

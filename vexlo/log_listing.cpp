@@ -1,7 +1,5 @@
 #include "vexlo/log_listing.h"
 
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <vector>
@@ -35,10 +33,9 @@ struct Announced {
 // The files that the log's header lines announce, as a run's scan accepts
 // them; none when the log does not open (with the reason in `why`).
 std::optional<std::vector<Announced>> read_announced(const std::string& log, std::string& why) {
-  errno = 0;
-  std::optional<platform::InputFile> file = platform::InputFile::open(log);
+  platform::Result<platform::InputFile> file = platform::InputFile::open(log);
   if (!file) {
-    why = errno != 0 ? std::strerror(errno) : "not a regular file";
+    why = file.error();
     return std::nullopt;
   }
   std::vector<Announced> files;

@@ -1,6 +1,5 @@
 #include "vexlo/log_scan.h"
 
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -159,11 +158,9 @@ void for_each_header_line(platform::ByteSource& log,
 LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files,
                           std::string* why) {
   files.clear();
-  errno = 0;
-  auto file = platform::InputFile::open(log);
+  platform::Result<platform::InputFile> file = platform::InputFile::open(log);
   if (!file) {
-    const int error = errno;
-    if (why) *why = error != 0 ? std::strerror(error) : "not a regular file";
+    if (why) *why = file.error();
     return LogRead::not_opened;
   }
   try {

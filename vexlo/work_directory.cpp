@@ -34,8 +34,8 @@ bool prepare_work_directory(const std::optional<std::string>& argument,
       case WorkDirectoryNeed::none:
         break;
       case WorkDirectoryNeed::make:
-        if (std::string error; !platform::make_directories(*argument, error)) {
-          console.report("cannot make the work directory " + *argument + ": " + error);
+        if (const platform::Result<void> made = platform::make_directories(*argument); !made) {
+          console.report("cannot make the work directory " + *argument + ": " + made.error());
           return false;
         }
         break;
