@@ -101,29 +101,25 @@ LineKind classify_line(std::string_view line) {
 
 RuleLineResult parse_rule_line(std::string_view line, CommandRule& rule) {
   line = up_to_nul(line);
-  try {
-    rule = CommandRule{};
-    if (line.starts_with('<') && !apply_option_field(line, rule.options)) {
-      return RuleLineResult::bad_option;
-    }
-    // The option characters are name separators, so the name is looked for
-    // from the start of the line whether or not it has an option field.
-    names::Tokenizer tokens(line);
-    if (const auto name = tokens.next(k_name_separators)) {
-      rule.pattern = std::string(name->substr(0, k_pattern_length));
-    }
-    if (const auto program = tokens.next(k_program_separators)) {
-      rule.args.emplace_back(*program);
-      while (rule.args.size() <= k_max_arguments) {
-        const auto argument = tokens.next(k_argument_separators);
-        if (!argument) break;
-        rule.args.emplace_back(*argument);
-      }
-    }
-    return RuleLineResult::made;
-  } catch (const std::bad_alloc&) {
-    return RuleLineResult::no_memory;
+  rule = CommandRule{};
+  if (line.starts_with('<') && !apply_option_field(line, rule.options)) {
+    return RuleLineResult::bad_option;
   }
+  // The option characters are name separators, so the name is looked for
+  // from the start of the line whether or not it has an option field.
+  names::Tokenizer tokens(line);
+  if (const auto name = tokens.next(k_name_separators)) {
+    rule.pattern = std::string(name->substr(0, k_pattern_length));
+  }
+  if (const auto program = tokens.next(k_program_separators)) {
+    rule.args.emplace_back(*program);
+    while (rule.args.size() <= k_max_arguments) {
+      const auto argument = tokens.next(k_argument_separators);
+      if (!argument) break;
+      rule.args.emplace_back(*argument);
+    }
+  }
+  return RuleLineResult::made;
 }
 
 SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& count,
@@ -145,17 +141,21 @@ SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& c
       case LineKind::rule:
         break;
     }
-    CommandRule rule;
-    RuleLineResult made = parse_rule_line(line, rule);
-    rule.line = at.lines_done + 1;
-    if (made == RuleLineResult::made) {
-      try {
+    // Memory running out while the rule is made or kept ends the section
+    // and the reading: its rules are dropped, those of an earlier section
+    // stay. So it is caught here, not by the stage.
+    RuleLineResult made = RuleLineResult::no_memory;
+    try {
+      CommandRule rule;
+      made = parse_rule_line(line, rule);
+      rule.line = at.lines_done + 1;
+      if (made == RuleLineResult::made) {
         rules.push_back(std::move(rule));
         ++count;
         continue;
-      } catch (const std::bad_alloc&) {
-        made = RuleLineResult::no_memory;
       }
+    } catch (const std::bad_alloc&) {
+      made = RuleLineResult::no_memory;
     }
     if (made == RuleLineResult::bad_option) {
       // The rules before the bad line stay; nothing more of the file is read.

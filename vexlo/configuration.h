@@ -55,13 +55,15 @@ enum class LineKind {
 };
 LineKind classify_line(std::string_view line);
 
+// How a rule line was read; `no_memory` is what read_rule_section makes
+// of an allocation that failed while a rule was made or kept.
 enum class RuleLineResult { made, bad_option, no_memory };
 
 // Makes the rule of one rule line as read (its line feed included): the
 // option field after a leading "<", the name cut to 8 bytes, the program and
 // at most 14 arguments. A line holds text only up to its first NUL byte.
-// `bad_option` for a wrong character in the option field, `no_memory` when an
-// allocation failed; `rule` is then unspecified.
+// `bad_option` for a wrong character in the option field; `rule` is then
+// unspecified. May throw std::bad_alloc.
 RuleLineResult parse_rule_line(std::string_view line, CommandRule& rule);
 
 // Reads the configuration file `file_name` into the two sections. A file

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <functional>
-#include <new>
 #include <vector>
 
 #include "ishformat/lines/header_scan.h"
@@ -23,30 +22,21 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
                   WorkGuard& guard, platform::Console& console) {
   FileList files;
   std::string why;
+  // Names that could not all be read cannot be checked: memory running
+  // out here leaves the stage before the decoder starts.
   const LogRead read = read_header_names(log, decoder, files, &why);
-  if (read == LogRead::no_memory) {
-    // Names that could not all be read cannot be checked: the decoder
-    // does not start.
-    set_status_bit(status, RS_NO_MEMORY);
-    return {};
+  if (const auto name = guard.first_on_protected(files)) {
+    set_status_bit(status, RS_TOOL_FAILED);
+    console.report(report::refused("ish", console.shown(*name)));
+    // Nothing was decoded: no file that is there was kept by ish.
+    guard.kept().decoder_refused = true;
+  } else if (run_ish_decoder(log, work_dir, runner)) {
+    set_status_bit(status, RS_TOOL_FAILED);
   }
-  try {
-    if (const auto name = guard.first_on_protected(files)) {
-      set_status_bit(status, RS_TOOL_FAILED);
-      console.report(report::refused("ish", console.shown(*name)));
-      // Nothing was decoded: no file that is there was kept by ish.
-      guard.kept().decoder_refused = true;
-    } else if (run_ish_decoder(log, work_dir, runner)) {
-      set_status_bit(status, RS_TOOL_FAILED);
-    }
-    if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
-    if (read == LogRead::not_opened) {
-      set_status_bit(status, RS_OPEN_FAILED);
-      console.report(report::log_not_opened(log, why));
-    }
-  } catch (const std::bad_alloc&) {
-    set_status_bit(status, RS_NO_MEMORY);
-    return {};
+  if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
+  if (read == LogRead::not_opened) {
+    set_status_bit(status, RS_OPEN_FAILED);
+    console.report(report::log_not_opened(log, why));
   }
   return files;
 }
@@ -57,17 +47,13 @@ namespace {
 // disk is withheld, told and counts as a file not delivered.
 void withhold_and_tell_collisions(FileList& files, WorkGuard& guard, platform::Console& console,
                                   RunStatus& status) {
-  try {
-    std::vector<std::string> lines;
-    for (const Collision& collision : withhold_collisions(files, guard)) {
-      set_status_bit(status, RS_TOOL_FAILED);
-      lines.push_back(
-          report::collision(console.shown(collision.name), console.shown(collision.first)));
-    }
-    console.report_lines(lines);
-  } catch (const std::bad_alloc&) {
-    set_status_bit(status, RS_NO_MEMORY);
+  std::vector<std::string> lines;
+  for (const Collision& collision : withhold_collisions(files, guard)) {
+    set_status_bit(status, RS_TOOL_FAILED);
+    lines.push_back(
+        report::collision(console.shown(collision.name), console.shown(collision.first)));
   }
+  console.report_lines(lines);
 }
 
 // After extraction: every entry learns whether its file was restored in
@@ -79,36 +65,24 @@ void mark_restored(FileList& files, WorkGuard& guard, platform::Console& console
                    RunStatus& status) {
   if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
   withhold_and_tell_collisions(files, guard, console, status);
-  try {
-    for (FileEntry& entry : files) take_restored_file(entry, guard, false);
-  } catch (const std::bad_alloc&) {
-    set_status_bit(status, RS_NO_MEMORY);
-  }
+  for (FileEntry& entry : files) take_restored_file(entry, guard, false);
   std::vector<std::string> lines;
-  try {
-    for (const FileEntry& entry : files) {
-      if (entry.restored || entry.withheld || !names::names_a_file(entry.name) ||
-          entry.origin != EntryOrigin::log)
-        continue;
-      set_status_bit(status, RS_TOOL_FAILED);
-      // A file that was there before the run was kept by ish, which said
-      // so; such files are told once, with the members lha kept, below.
-      if (!guard.kept().decoder_refused && guard.was_there(entry.name)) {
-        guard.kept().already_there.push_back(entry.name);
-        continue;
-      }
-      lines.push_back(report::not_restored(console.shown(entry.name)));
+  for (const FileEntry& entry : files) {
+    if (entry.restored || entry.withheld || !names::names_a_file(entry.name) ||
+        entry.origin != EntryOrigin::log)
+      continue;
+    set_status_bit(status, RS_TOOL_FAILED);
+    // A file that was there before the run was kept by ish, which said
+    // so; such files are told once, with the members lha kept, below.
+    if (!guard.kept().decoder_refused && guard.was_there(entry.name)) {
+      guard.kept().already_there.push_back(entry.name);
+      continue;
     }
-    if (std::string line = already_there_line(guard.kept(), guard.directory()); !line.empty())
-      lines.push_back(std::move(line));
-  } catch (const std::bad_alloc&) {
-    set_status_bit(status, RS_NO_MEMORY);
+    lines.push_back(report::not_restored(console.shown(entry.name)));
   }
-  try {
-    console.report_lines(lines);
-  } catch (const std::bad_alloc&) {
-    set_status_bit(status, RS_NO_MEMORY);
-  }
+  if (std::string line = already_there_line(guard.kept(), guard.directory()); !line.empty())
+    lines.push_back(std::move(line));
+  console.report_lines(lines);
 }
 
 }  // namespace
@@ -163,17 +137,12 @@ LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, Fil
     if (why) *why = file.error();
     return LogRead::not_opened;
   }
-  try {
-    // The line reader that ish decodes with: every header ish finds behind
-    // what a terminal, a pager or a mailer did to the log is found here too.
-    for_each_header_line(*file, [&](std::string_view line) {
-      if (auto name = decoder.decode_ish_header_line(line))
-        files.push_back(FileEntry{std::move(*name)});
-    });
-  } catch (const std::bad_alloc&) {
-    files.clear();
-    return LogRead::no_memory;
-  }
+  // The line reader that ish decodes with: every header ish finds behind
+  // what a terminal, a pager or a mailer did to the log is found here too.
+  for_each_header_line(*file, [&](std::string_view line) {
+    if (auto name = decoder.decode_ish_header_line(line))
+      files.push_back(FileEntry{std::move(*name)});
+  });
   return LogRead::read;
 }
 

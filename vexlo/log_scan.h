@@ -40,21 +40,22 @@ void for_each_header_line(platform::ByteSource& log,
                           const std::function<void(std::string_view)>& header_line);
 
 // How reading the log's header lines went.
-enum class LogRead { read, not_opened, no_memory };
+enum class LogRead { read, not_opened };
 
 // One entry per accepted header line of the log, in log order, appended
-// to `files` (read with for_each_header_line); on any failure `files` is
-// left empty. A log that does not open leaves the system's reason in `why`
-// when it is given.
+// to `files` (read with for_each_header_line). A log that does not open
+// leaves `files` empty and the system's reason in `why` when it is given.
+// May throw std::bad_alloc.
 LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files,
                           std::string* why = nullptr);
 
 // Reads the log's header names, then runs the decoder, unless a name's
 // path in the work directory is a protected file (then RS_TOOL_FAILED is
-// set, the decoder is not started and the refusal reported) or memory ran
-// out while reading (RS_NO_MEMORY). Afterwards notes what the decoder
-// restored. A log that cannot be opened sets RS_OPEN_FAILED and is
-// reported; the decoder still runs. Any failure gives the empty list.
+// set, the decoder is not started and the refusal reported). Afterwards
+// notes what the decoder restored. A log that cannot be opened sets
+// RS_OPEN_FAILED and is reported; the decoder still runs. May throw
+// std::bad_alloc (then the decoder has not started if the names could not
+// all be read).
 FileList scan_log(const std::string& log, const std::optional<std::string>& work_dir,
                   ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status,
                   WorkGuard& guard, platform::Console& console);
@@ -63,7 +64,8 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
 // every entry restored or not. A file named by a header line or an archive
 // member that this run did not restore sets RS_TOOL_FAILED and is
 // reported. When no file was found, "ISHはありませんよ(･_･)/" is written
-// and 0 returned.
+// and 0 returned. May throw std::bad_alloc (the run sequence then ends
+// the stage, see run_sequence.cpp).
 std::size_t extract_files(const std::string& log, const std::optional<std::string>& work_dir,
                           FileList& file_list, ProgramRunner& runner, platform::Console& console,
                           RunStatus& status, WorkGuard& guard);

@@ -60,19 +60,15 @@ void hit_any_key(platform::Console& console) {
 }
 
 void tell_capped(Run& run, std::string_view name) {
-  try {
-    run.console().report(
-        report::instructions_capped(run.console().shown(name), k_max_instruction_entries));
-  } catch (const std::bad_alloc&) {
-    set_status_bit(run.status, RS_NO_MEMORY);
-  }
+  run.console().report(
+      report::instructions_capped(run.console().shown(name), k_max_instruction_entries));
 }
 
 // Only an instruction file that this run restored is read: one that was
 // not (left from an earlier run, or not delivered) counts as one that
 // cannot be opened, so it takes no part and empties the list of an earlier
 // one, as a missing one does.
-void read_instruction_files(Run& run) {
+bool read_instruction_files(Run& run) {
   std::string_view list_from;  // the instruction file whose list stands
   for (const FileEntry& entry : run.file_list) {
     if (!names::extension_begins_with(entry.name, "vxl")) continue;
@@ -87,14 +83,11 @@ void read_instruction_files(Run& run) {
       if (capped) tell_capped(run, entry.name);
     }
     if (had_list && run.replacement_list.empty()) {
-      try {
-        run.console().report(report::list_dropped(run.console().shown(list_from),
-                                                  run.console().shown(entry.name), entry.restored));
-      } catch (const std::bad_alloc&) {
-        set_status_bit(run.status, RS_NO_MEMORY);
-      }
+      run.console().report(report::list_dropped(run.console().shown(list_from),
+                                                run.console().shown(entry.name), entry.restored));
     }
   }
+  return true;
 }
 
 // An instruction file names files of the work directory in any case, as
@@ -102,26 +95,23 @@ void read_instruction_files(Run& run) {
 // cannot make the run open and delete a file that was there before. A name
 // that fits one restored file takes that file's name; a name that fits
 // none is a file the run did not deliver.
-void adopt_instructions(Run& run) {
-  if (run.replacement_list.empty()) return;
+bool adopt_instructions(Run& run) {
+  if (run.replacement_list.empty()) return true;
   run.file_list = std::move(run.replacement_list);
   run.replacement_list.clear();
-  try {
-    std::vector<std::string> lines;
-    for (FileEntry& entry : run.file_list) {
-      entry.origin = EntryOrigin::instructions;
-      const NameFit fit = take_restored_file(entry, run.guard, true);
-      if (fit == NameFit::one || !names::names_a_file(entry.name)) continue;
-      if (fit == NameFit::none) set_status_bit(run.status, RS_TOOL_FAILED);
-      lines.push_back(fit == NameFit::none ? report::not_restored(run.console().shown(entry.name))
-                                           : report::ambiguous(run.console().shown(entry.name)));
-    }
-    run.console().report_lines(lines);
-  } catch (const std::bad_alloc&) {
-    set_status_bit(run.status, RS_NO_MEMORY);
+  std::vector<std::string> lines;
+  for (FileEntry& entry : run.file_list) {
+    entry.origin = EntryOrigin::instructions;
+    const NameFit fit = take_restored_file(entry, run.guard, true);
+    if (fit == NameFit::one || !names::names_a_file(entry.name)) continue;
+    if (fit == NameFit::none) set_status_bit(run.status, RS_TOOL_FAILED);
+    lines.push_back(fit == NameFit::none ? report::not_restored(run.console().shown(entry.name))
+                                         : report::ambiguous(run.console().shown(entry.name)));
   }
+  run.console().report_lines(lines);
   if (!run.second_rules.empty()) run.active_rules = std::move(run.second_rules);
   run.pause.timed_pause(0);
+  return true;
 }
 
 // After a successful command: the file's pause, or the key wait. A key
@@ -142,38 +132,22 @@ void after_success(Run& run, const FileEntry& entry) {
 // the next one's. Standard output is not touched.
 void announce(Run& run, const FileEntry& entry, const std::vector<std::string>& command) {
   if (!run.console().reports_on_terminal() || command.empty()) return;
-  try {
-    const CommandRule* rule = fitting_rule(run.active_rules, entry.name);
-    if (!rule) return;
-    std::string line = run.console().shown(entry.name) + ", rule \"" +
-                       names::lower_cased(rule->pattern) + "\" (" + run.configuration + " line " +
-                       std::to_string(rule->line) + "):";
-    for (const std::string& word : command) line += " " + word;
-    run.console().report(line);
-  } catch (const std::bad_alloc&) {
-    set_status_bit(run.status, RS_NO_MEMORY);
-  }
+  const CommandRule* rule = fitting_rule(run.active_rules, entry.name);
+  if (!rule) return;
+  std::string line = run.console().shown(entry.name) + ", rule \"" +
+                     names::lower_cased(rule->pattern) + "\" (" + run.configuration + " line " +
+                     std::to_string(rule->line) + "):";
+  for (const std::string& word : command) line += " " + word;
+  run.console().report(line);
 }
 
 // What a command is for, as a line about a program that does not start
 // tells it: the file and the configuration line of its rule.
 std::string purpose_of(const Run& run, const FileEntry& entry) {
-  try {
-    const CommandRule* rule = fitting_rule(run.active_rules, entry.name);
-    if (!rule) return {};
-    return "for " + run.host.console.shown(entry.name) + " (" + run.configuration + " line " +
-           std::to_string(rule->line) + ")";
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
-}
-
-void note_failure(Run& run, const std::string& program) {
-  try {
-    count_failure(run.failed, program);
-  } catch (const std::bad_alloc&) {
-    set_status_bit(run.status, RS_NO_MEMORY);
-  }
+  const CommandRule* rule = fitting_rule(run.active_rules, entry.name);
+  if (!rule) return {};
+  return "for " + run.host.console.shown(entry.name) + " (" + run.configuration + " line " +
+         std::to_string(rule->line) + ")";
 }
 
 // The command stage; false when a Ctrl-C key ended the run.
@@ -193,7 +167,7 @@ bool run_commands(Run& run) {
     if (is_success(*entry.result, entry.options)) {
       after_success(run, entry);
     } else if (!command.empty()) {  // a rule without a program runs nothing to fail
-      note_failure(run, command.front());
+      count_failure(run.failed, command.front());
     }
   }
   return true;
@@ -210,6 +184,36 @@ int finish(Run& run, std::size_t deleted, bool interrupted) {
   } catch (const std::bad_alloc&) {
   }
   return status;
+}
+
+// Runs one stage. Memory running out anywhere in it ends the stage there:
+// RS_NO_MEMORY is set and none is returned, and the run ends with its
+// status (the stage reached in bits 0-2), so that no later stage works
+// from rules or lists that were only half made. The few places below a
+// stage that catch it themselves do so for an outcome of their own (a
+// section of rules dropped, one command or archive left out, a started
+// program waited for).
+template <class Stage>
+auto in_stage(Run& run, Stage&& stage) -> std::optional<decltype(stage())> {
+  try {
+    return stage();
+  } catch (const std::bad_alloc&) {
+    set_status_bit(run.status, RS_NO_MEMORY);
+    return std::nullopt;
+  }
+}
+
+// The configuration stage: the rules; false when there is none, and the
+// run ends.
+bool configure(Run& run) {
+  const RuleCounts counts = read_configuration(run.configuration, run.active_rules,
+                                               run.second_rules, run.status, run.console());
+  if (counts.first > 0 || counts.second > 0) return true;
+  if (!counts.opened && run.host.configuration_help) {
+    if (const std::string help = run.host.configuration_help(); !help.empty())
+      run.console().report(help);
+  }
+  return false;
 }
 
 // The log the run reads: the argument, or for "-" the host's copy of
@@ -260,14 +264,7 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
           {}};
 
   run.begin_stage();  // 1: configuration
-  const RuleCounts counts =
-      read_configuration(configuration, run.active_rules, run.second_rules, run.status, console);
-  if (counts.first == 0 && counts.second == 0) {
-    if (!counts.opened && host.configuration_help) {
-      if (const std::string help = host.configuration_help(); !help.empty()) console.report(help);
-    }
-    return run.status;
-  }
+  if (!in_stage(run, [&] { return configure(run); }).value_or(false)) return run.status;
 
   const std::optional<std::string> work_argument =
       args.size() == 3 ? std::optional<std::string>(args[2]) : std::nullopt;
@@ -287,24 +284,31 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
     write_line(console, msg::k_no_ish);
     return run.status;
   }
-  if (extract_files(*log, run.work_dir, run.file_list, host.runner, console, run.status,
-                    run.guard) == 0) {
-    return run.status;
-  }
+  const std::optional<std::size_t> count = in_stage(run, [&] {
+    return extract_files(*log, run.work_dir, run.file_list, host.runner, console, run.status,
+                         run.guard);
+  });
+  // Memory running out gives up the files, as a log without any does.
+  if (!count) write_line(console, msg::k_no_ish);
+  if (count.value_or(0) == 0) return run.status;
 
   run.begin_stage();  // 3: instruction files
-  read_instruction_files(run);
+  if (!in_stage(run, [&] { return read_instruction_files(run); })) return run.status;
 
   run.begin_stage();  // 4: adoption
-  adopt_instructions(run);
+  if (!in_stage(run, [&] { return adopt_instructions(run); })) return run.status;
 
   run.begin_stage();  // 5: commands
-  if (!run_commands(run)) return finish(run, 0, true);
+  const std::optional<bool> commands_done = in_stage(run, [&] { return run_commands(run); });
+  if (!commands_done) return run.status;
+  if (!*commands_done) return finish(run, 0, true);
 
   run.begin_stage();  // 6: clean-up
-  const std::size_t deleted =
-      clean_up_files(run.file_list, run.work_dir, protected_files, host.file_names);
-  return finish(run, deleted, false);
+  const std::optional<std::size_t> deleted = in_stage(run, [&] {
+    return clean_up_files(run.file_list, run.work_dir, protected_files, host.file_names);
+  });
+  if (!deleted) return run.status;
+  return finish(run, *deleted, false);
 }
 
 }  // namespace vexlo
