@@ -13,7 +13,7 @@
 
 #include "bench/log_generator.h"
 #include "vexlo/ish_header.h"
-#include "vexlo/log_scan.h"
+#include "vexlo/extraction.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 #include <new>
 #include <optional>
 
-#include "vexlo/messages.h"
+#include "names/sjis.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "names/sjis.h"
+#include "vexlo/messages.h"
+#include "vexlo/run.h"
 
 namespace vexlo {
 
@@ -174,9 +175,12 @@ SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& c
   return SectionEnd::end_of_file;
 }
 
-RuleCounts read_configuration(const std::string& file_name, RuleList& active_rules,
-                              RuleList& second_rules, RunStatus& status,
-                              platform::Console& console) {
+RuleCounts read_configuration(Run& run) {
+  const std::string& file_name = run.configuration;
+  RuleList& active_rules = run.active_rules;
+  RuleList& second_rules = run.second_rules;
+  RunStatus& status = run.status;
+  platform::Console& console = run.console;
   active_rules.clear();
   second_rules.clear();
   RuleCounts counts;
@@ -209,6 +213,16 @@ RuleCounts read_configuration(const std::string& file_name, RuleList& active_rul
     set_status_bit(status, RS_NO_MEMORY);
     return RuleCounts{};
   }
+}
+
+bool configure(Run& run) {
+  const RuleCounts counts = read_configuration(run);
+  if (counts.first > 0 || counts.second > 0) return true;
+  if (!counts.opened && run.host.configuration_help) {
+    if (const std::string help = run.host.configuration_help(); !help.empty())
+      run.console.report(help);
+  }
+  return false;
 }
 
 }  // namespace vexlo

@@ -1,4 +1,4 @@
-#include "vexlo/log_scan.h"
+#include "vexlo/extraction.h"
 
 #include <cstring>
 #include <functional>
@@ -12,14 +12,17 @@
 #include "vexlo/archive_expand.h"
 #include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
+#include "vexlo/run.h"
 #include "vexlo/run_program.h"
 #include "vexlo/work_guard.h"
 
 namespace vexlo {
 
-FileList scan_log(const std::string& log, const std::optional<std::string>& work_dir,
-                  ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status,
-                  WorkGuard& guard, platform::Console& console) {
+FileList scan_log(Run& run, IshHeaderDecoder& decoder) {
+  const std::string& log = *run.log;
+  RunStatus& status = run.status;
+  WorkGuard& guard = run.guard;
+  platform::Console& console = run.console;
   FileList files;
   std::string why;
   // Names that could not all be read cannot be checked: memory running
@@ -30,7 +33,7 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
     console.report(report::refused("ish", console.shown(*name)));
     // Nothing was decoded: no file that is there was kept by ish.
     guard.kept().decoder_refused = true;
-  } else if (run_ish_decoder(log, work_dir, runner)) {
+  } else if (run_ish_decoder(log, run.work_dir, run.runner)) {
     set_status_bit(status, RS_TOOL_FAILED);
   }
   if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
@@ -45,15 +48,14 @@ namespace {
 
 // Every entry of another name that lands on the name of an earlier one on
 // disk is withheld, told and counts as a file not delivered.
-void withhold_and_tell_collisions(FileList& files, WorkGuard& guard, platform::Console& console,
-                                  RunStatus& status) {
+void withhold_and_tell_collisions(Run& run) {
   std::vector<std::string> lines;
-  for (const Collision& collision : withhold_collisions(files, guard)) {
-    set_status_bit(status, RS_TOOL_FAILED);
+  for (const Collision& collision : withhold_collisions(run.file_list, run.guard)) {
+    set_status_bit(run.status, RS_TOOL_FAILED);
     lines.push_back(
-        report::collision(console.shown(collision.name), console.shown(collision.first)));
+        report::collision(run.console.shown(collision.name), run.console.shown(collision.first)));
   }
-  console.report_lines(lines);
+  run.console.report_lines(lines);
 }
 
 // After extraction: every entry learns whether its file was restored in
@@ -61,10 +63,13 @@ void withhold_and_tell_collisions(FileList& files, WorkGuard& guard, platform::C
 // file has there); the members of an archive that lha was refused for
 // never are. Archive members were reported when their archiver ran (or
 // was refused).
-void mark_restored(FileList& files, WorkGuard& guard, platform::Console& console,
-                   RunStatus& status) {
+void mark_restored(Run& run) {
+  FileList& files = run.file_list;
+  WorkGuard& guard = run.guard;
+  platform::Console& console = run.console;
+  RunStatus& status = run.status;
   if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
-  withhold_and_tell_collisions(files, guard, console, status);
+  withhold_and_tell_collisions(run);
   for (FileEntry& entry : files) take_restored_file(entry, guard, false);
   std::vector<std::string> lines;
   for (const FileEntry& entry : files) {
@@ -146,22 +151,19 @@ LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, Fil
   return LogRead::read;
 }
 
-std::size_t extract_files(const std::string& log, const std::optional<std::string>& work_dir,
-                          FileList& file_list, ProgramRunner& runner, platform::Console& console,
-                          RunStatus& status, WorkGuard& guard) {
+std::size_t extract_files(Run& run) {
   IshHeaderDecoder decoder;
-  file_list = scan_log(log, work_dir, runner, decoder, status, guard, console);
-  if (file_list.empty()) {
-    console.write(msg::k_no_ish);
-    console.write(msg::k_crlf);
+  run.file_list = scan_log(run, decoder);
+  if (run.file_list.empty()) {
+    run.console.write(msg::k_no_ish);
+    run.console.write(msg::k_crlf);
     return 0;
   }
   // Before the archives: an archive whose name on disk is an earlier
   // file's is not that archive, and is not expanded.
-  withhold_and_tell_collisions(file_list, guard, console, status);
-  const std::size_t count =
-      expand_archives(file_list, file_list.size(), work_dir, runner, console, status, guard);
-  mark_restored(file_list, guard, console, status);
+  withhold_and_tell_collisions(run);
+  const std::size_t count = expand_archives(run, run.file_list.size());
+  mark_restored(run);
   return count;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The extraction stage: the log's header lines tell which files it
 // carries, the ISH decoder is run over the log so those files land in the
-// work directory, and the archives among them are expanded. Only files
-// that this run put in place count as delivered (see work_guard.h).
+// work directory, and the archives among them are expanded
+// (archive_expand.h). Only files that this run put in place count as
+// delivered (see work_guard.h). The reading of the header lines is also
+// the listing's (log_listing.h).
 
 #include <cstddef>
 #include <functional>
@@ -13,16 +15,11 @@
 #include "platform/files.h"
 #include "vexlo/file_entry.h"
 #include "vexlo/ish_header.h"
-#include "vexlo/run_status.h"
-
-namespace platform {
-class Console;
-}  // namespace platform
 
 namespace vexlo {
 
 class ProgramRunner;
-class WorkGuard;
+struct Run;
 
 // Runs "ish LOG /m [DIR /? DIR /* DIR]" in wait mode; true when the result
 // is not 0 (or it could not start).
@@ -56,18 +53,16 @@ LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, Fil
 // RS_OPEN_FAILED and is reported; the decoder still runs. May throw
 // std::bad_alloc (then the decoder has not started if the names could not
 // all be read).
-FileList scan_log(const std::string& log, const std::optional<std::string>& work_dir,
-                  ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status,
-                  WorkGuard& guard, platform::Console& console);
+// The run's log must be there.
+FileList scan_log(Run& run, IshHeaderDecoder& decoder);
 
-// The whole stage: scan, expand the archives among the files, then mark
-// every entry restored or not. A file named by a header line or an archive
+// The whole stage: scan the run's log into its file list, expand the
+// archives among the files, then mark every entry restored or not. The
+// run's log must be there. A file named by a header line or an archive
 // member that this run did not restore sets RS_TOOL_FAILED and is
 // reported. When no file was found, "ISHはありませんよ(･_･)/" is written
 // and 0 returned. May throw std::bad_alloc (the run sequence then ends
 // the stage, see run_sequence.cpp).
-std::size_t extract_files(const std::string& log, const std::optional<std::string>& work_dir,
-                          FileList& file_list, ProgramRunner& runner, platform::Console& console,
-                          RunStatus& status, WorkGuard& guard);
+std::size_t extract_files(Run& run);
 
 }  // namespace vexlo

@@ -1,18 +1,19 @@
 #pragma once
-// Instruction files (extension "vxl") carried in a log: lines of a file name
-// and a wait value in hundredths of a second; their list replaces the list
-// that extraction made.
+// The instruction files stage. Instruction files (extension "vxl")
+// carried in a log: lines of a file name and a wait value in hundredths of
+// a second; their list replaces the list that extraction made (see
+// adoption.h).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/host_names.h"
 #include "vexlo/file_entry.h"
-#include "vexlo/run_status.h"
 
 namespace vexlo {
+
+struct Run;
 
 struct InstructionLine {
   std::string name;
@@ -32,17 +33,24 @@ std::optional<InstructionLine> parse_instruction_line(std::string_view line);
 // hold an entry (and perhaps a line on standard error) for each.
 inline constexpr std::size_t k_max_instruction_entries = 10000;
 
-// Reads the instruction file of `entry` in the work directory. Every entry
-// made sets `replacement_list` to the file's list so far; a file that cannot
-// be opened sets RS_OPEN_FAILED and empties it; memory running out sets
-// RS_NO_MEMORY and empties it. Returns the number of entries made. The
-// reading stops after k_max_instruction_entries entries; `capped`, when
-// given, then tells that entry lines were left unread.
-// The file is found under its name as `file_names` writes it.
-std::size_t read_instruction_file(const FileEntry& entry,
-                                  const std::optional<std::string>& work_dir,
-                                  FileList& replacement_list, RunStatus& status,
-                                  const platform::FileNames& file_names = platform::FileNames(),
-                                  bool* capped = nullptr);
+// Reads the instruction file of `entry` in the run's work directory. Every
+// entry made sets the run's replacement list to the file's list so far; a
+// file that cannot be opened sets RS_OPEN_FAILED and empties it; memory
+// running out sets RS_NO_MEMORY and empties it (and the run goes on).
+// Returns the number of entries made. The reading stops after
+// k_max_instruction_entries entries; `capped`, when given, then tells that
+// entry lines were left unread. The file is found under its name as the
+// run's host writes it.
+std::size_t read_instruction_file(Run& run, const FileEntry& entry, bool* capped = nullptr);
+
+// The stage: reads the instruction files among the run's files in list
+// order, the last one that yields entries giving the replacement list.
+// Only an instruction file that this run restored is read: one that was
+// not (left from an earlier run, or not delivered) counts as one that
+// cannot be opened, so it takes no part and empties the list of an earlier
+// one, as a missing one does. Standard error is told of a file whose
+// entries were capped and of a list that a later file dropped. Always
+// true (the run goes on). May throw std::bad_alloc.
+bool read_instruction_files(Run& run);
 
 }  // namespace vexlo
