@@ -104,13 +104,19 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
   run.begin_stage();  // 1: configuration
   if (!in_stage(run, configure).value_or(false)) return run.status;
 
+  // The work directory is made (or told of) before the snapshot that the
+  // extraction is judged by; memory running out meanwhile counts to the
+  // stage begun last.
   const std::optional<std::string> work_argument =
       args.size() == 3 ? std::optional<std::string>(args[2]) : std::nullopt;
-  const bool work_ready = prepare_work_directory(work_argument, run.work_dir,
-                                                 host.files.directory_separators(), console);
+  const std::optional<bool> work_ready = in_stage(run, [&](Run& r) {
+    return prepare_work_directory(work_argument, r.work_dir, host.files.directory_separators(),
+                                  r.console);
+  });
+  if (!work_ready) return run.status;
   if (!run.guard.take_snapshot()) set_status_bit(run.status, RS_NO_MEMORY);
   run.begin_stage();  // 2: extraction
-  if (!work_ready) {
+  if (!*work_ready) {
     // Nowhere for the files to go: the decoder is not started.
     set_status_bit(run.status, RS_TOOL_FAILED);
     write_line(console, msg::k_no_ish);

@@ -2,7 +2,10 @@
 // One run of vexlo: the command line checked, then six stages in a fixed
 // order (configuration, extraction, instruction files, adoption, commands,
 // clean-up), each adding 1 to the run status before it starts, so that the
-// stage reached shows in the exit status of an early end.
+// stage reached shows in the exit status of an early end. Each stage is a
+// file named after it (configuration.h, extraction.h, instruction_files.h,
+// adoption.h, commands.h, clean_up.h) and works over the one Run (run.h).
+// Memory running out inside a stage ends the run there with RS_NO_MEMORY.
 
 #include <functional>
 #include <optional>
