@@ -97,6 +97,109 @@ void read_past_start(const lines::LogText& text, const LogLines& log_lines, line
   lines::search_past_start(text, line, first, length, target);
 }
 
+// What the reading of a line keeps of each record in it: a header as its
+// cleaned text, a data line as its record (in the data mode the line was
+// read in), how the line reader found either when its line did not decode
+// as it stood, and the line it was read from.
+struct ScannedLine {
+  ScannedLine() {}  // left unset: the slots are filled as lines are scanned
+  bool header;
+  unsigned char length;
+  Recovered how;
+  std::uint16_t payload_crc;
+  std::size_t end;        // text offset after the line (the later one of a join)
+  std::size_t line_next;  // text offset after the line it was read from
+  unsigned char bytes[LogLines::k_kept_bytes];
+};
+
+// Where the records of a line go. A line is read in one data mode, the one
+// of the piece being read at its start (none: headers only), whatever the
+// records it holds do to the pieces: so a line reads the same whether it is
+// read in order or scanned ahead on another thread.
+class LineEntries : public RecordChecks {
+ public:
+  // The slot of the next record, and its keeping.
+  virtual ScannedLine& next() = 0;
+  virtual void keep() = 0;
+  // Whether the reading stops at the start of the next line (read in order
+  // only, where the pieces can change between lines).
+  virtual bool stop_here() { return false; }
+  // The data mode the line that ends at `line_next` is read in.
+  virtual std::optional<Mode> mode_for_line() const = 0;
+
+  void start_line(std::size_t line_next) {
+    m_line_mode = mode_for_line();
+    m_line_next = line_next;
+  }
+  std::optional<Mode> data_mode() const override { return m_line_mode; }
+  std::size_t line_next() const { return m_line_next; }
+
+  // A record the line reader found.
+  void take(const lines::Match& match, const unsigned char* store) override {
+    ScannedLine& entry = next();
+    entry.end = match.after;
+    entry.line_next = m_line_next;
+    entry.how = {match.found, match.recoding};
+    entry.header = match.kind != lines::RecordKind::data;
+    if (entry.header) {
+      const std::string_view text = header_text(store);
+      entry.length = static_cast<unsigned char>(text.size());
+      std::memcpy(entry.bytes, text.data(), text.size());
+    } else {
+      entry.payload_crc = payload_crc(store);
+      std::memcpy(entry.bytes, store + k_record_at, mode_info(*m_line_mode).record);
+    }
+    keep();
+  }
+
+ private:
+  std::optional<Mode> m_line_mode;
+  std::size_t m_line_next = 0;
+};
+
+// Reads the lines of text[begin, end) into `out`, each in the data mode
+// `out` gives at its start; returns where it stopped (a line start, or
+// `end`).
+std::size_t scan(const lines::LogText& text, std::size_t begin, std::size_t end,
+                 LineEntries& out) {
+  const std::span<const unsigned char> bytes(
+      reinterpret_cast<const unsigned char*>(text.bytes.data()), text.bytes.size());
+  LogLines lines(bytes, begin, end, text.cr_only);
+  std::string_view line;
+  for (;;) {
+    if (out.stop_here()) return lines.position();
+    if (!lines.next(line)) return lines.position();
+    out.start_line(lines.position());
+    // A line with terminal controls among its first characters is read as
+    // the screen showed it first.
+    if (!lines.clean() && lines::screen_first(text, lines.span())) {
+      lines::recover_line(text, lines.span(), out, false);
+      continue;
+    }
+    const std::optional<Mode> mode = out.data_mode();
+    ScannedLine& entry = out.next();
+    entry.end = lines.position();
+    entry.line_next = lines.position();
+    entry.how = {};
+    if (starts_header(line)) {
+      if (parse_header_line(line)) {
+        entry.header = true;
+        entry.length = static_cast<unsigned char>(line.size());
+        std::memcpy(entry.bytes, line.data(), line.size());
+        out.keep();
+        read_past_start(text, lines, header_kind(line), header_length(line), out);
+        continue;
+      }
+    } else if (mode && decode_record(*mode, line, entry.bytes, entry.payload_crc)) {
+      entry.header = false;
+      out.keep();
+      read_past_start(text, lines, lines::RecordKind::data, mode_info(*mode).line, out);
+      continue;
+    }
+    lines::recover_line(text, lines.span(), out);
+  }
+}
+
 // The reading of a log line by line: the current piece, the pieces done.
 class LogReader {
  public:
@@ -123,6 +226,12 @@ class LogReader {
 
   bool reading_piece() const { return m_current != nullptr; }
   Mode mode() const { return m_current->mode(); }
+  // The data mode a line is read in: the current piece's, none between
+  // pieces.
+  std::optional<Mode> line_mode() const {
+    if (!m_current) return std::nullopt;
+    return m_current->mode();
+  }
 
   void record(const unsigned char* record, std::uint16_t payload_crc, Recovered how = {}) {
     if (how.found != lines::Found::plain) m_current->note_recovered(how.recoding);
@@ -140,32 +249,25 @@ class LogReader {
     }
   }
 
-  // Every line of text[begin, end).
-  void read(std::size_t begin, std::size_t end) {
-    LogLines lines(bytes(), begin, end, m_text.cr_only);
-    Finds finds(*this);
-    std::string_view line;
-    unsigned char buffer[k_longest_record];
-    std::uint16_t payload_crc = 0;
-    while (lines.next(line)) {
-      if (!lines.clean() && lines::screen_first(m_text, lines.span())) {
-        lines::recover_line(m_text, lines.span(), finds, false);
-        continue;
-      }
-      if (starts_header(line)) {
-        if (auto header = parse_header_line(line)) {
-          this->header(*header, lines.position());
-          read_past_start(m_text, lines, header_kind(line), header_length(line), finds);
-          continue;
-        }
-      } else if (m_current && decode_record(mode(), line, buffer, payload_crc)) {
-        const std::size_t length = mode_info(mode()).line;
-        record(buffer, payload_crc);
-        read_past_start(m_text, lines, lines::RecordKind::data, length, finds);
-        continue;
-      }
-      lines::recover_line(m_text, lines.span(), finds);
+  // One record of a line read in data mode `mode`.
+  void take(const ScannedLine& entry, std::optional<Mode> mode) {
+    if (entry.header) {
+      header_line(std::string_view(reinterpret_cast<const char*>(entry.bytes), entry.length),
+                  entry.end);
+    } else if (m_current && mode == m_current->mode()) {
+      // (A header earlier on the same line may have changed the mode.)
+      record(entry.bytes, entry.payload_crc, entry.how);
     }
+  }
+
+  // Every line of text[begin, end).
+  void read(std::size_t begin, std::size_t end) { read_until(begin, end, false, std::nullopt); }
+
+  // The lines of text[begin, end), up to the first line start at which the
+  // data mode a line is read in is `mode`; returns that line start (or
+  // `end`).
+  std::size_t read_until_mode(std::size_t begin, std::size_t end, std::optional<Mode> mode) {
+    return read_until(begin, end, true, mode);
   }
 
   std::vector<DecodedPiece> finish() {
@@ -174,30 +276,27 @@ class LogReader {
   }
 
  private:
-  // What the line reader finds in a line read here goes straight to the
-  // pieces.
-  class Finds final : public RecordChecks {
+  // The records of each line go to the pieces as they are found.
+  class InOrder final : public LineEntries {
    public:
-    explicit Finds(LogReader& reader) : m_reader(reader) {}
-    std::optional<Mode> data_mode() const override {
-      if (!m_reader.reading_piece()) return std::nullopt;
-      return m_reader.mode();
-    }
-    void take(const lines::Match& match, const unsigned char* store) override {
-      if (match.kind != lines::RecordKind::data) {
-        m_reader.header_line(header_text(store), match.after);
-      } else if (m_reader.reading_piece() && static_cast<Mode>(store[0]) == m_reader.mode()) {
-        // (A header earlier on the same line may have changed the mode.)
-        m_reader.record(store + k_record_at, payload_crc(store), {match.found, match.recoding});
-      }
-    }
+    InOrder(LogReader& reader, bool stop, std::optional<Mode> stop_mode)
+        : m_reader(reader), m_stop(stop), m_stop_mode(stop_mode) {}
+    ScannedLine& next() override { return m_entry; }
+    void keep() override { m_reader.take(m_entry, data_mode()); }
+    bool stop_here() override { return m_stop && m_reader.line_mode() == m_stop_mode; }
+    std::optional<Mode> mode_for_line() const override { return m_reader.line_mode(); }
 
    private:
     LogReader& m_reader;
+    bool m_stop;
+    std::optional<Mode> m_stop_mode;
+    ScannedLine m_entry;
   };
 
-  std::span<const unsigned char> bytes() const {
-    return {reinterpret_cast<const unsigned char*>(m_text.bytes.data()), m_text.bytes.size()};
+  std::size_t read_until(std::size_t begin, std::size_t end, bool stop,
+                         std::optional<Mode> stop_mode) {
+    InOrder in_order(*this, stop, stop_mode);
+    return scan(m_text, begin, end, in_order);
   }
 
   void done() {
@@ -212,19 +311,6 @@ class LogReader {
   std::size_t m_held = 0;    // bytes of the pieces done that are held in memory
   std::vector<DecodedPiece> m_pieces;
   std::unique_ptr<PieceDecoder> m_current;
-};
-
-// What the parallel scan keeps of a line: a header as its cleaned text, a
-// line that decoded in the assumed mode as its record, and how the line
-// reader found either when its line did not decode as it stood.
-struct ScannedLine {
-  ScannedLine() {}  // left unset: the slots are filled as lines are scanned
-  bool header;
-  unsigned char length;
-  Recovered how;
-  std::uint16_t payload_crc;
-  std::size_t end;  // text offset after the line
-  unsigned char bytes[LogLines::k_kept_bytes];
 };
 
 // The slots a scan fills were read by the reading thread on another
@@ -258,8 +344,9 @@ void prefetch_slot(const ScannedLine& slot, bool for_writing) {
   }
 }
 
-// The slots of one scan, filled in order.
-class ScanSlots final : public RecordChecks {
+// The slots of one scan ahead, filled in order, every line read in the
+// mode the window assumes.
+class ScanSlots final : public LineEntries {
  public:
   ScanSlots(Mode mode, std::vector<ScannedLine>& out) : m_mode(mode), m_out(out) {
     // Every line is decoded straight into the next slot, which is kept only
@@ -267,32 +354,14 @@ class ScanSlots final : public RecordChecks {
     m_out.resize(m_out.capacity() == 0 ? 256 : m_out.capacity());
   }
 
-  // The next slot to fill.
-  ScannedLine& next() {
+  ScannedLine& next() override {
     if (m_kept == m_out.size()) m_out.resize(2 * m_out.size());
     if (m_kept + k_slots_ahead < m_out.size()) prefetch_slot(m_out[m_kept + k_slots_ahead], true);
     return m_out[m_kept];
   }
-  void keep() { ++m_kept; }
+  void keep() override { ++m_kept; }
+  std::optional<Mode> mode_for_line() const override { return m_mode; }
   void done() { m_out.resize(m_kept); }
-
-  std::optional<Mode> data_mode() const override { return m_mode; }
-  // A record the line reader found.
-  void take(const lines::Match& match, const unsigned char* store) override {
-    ScannedLine& entry = next();
-    entry.end = match.after;
-    entry.how = {match.found, match.recoding};
-    entry.header = match.kind != lines::RecordKind::data;
-    if (entry.header) {
-      const std::string_view text = header_text(store);
-      entry.length = static_cast<unsigned char>(text.size());
-      std::memcpy(entry.bytes, text.data(), text.size());
-    } else {
-      entry.payload_crc = payload_crc(store);
-      std::memcpy(entry.bytes, store + k_record_at, mode_info(m_mode).record);
-    }
-    keep();
-  }
 
  private:
   Mode m_mode;
@@ -301,41 +370,10 @@ class ScanSlots final : public RecordChecks {
 };
 
 // Fills `out` (whose room is kept from window to window).
-void scan(const lines::LogText& text, std::size_t begin, std::size_t end, Mode mode,
-          std::vector<ScannedLine>& out) {
+void scan_ahead(const lines::LogText& text, std::size_t begin, std::size_t end, Mode mode,
+                std::vector<ScannedLine>& out) {
   ScanSlots slots(mode, out);
-  const std::span<const unsigned char> bytes(
-      reinterpret_cast<const unsigned char*>(text.bytes.data()), text.bytes.size());
-  LogLines lines(bytes, begin, end, text.cr_only);
-  std::string_view line;
-  while (lines.next(line)) {
-    // A line with terminal controls among its first characters is read as
-    // the screen showed it first.
-    if (!lines.clean() && lines::screen_first(text, lines.span())) {
-      lines::recover_line(text, lines.span(), slots, false);
-      continue;
-    }
-    ScannedLine& entry = slots.next();
-    entry.end = lines.position();
-    entry.how = {};
-    if (starts_header(line)) {
-      if (parse_header_line(line)) {
-        entry.header = true;
-        entry.length = static_cast<unsigned char>(line.size());
-        std::memcpy(entry.bytes, line.data(), line.size());
-        slots.keep();
-        read_past_start(text, lines, header_kind(line), header_length(line), slots);
-        continue;
-      }
-    } else if (decode_record(mode, line, entry.bytes, entry.payload_crc)) {
-      entry.header = false;
-      slots.keep();
-      if (!lines.clean())
-        read_past_start(text, lines, lines::RecordKind::data, mode_info(mode).line, slots);
-      continue;
-    }
-    lines::recover_line(text, lines.span(), slots);
-  }
+  scan(text, begin, end, slots);
   slots.done();
 }
 
@@ -386,7 +424,7 @@ void start_scan(WorkerPool& pool, const lines::LogText& text, std::size_t at, Mo
       // Filled as a local: the vectors of neighbouring chunks share cache
       // lines, and each line kept moves a vector's end.
       std::vector<ScannedLine> lines = std::move(window.results[c]);
-      scan(text, window.bounds[c], window.bounds[c + 1], window.mode, lines);
+      scan_ahead(text, window.bounds[c], window.bounds[c + 1], window.mode, lines);
       window.results[c] = std::move(lines);
     } catch (const std::bad_alloc&) {
       window.failed[c] = 1;
@@ -400,25 +438,30 @@ void finish_scan(WorkerPool& pool, const Window& window) {
     throw std::bad_alloc();
 }
 
-// Hands the scanned lines of `window` to the reader. Headers are rare: when
-// one changes the mode, the rest of the window is read again line by line
-// in the new one, so the result is that of a plain reading.
+// Hands the scanned lines of `window` to the reader. The window was read
+// in one data mode; where the reader reads a line in another (a header
+// changed the mode, or a file ended), it reads on in order until a line
+// would be read in the window's mode again, and takes the scanned lines
+// from there: so the result is that of a reading in order.
 void consume(LogReader& reader, const Window& window) {
+  // Scanned lines that end at or before this were read in order already.
+  std::size_t resume = 0;
+  if (reader.line_mode() != window.mode) {
+    resume = reader.read_until_mode(window.bounds.front(), window.end(), window.mode);
+    if (resume >= window.end()) return;
+  }
   for (std::size_t c = 0; c < window.chunks(); ++c) {
     const std::vector<ScannedLine>& lines = window.results[c];
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      // Written on another processor: asked for ahead, as in scan().
+      // Written on another processor: asked for ahead, as in scan_ahead().
       if (i + k_slots_ahead < lines.size()) prefetch_slot(lines[i + k_slots_ahead], false);
       const ScannedLine& entry = lines[i];
-      if (entry.header) {
-        reader.header_line(
-            std::string_view(reinterpret_cast<const char*>(entry.bytes), entry.length), entry.end);
-        if (reader.reading_piece() && reader.mode() != window.mode) {
-          reader.read(entry.end, window.end());
-          return;
-        }
-      } else if (reader.reading_piece()) {
-        reader.record(entry.bytes, entry.payload_crc, entry.how);
+      if (entry.line_next <= resume) continue;
+      reader.take(entry, window.mode);
+      const bool line_ends = i + 1 == lines.size() || lines[i + 1].line_next != entry.line_next;
+      if (line_ends && reader.line_mode() != window.mode) {
+        resume = reader.read_until_mode(entry.line_next, window.end(), window.mode);
+        if (resume >= window.end()) return;
       }
     }
   }
