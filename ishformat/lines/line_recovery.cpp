@@ -66,21 +66,32 @@ std::size_t start_record(const PlainStart& start, const RecordTarget& target, Re
   return start.text.size() >= length ? length : 0;
 }
 
-// The fall-backs, into `out`. `tried`: the raw offset of the line's start,
-// which was read as it stood (and did not decode); SIZE_MAX when it was not.
+// The fall-backs, into `out`, handed on a piece at a time. `tried`: the raw
+// offset of the line's start, which was read as it stood (and did not
+// decode); SIZE_MAX when it was not.
 void search_fallbacks(const LogText& text, const LineSpan& line, std::size_t tried,
                       const Kinds& kinds, Collector& out) {
   const bool inner_cr = has_inner_cr(text, line);
   const bool controls = has_screen_controls(text.bytes, line.begin, line.end);
-  // Across its carriage returns, as the format reads a line.
-  if (inner_cr || controls)
-    search_across_returns(text, line, line.begin, tried, inner_cr, true, out);
   // Without carriage returns inside and control sequences, the one piece
   // as the screen showed it is the line as it stands.
   const bool start_tried = tried != SIZE_MAX && !inner_cr && !controls;
   for (std::size_t at = line.begin; at <= line.end;) {
     const std::size_t end = piece_end(text, line, at);
+    // Across its carriage returns, as the format reads a line: the headers
+    // that begin in this piece.
+    if (inner_cr || controls) {
+      PlainSearch plain;
+      plain.piece_begin = at;
+      plain.piece_end = end;
+      plain.from = at;
+      plain.skip = tried;
+      plain.inner_cr = inner_cr;
+      plain.pieces_searched = true;
+      search_across_returns(text, line, plain, out);
+    }
     if (end > at) search_piece(text, line, at, end, start_tried, kinds, out);
+    out.deliver();
     if (end >= line.end) break;
     at = end + 1;
   }
@@ -170,7 +181,7 @@ void recover_line(const LogText& text, const LineSpan& line, RecordTarget& targe
   std::size_t first = line.begin;
   while (first < line.end && is_dropped(static_cast<unsigned char>(text.bytes[first]))) ++first;
   search_fallbacks(text, line, start_tried ? first : SIZE_MAX, kinds, out);
-  if (!start_tried && out.empty()) {
+  if (!start_tried && !out.found()) {
     // What a terminal showed held nothing: the line as it stands, last.
     PlainStart start;
     read_start(text, line, start);
@@ -193,19 +204,24 @@ void search_past_start(const LogText& text, const LineSpan& line, const Match& f
   const Kinds kinds = kinds_of(target);
   Collector out(target);
   out.seen(first.kind, first.at);
-  if (long_line)
-    search_across_returns(text, line, first.at + first_length, SIZE_MAX, inner_cr, false, out);
-  if (inner_cr) {
-    // The pieces after the first carriage return, whole.
-    std::size_t at = piece_end(text, line, line.begin);
-    while (at < line.end) {
-      ++at;
-      const std::size_t end = piece_end(text, line, at);
-      if (end > at) search_piece(text, line, at, end, false, kinds, out);
-      at = end;
+  // The headers further along the line across its carriage returns, and
+  // the pieces after its first carriage return, whole; handed on a piece
+  // at a time.
+  PlainSearch plain;
+  plain.from = first.at + first_length;
+  plain.inner_cr = inner_cr;
+  for (std::size_t at = line.begin; at < line.end;) {
+    const std::size_t end = inner_cr ? piece_end(text, line, at) : line.end;
+    if (long_line) {
+      plain.piece_begin = at;
+      plain.piece_end = end;
+      plain.from = std::max(plain.from, at);
+      search_across_returns(text, line, plain, out);
     }
+    if (at != line.begin && end > at) search_piece(text, line, at, end, false, kinds, out);
+    out.deliver();
+    at = end + 1;
   }
-  out.deliver();
 }
 
 }  // namespace ish::lines

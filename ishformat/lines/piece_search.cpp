@@ -374,14 +374,6 @@ std::size_t piece_end(const LogText& text, const LineSpan& line, std::size_t at)
   return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.bytes.data()) : line.end;
 }
 
-std::size_t last_cr_before(const LogText& text, const LineSpan& line, std::size_t at) {
-  if (text.cr_only) return line.begin;
-  for (std::size_t i = at; i > line.begin; --i) {
-    if (text.bytes[i - 1] == k_cr) return i;
-  }
-  return line.begin;
-}
-
 void search_piece(const LogText& text, const LineSpan& line, std::size_t begin, std::size_t end,
                   bool start_tried, const Kinds& kinds, Collector& out) {
   Recoding order[3];
