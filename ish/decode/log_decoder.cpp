@@ -84,17 +84,28 @@ class RecordChecks : public lines::RecordTarget {
   }
 };
 
-// After a line whose start decoded as it stands: the rest of it, where it
-// may hold more (a long line, or one with carriage returns inside).
+// The rest of a line, after its start was read as it stands (and held
+// `first`, of `length` characters, unless that is null): every kind of
+// record the target looks for, each on its own, the kinds the quick tests
+// rule out passed over.
+void read_rest(const lines::LogText& text, const LogLines& log_lines, const lines::Match* first,
+               std::size_t length, lines::RecordTarget& target) {
+  lines::RestOfLine rest;
+  rest.first = first;
+  rest.first_length = length;
+  rest.clean = log_lines.clean();
+  rest.quick = true;
+  lines::read_rest(text, log_lines.span(), rest, target);
+}
+
+// The same for a record of `kind` at the start of the line.
 void read_past_start(const lines::LogText& text, const LogLines& log_lines, lines::RecordKind kind,
                      std::size_t length, lines::RecordTarget& target) {
-  const lines::LineSpan line = log_lines.span();
-  if (log_lines.clean() && line.end - line.begin < length + lines::k_jis7_header_line) return;
   lines::Match first;
   first.kind = kind;
   first.at = log_lines.first_character();
-  first.after = line.next;
-  lines::search_past_start(text, line, first, length, target);
+  first.after = log_lines.span().next;
+  read_rest(text, log_lines, &first, length, target);
 }
 
 // What the reading of a line keeps of each record in it: a header as its
@@ -173,7 +184,10 @@ std::size_t scan(const lines::LogText& text, std::size_t begin, std::size_t end,
     // A line with terminal controls among its first characters is read as
     // the screen showed it first.
     if (!lines.clean() && lines::screen_first(text, lines.span())) {
-      lines::recover_line(text, lines.span(), out, false);
+      lines::RestOfLine rest;
+      rest.screen_first = true;
+      rest.quick = true;
+      lines::read_rest(text, lines.span(), rest, out);
       continue;
     }
     const std::optional<Mode> mode = out.data_mode();
@@ -196,7 +210,7 @@ std::size_t scan(const lines::LogText& text, std::size_t begin, std::size_t end,
       read_past_start(text, lines, lines::RecordKind::data, mode_info(*mode).line, out);
       continue;
     }
-    lines::recover_line(text, lines.span(), out);
+    read_rest(text, lines, nullptr, 0, out);
   }
 }
 
@@ -381,8 +395,6 @@ void scan_ahead(const lines::LogText& text, std::size_t begin, std::size_t end, 
 // stays in the caches between its scanning and its reading, and that the
 // text held in memory at a time stays small.
 constexpr std::size_t k_chunk = 128 << 10;
-// Room for the lines of a chunk of ISH text (about 78 bytes a line).
-constexpr std::size_t k_chunk_lines = k_chunk / 64;
 // Text read at a time without threads, between telling the target.
 constexpr std::size_t k_slice = 4 << 20;
 
@@ -394,6 +406,7 @@ std::size_t next_line_start(const lines::LogText& text, std::size_t at) {
 
 // One window of chunks, scanned side by side in one assumed mode.
 struct Window {
+  std::size_t chunk = k_chunk;      // text bytes per chunk
   std::vector<std::size_t> bounds;  // chunk c is text[bounds[c], bounds[c + 1])
   Mode mode = Mode::jis7;
   std::vector<std::vector<ScannedLine>> results;  // their room is kept from window to window
@@ -410,14 +423,14 @@ void start_scan(WorkerPool& pool, const lines::LogText& text, std::size_t at, Mo
   window.mode = mode;
   window.bounds.assign(1, at);
   for (unsigned t = 0; t < pool.size() && window.bounds.back() < text.bytes.size(); ++t) {
-    window.bounds.push_back(next_line_start(text, window.bounds.back() + k_chunk));
+    window.bounds.push_back(next_line_start(text, window.bounds.back() + window.chunk));
   }
   window.results.resize(window.chunks());
   // The room for a chunk's lines is taken here, once: a worker that took
   // it itself would start a memory pool of its own, and giving such room
   // back stops every thread of ours while the processors drop their
   // address translations. Only a chunk of unusually short lines grows it.
-  for (auto& lines : window.results) lines.reserve(k_chunk_lines);
+  for (auto& lines : window.results) lines.reserve(window.chunk / 64);
   window.failed.assign(window.chunks(), 0);
   pool.start(window.chunks(), [&text, &window](std::size_t c) {
     try {
@@ -471,17 +484,20 @@ void consume(LogReader& reader, const Window& window) {
 // read when the window before it was scanned, while this thread hands the
 // window before to the reader. A window scanned in a mode that the one
 // before it changed is scanned again.
-void read_in_parallel(LogReader& reader, WorkerPool& pool, DecodeTarget* target) {
+void read_in_parallel(LogReader& reader, WorkerPool& pool, DecodeTarget* target,
+                      std::size_t chunk) {
   const lines::LogText& text = reader.text();
   const std::size_t size = text.bytes.size();
   Window windows[2];
+  windows[0].chunk = chunk;
+  windows[1].chunk = chunk;
   Window* current = &windows[0];
   Window* next = &windows[1];
   // Up to the first piece this thread reads on its own (mostly looking for
   // headers): the first window is then scanned in that piece's mode.
   std::size_t at = 0;
   while (at < size && !reader.reading_piece()) {
-    const std::size_t end = next_line_start(text, at + k_chunk);
+    const std::size_t end = next_line_start(text, at + chunk);
     reader.read(at, end);
     if (target) target->text_done(end);
     at = end;
@@ -507,13 +523,13 @@ void read_in_parallel(LogReader& reader, WorkerPool& pool, DecodeTarget* target)
 }
 
 std::vector<DecodedPiece> read_log(std::span<const unsigned char> bytes, unsigned threads,
-                                   DecodeTarget* target) {
+                                   DecodeTarget* target, std::size_t chunk = k_chunk) {
   const std::string_view chars(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   LogReader reader({chars, lines::is_cr_only(chars)}, target);
-  if (threads > 1 && bytes.size() > 2 * k_chunk) {
+  if (threads > 1 && bytes.size() > 2 * chunk) {
     // This thread reads what the workers scan: one thread fewer of them.
     WorkerPool pool(threads - 1);
-    read_in_parallel(reader, pool, target);
+    read_in_parallel(reader, pool, target, chunk);
   } else {
     for (std::size_t at = 0; at < bytes.size();) {
       const std::size_t end = next_line_start(reader.text(), at + k_slice);
@@ -534,6 +550,11 @@ std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text, unsign
 std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text, unsigned threads,
                                      DecodeTarget& target) {
   return read_log(text, threads, &target);
+}
+
+std::vector<DecodedPiece> decode_log_in_chunks(std::span<const unsigned char> text,
+                                               unsigned threads, std::size_t chunk_bytes) {
+  return read_log(text, threads, nullptr, std::max<std::size_t>(chunk_bytes, 1));
 }
 
 std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text) {

@@ -116,5 +116,23 @@ TEST(ThreadAgreement, RandomDamagedLogs) {
   }
 }
 
+// Small chunks, so that the parallel reading cuts short logs at every kind
+// of line: random logs of headers, data lines, chatter and damage.
+TEST(ThreadAgreement, SmallChunksCutEveryKindOfLine) {
+  for (unsigned seed = 0; seed < 20; ++seed) {
+    const Mode mode = static_cast<Mode>(seed % 4);
+    lines::testing::LogMaker maker(seed, seed % 5, mode);
+    const std::string log = maker.make(400);
+    const auto plain = decode_log(bytes_of(log), 1);
+    for (const std::size_t chunk : {1u, 300u}) {
+      for (const unsigned threads : {2u, 5u}) {
+        expect_same(decode_log_in_chunks(bytes_of(log), threads, chunk), plain,
+                    "seed " + std::to_string(seed) + ", chunk " + std::to_string(chunk) + ", " +
+                        std::to_string(threads) + " threads");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ish

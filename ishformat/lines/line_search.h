@@ -36,12 +36,13 @@ class Collector {
     entry.match.kind = kind;
     if (!m_target.check(kind, text, entry.store.data())) return false;
     ++m_count;
-    m_found = true;
+    m_found |= 1u << static_cast<unsigned>(kind);
     return true;
   }
 
-  // Whether any record was found in the line, handed on or not.
-  bool found() const { return m_found; }
+  // Whether a record of the kinds `bits` (1 << RecordKind) was found in the
+  // line, handed on or not.
+  bool found(unsigned bits) const { return (m_found & bits) != 0; }
 
   // A record handed on already at raw offset `at`, which is not handed on
   // again.
@@ -96,7 +97,7 @@ class Collector {
   std::array<Entry, k_inline> m_inline;
   std::vector<Entry> m_more;  // all the entries, once there are more than k_inline
   std::size_t m_count = 0;
-  bool m_found = false;
+  unsigned m_found = 0;  // the kinds found, as bits
   bool m_seen = false;
   RecordKind m_seen_kind = RecordKind::data;
   std::size_t m_seen_at = 0;

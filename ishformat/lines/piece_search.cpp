@@ -94,7 +94,9 @@ bool search_range(const PieceView& piece, const Kinds& kinds, std::size_t from, 
   std::optional<RunCheck> data;
   if (kinds.data) data.emplace(mode_bytes(*kinds.data), text);
   // No record starts where fewer characters than the shortest are left.
-  std::size_t shortest = k_jis7_header_line;
+  std::size_t shortest = SIZE_MAX;
+  if (kinds.jis7_header) shortest = k_jis7_header_line;
+  if (kinds.jis8_header) shortest = std::min(shortest, k_jis8_header_line);
   if (kinds.data) shortest = std::min(shortest, mode_info(*kinds.data).line);
   if (text.size() < shortest) return false;
   to = std::min(to, text.size() - shortest + 1);
