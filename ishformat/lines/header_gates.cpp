@@ -100,12 +100,12 @@ bool may_join(const LogText& text, const LineSpan& line, const char* p, std::siz
 
 }  // namespace
 
-bool could_hold_jis7_header(const LogText& text, const LineSpan& line) {
+bool could_hold_jis7_header(const LogText& text, const LineSpan& line, bool clean) {
   const std::size_t end = content_end(text, line);
   const char* p = text.bytes.data() + line.begin;
   const std::size_t n = end - line.begin;
   if (!std::memchr(p, '!', line.end - line.begin)) return false;
-  if (!is_clean(p, n)) return true;
+  if (!clean && !is_clean(p, n)) return true;
   if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
   if (n > k_header && has_inner_header_run(p, n)) return true;
   return n < k_header && may_join(text, line, p, n);
@@ -136,20 +136,129 @@ bool has_byte_from_0x80(const char* p, std::size_t n) {
   return std::any_of(p, p + n, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
+// The "#" runs of a reading, told its characters one by one: whether one
+// of them may hold a "#" header (as may_hold_jis8_run()).
+class Jis8Runs {
+ public:
+  void put(unsigned char c) {
+    ++m_size;
+    if (!jis8_bytes()[c]) {
+      m_hash = SIZE_MAX;
+      return;
+    }
+    if (c == '#' && m_hash == SIZE_MAX) m_hash = m_size - 1;
+    if (m_hash != SIZE_MAX && m_size - m_hash >= k_jis8_header_line) m_inside = true;
+  }
+  bool may_hold() const {
+    return m_inside || (m_hash != SIZE_MAX && m_size < k_jis8_header_line &&
+                        2 * (m_size - m_hash) >= k_jis8_header_line);
+  }
+
+ private:
+  std::size_t m_size = 0;
+  std::size_t m_hash = SIZE_MAX;  // the first "#" of the current jis8 run
+  bool m_inside = false;
+};
+
+constexpr std::size_t k_half_jis8 = (k_jis8_header_line + 1) / 2;
+
+// A first look at the EUC-JP reading of `n` bytes free of control bytes:
+// false where no "#" run of it can hold a "#" header. Each character of
+// that reading comes from one raw byte or more, so a "#" that starts a
+// header inside it has 78 raw bytes after it; a short reading that ends in
+// half a header needs a "#" with 39 raw bytes after it and nothing that
+// breaks a run of jis8 characters from there to the end: an ASCII byte
+// outside jis8, a blank (what a byte outside a code becomes), or a kanji of
+// a JIS row other than 1 and 5 (whose Shift_JIS lead byte is no jis8
+// character). The codes begin afresh at an ASCII byte, unless an SS3 in
+// the two bytes before it takes it in.
+bool may_hold_in_euc_jp(const unsigned char* p, std::size_t n) {
+  constexpr unsigned char k_ss2 = 0x8E;
+  constexpr unsigned char k_ss3 = 0x8F;
+  if (n < k_half_jis8) return false;
+  const std::size_t last = n - k_half_jis8;  // the last place a "#" may start one
+  const auto next_hash = [&](std::size_t from) -> std::size_t {
+    if (from > last) return SIZE_MAX;
+    const void* hit = std::memchr(p + from, '#', last + 1 - from);
+    return hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - p) : SIZE_MAX;
+  };
+  std::size_t at = next_hash(0);
+  if (at == SIZE_MAX) return false;
+  if (n - at >= k_jis8_header_line) return true;
+  for (std::size_t i = at; i < n;) {
+    if ((i >= 1 && p[i - 1] == k_ss3) || (i >= 2 && p[i - 2] == k_ss3)) return true;
+    bool broken = false;
+    while (i < n && !broken) {
+      const unsigned char c = p[i];
+      const unsigned char next = i + 1 < n ? p[i + 1] : 0;
+      if (c < 0x80) {
+        broken = !jis8_bytes()[c];
+        ++i;
+      } else if (c == k_ss2 && next >= 0xA1 && next <= 0xDF) {
+        i += 2;
+      } else if (c >= 0xA1 && c <= 0xFE && next >= 0xA1 && next <= 0xFE) {
+        broken = c != 0xA1 && c != 0xA5;
+        i += 2;
+      } else {
+        broken = true;
+        ++i;
+      }
+    }
+    if (!broken) return true;
+    at = next_hash(i);
+    if (at == SIZE_MAX) return false;
+    i = at;
+  }
+  return true;
+}
+
+// The EUC-JP reading of `n` bytes free of control bytes (as euc_jp_text()
+// reads them), told to `runs`.
+void euc_jp_runs(const unsigned char* p, std::size_t n, Jis8Runs& runs) {
+  constexpr unsigned char k_ss2 = 0x8E;
+  constexpr unsigned char k_ss3 = 0x8F;
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    const unsigned char next = i + 1 < n ? p[i + 1] : 0;
+    if (c < 0x80) {
+      runs.put(c);
+      ++i;
+    } else if (c == k_ss2 && next >= 0xA1 && next <= 0xDF) {
+      runs.put(next);
+      i += 2;
+    } else if (c >= 0xA1 && c <= 0xFE && next >= 0xA1 && next <= 0xFE) {
+      unsigned char bytes[2];
+      const std::size_t count = jis_to_shift_jis(c & 0x7F, next & 0x7F, bytes);
+      for (std::size_t k = 0; k < count; ++k) runs.put(bytes[k]);
+      i += 2;
+    } else {
+      runs.put(' ');  // a blank for a code without a Shift_JIS form
+      i += c == k_ss3 && i + 2 < n ? 3 : 1;
+    }
+  }
+}
+
 }  // namespace
 
-bool could_hold_jis8_header(const LogText& text, const LineSpan& line) {
+bool could_hold_jis8_header(const LogText& text, const LineSpan& line, bool clean) {
   const std::size_t end = content_end(text, line);
   const char* p = text.bytes.data() + line.begin;
   const std::size_t n = end - line.begin;
   if (!std::memchr(p, '#', line.end - line.begin)) return false;
-  if (!is_clean(p, n)) return true;
-  if (may_hold_jis8_run(std::string_view(p, n))) return true;
+  if (!clean && !is_clean(p, n)) return true;
+  // Free of control bytes, every reading of it has at most a character
+  // for each byte: a header needs a "#" with half a header after it.
+  if (n < k_half_jis8 || !std::memchr(p, '#', n - k_half_jis8 + 1)) return false;
+  // As it stands: a header inside, or the end of a short line.
+  if (n < k_jis8_header_line || std::memchr(p, '#', n - k_jis8_header_line + 1)) {
+    if (may_hold_jis8_run(std::string_view(p, n))) return true;
+  }
   // Free of control bytes, it reads otherwise only as EUC-JP.
   if (!has_byte_from_0x80(p, n)) return false;
-  ScreenLine euc;
-  euc_jp_text(text.bytes, line.begin, end, euc);
-  return may_hold_jis8_run(euc.text());
+  if (!may_hold_in_euc_jp(reinterpret_cast<const unsigned char*>(p), n)) return false;
+  Jis8Runs runs;
+  euc_jp_runs(reinterpret_cast<const unsigned char*>(p), n, runs);
+  return runs.may_hold();
 }
 
 }  // namespace ish::lines

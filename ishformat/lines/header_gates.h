@@ -20,11 +20,12 @@ namespace ish::lines {
 // Whether reading `line` could find a "!" header: a "!" with 77 jis7
 // characters after it, or a short line that ends in a "!" and jis7
 // characters which the next line's leading ones make long enough.
-bool could_hold_jis7_header(const LogText& text, const LineSpan& line);
+// (`clean`: the line is known to have no byte dropped but its line end.)
+bool could_hold_jis7_header(const LogText& text, const LineSpan& line, bool clean = false);
 
 // Whether reading `line` could find a "#" header: a "#" with 78 jis8
 // characters after it in one of its readings, or a short reading that ends
 // in a "#" and half a header of jis8 characters.
-bool could_hold_jis8_header(const LogText& text, const LineSpan& line);
+bool could_hold_jis8_header(const LogText& text, const LineSpan& line, bool clean = false);
 
 }  // namespace ish::lines

@@ -88,24 +88,6 @@ struct Family {
 
 unsigned bit_of(RecordKind kind) { return 1u << static_cast<unsigned>(kind); }
 
-// The families of `kinds`.
-std::size_t families_of(const Kinds& kinds, Family* out) {
-  std::size_t n = 0;
-  if (kinds.jis7_header) {
-    out[n].kinds = {true, false, std::nullopt};
-    out[n++].kind_bits = bit_of(RecordKind::jis7_header);
-  }
-  if (kinds.jis8_header) {
-    out[n].kinds = {false, true, std::nullopt};
-    out[n++].kind_bits = bit_of(RecordKind::jis8_header);
-  }
-  if (kinds.data) {
-    out[n].kinds = {false, false, kinds.data};
-    out[n++].kind_bits = bit_of(RecordKind::data);
-  }
-  return n;
-}
-
 // The line as it stands, last, for a family that found nothing up to the
 // piece its first character is in, when the line was read screen first.
 void offer_start(const LineSpan& line, const PlainStart& start, const Family& family,
@@ -121,10 +103,15 @@ void offer_start(const LineSpan& line, const PlainStart& start, const Family& fa
 
 // The families' searches of `line`, a piece at a time, each piece's records
 // handed on in text order before the next piece is searched.
-void search_families(const LogText& text, const LineSpan& line, const Family* families,
-                     std::size_t count, bool clean, Collector& out) {
-  const bool inner_cr = !clean && has_inner_cr(text, line);
-  const bool controls = !clean && has_screen_controls(text.bytes, line.begin, line.end);
+// (Not inlined: the collector's room is taken only for the few lines that
+// need it.)
+[[gnu::noinline]] void search_families(const LogText& text, const LineSpan& line,
+                                       const Family* families, std::size_t count,
+                                       const RestOfLine& rest, RecordTarget& target) {
+  Collector out(target);
+  if (rest.first) out.seen(rest.first->kind, rest.first->at);
+  const bool inner_cr = !rest.clean && has_inner_cr(text, line);
+  const bool controls = !rest.clean && has_screen_controls(text.bytes, line.begin, line.end);
   // A line read screen first: its start as it stands, tried for each family
   // once the piece that holds its first character is searched.
   PlainStart start;
@@ -175,36 +162,56 @@ void search_families(const LogText& text, const LineSpan& line, const Family* fa
 
 void read_rest(const LogText& text, const LineSpan& line, const RestOfLine& rest,
                RecordTarget& target) {
-  Family families[3];
-  const std::size_t count = families_of(kinds_of(target), families);
-  Collector out(target);
+  // The families with something to search, the cheap tests first: nearly
+  // every line of a log is a clean line that ends after its first record.
+  const bool jis8 = target.wants_jis8_headers();
+  const std::optional<Mode> mode = target.data_mode();
+  const int first_kind = rest.first ? static_cast<int>(rest.first->kind) : -1;
+  // For the family of the first record: whether the rest of the line has
+  // room for another header, or a carriage return inside.
+  const bool long_line =
+      rest.first && line.end - line.begin >= rest.first_length + k_jis7_header_line;
+  const auto past_start_wanted = [&] {
+    return long_line || (!rest.clean && has_inner_cr(text, line));
+  };
+  const auto wanted = [&](RecordKind kind) {
+    if (first_kind == static_cast<int>(kind)) return past_start_wanted();
+    if (!rest.quick) return true;
+    if (kind == RecordKind::jis7_header) return could_hold_jis7_header(text, line, rest.clean);
+    if (kind == RecordKind::jis8_header) return could_hold_jis8_header(text, line, rest.clean);
+    return true;
+  };
+  const bool want7 = wanted(RecordKind::jis7_header);
+  const bool want8 = jis8 && wanted(RecordKind::jis8_header);
+  const bool want_data = mode && wanted(RecordKind::data);
+  if (!want7 && !want8 && !want_data) return;
+
   // Where the line's first character stands (tried already, unless the
   // line is read screen first).
   std::size_t first = line.begin;
-  if (!rest.screen_first && !rest.first) {
+  if (rest.first) {
+    first = rest.first->at;
+  } else {
     while (first < line.end && is_dropped(static_cast<unsigned char>(text.bytes[first]))) ++first;
   }
-  Family* kept = families;
-  for (std::size_t f = 0; f < count; ++f) {
-    Family family = families[f];
-    if (rest.first && (family.kind_bits & bit_of(rest.first->kind))) {
+  Family families[3];
+  std::size_t count = 0;
+  const auto add = [&](RecordKind kind, const Kinds& kinds) {
+    Family& family = families[count++];
+    family.kinds = kinds;
+    family.kind_bits = bit_of(kind);
+    if (first_kind == static_cast<int>(kind)) {
       family.past_start = true;
-      family.long_line = line.end - line.begin >= rest.first_length + k_jis7_header_line;
+      family.long_line = long_line;
       family.plain_from = rest.first->at + rest.first_length;
-      out.seen(rest.first->kind, rest.first->at);
-      // Cheap for a line that has neither room for another header nor a
-      // carriage return inside.
-      if (!family.long_line && (rest.clean || !has_inner_cr(text, line))) continue;
     } else {
-      family.tried = rest.screen_first ? SIZE_MAX : (rest.first ? rest.first->at : first);
-      if (rest.quick && family.kinds.jis7_header && !could_hold_jis7_header(text, line)) continue;
-      if (rest.quick && family.kinds.jis8_header && !could_hold_jis8_header(text, line)) continue;
+      family.tried = rest.screen_first ? SIZE_MAX : first;
     }
-    *kept++ = family;
-  }
-  if (kept == families) return;
-  search_families(text, line, families, static_cast<std::size_t>(kept - families),
-                  rest.clean, out);
+  };
+  if (want7) add(RecordKind::jis7_header, {true, false, std::nullopt});
+  if (want8) add(RecordKind::jis8_header, {false, true, std::nullopt});
+  if (want_data) add(RecordKind::data, {false, false, mode});
+  search_families(text, line, families, count, rest, target);
 }
 
 bool is_cr_only(std::string_view start) {
