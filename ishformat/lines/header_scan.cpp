@@ -12,8 +12,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "ishformat/codec/crc16.h"
 #include "ishformat/codec/jis7.h"
+#include "ishformat/file_header.h"
 #include "ishformat/lines/control_bytes.h"
 #include "ishformat/lines/header_gates.h"
 #include "ishformat/lines/line_search.h"
@@ -93,17 +93,17 @@ std::size_t end_of_plain_line(const LogText& text, std::size_t at) {
 
 }  // namespace
 
-// Hands on every "!" header whose check word holds; the caller's decoder
+// Hands on every "!" header that the header parser takes; the caller
 // judges the rest.
 class HeaderScan::Target final : public RecordTarget {
  public:
   explicit Target(HeaderLines& out) : m_out(out) {}
   std::optional<Mode> data_mode() const override { return std::nullopt; }
   bool wants_jis8_headers() const override { return false; }
+  // A header as ish's decoder takes one (the shared header parser), so that
+  // the reading goes the same way for both.
   bool check(RecordKind kind, std::string_view text, unsigned char* store) override {
-    if (kind != RecordKind::jis7_header) return false;
-    Jis7Record record;
-    if (!decode_jis7(text, record) || !crc16_record_intact(record)) return false;
+    if (kind != RecordKind::jis7_header || !parse_header_line(text)) return false;
     std::memcpy(store, text.data(), k_header);
     return true;
   }
