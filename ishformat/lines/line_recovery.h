@@ -23,9 +23,21 @@
 //    characters in the short piece;
 //  - a piece that yields nothing is read as EUC-JP, then as ISO-2022-JP,
 //    turned back into Shift_JIS (kanji_recoding.h), and all of the above
-//    tried again.
+//    tried again, for the records a host's conversion changes: "#" headers
+//    and data lines of the 8-bit modes ("!" headers are ASCII, which no
+//    conversion touches).
+// Each kind of record (a "!" header, a "#" header, a data line of the mode
+// looked for) is searched for on its own, the first reading that finds one
+// of that kind ending its search: what is found of one kind never depends
+// on the others looked for, so every reader that looks for a kind, with
+// the same check of it, finds the same records of that kind.
 // A log whose first 64 KB hold a carriage return but no line feed was saved
 // with CR line ends: its lines end at CR.
+//
+// Every reading is linear in the line: a piece's escape sequences are
+// parsed once, front to back, and the records of a line are handed on a
+// piece at a time (every record a piece's searches find begins in it), so
+// what is held is the records of one piece, not of the whole line.
 //
 // The reader only proposes: the caller's RecordTarget says whether a run is
 // a record (decoding it and testing its check word) and takes the records
