@@ -8,12 +8,16 @@
 // "..", blanks, a zero byte and Shift-JIS characters with a 0x5C trail byte,
 // kinds 1 and 2, a wrong check word, repeated headers, text after the 78th
 // character and a header that starts a second 255-byte piece.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "ishformat/codec/jis7.h"
+#include "ishformat/file_header.h"
 #include "vexlo/ish_header.h"
 
 namespace {
@@ -26,6 +30,12 @@ void require(bool holds) {
   if (!holds) std::abort();
 }
 
+// Whether two decoders' last headers are the same: both none, or both the
+// same record.
+bool same_last(const std::optional<ish::HeaderLine>& a, const std::optional<ish::HeaderLine>& b) {
+  return a.has_value() == b.has_value() && (!a || a->same_record(*b));
+}
+
 // What an accepted piece must satisfy: the name fits a file entry and comes
 // only from the name fields, the record is what the piece's first 78
 // characters encode, and the same piece offered again is a repeat.
@@ -34,20 +44,22 @@ void check_accepted(vexlo::IshHeaderDecoder& decoder, std::string_view piece,
   require(name.size() <= k_longest_name);
   require(name.find('\0') == std::string::npos);
 
-  const vexlo::IshHeader& record = decoder.last_ish_header();
-  require(record[vexlo::k_ish_kind] <= 1);
-  require(vexlo::ish_file_name(record) == name);
+  const std::optional<ish::HeaderLine> last = decoder.last_ish_header();
+  require(last.has_value());
+  require(last->header.volume <= 1);
+  require(ish::header_file_name(last->header) == name);
 
   ish::Jis7Record decoded;
   require(ish::decode_jis7(piece, decoded));
-  require(decoded == record);
-  const auto encoded = ish::encode_jis7(record);
+  require(last->record_size == decoded.size() &&
+          std::equal(decoded.begin(), decoded.end(), last->record.begin()));
+  const auto encoded = ish::encode_jis7(decoded);
   ish::Jis7Record again;
   require(ish::decode_jis7(std::string_view(encoded.data(), encoded.size()), again));
-  require(again == record);
+  require(again == decoded);
 
   require(!decoder.decode_ish_header_line(piece).has_value());
-  require(decoder.last_ish_header() == record);
+  require(same_last(decoder.last_ish_header(), last));
 }
 
 }  // namespace
@@ -63,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view piece = input.substr(start, end - start);
     start = end;
 
-    const vexlo::IshHeader before = decoder.last_ish_header();
+    const std::optional<ish::HeaderLine> before = decoder.last_ish_header();
     const auto name = decoder.decode_ish_header_line(piece);
     if (name) {
       check_accepted(decoder, piece, *name);
     } else {
-      require(decoder.last_ish_header() == before);
+      require(same_last(decoder.last_ish_header(), before));
     }
   }
   return 0;

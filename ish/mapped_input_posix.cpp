@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "ish/decode/temporary_files_posix.h"
+#include "ish/temporary_files_posix.h"
 
 namespace ish {
 

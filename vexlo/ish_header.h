@@ -1,34 +1,17 @@
 #pragma once
-// ISH header lines in a log: each announces one carried file in a 63-byte
-// record written as 78 characters. A line is accepted when it decodes, its
-// check word holds, its kind is 0 or 1, and it does not repeat the header
-// accepted last (the encoders write every header three times).
+// vexlo's acceptance of the ISH header lines of a log, a policy over the
+// format's header parser (ishformat/file_header.h): a line is accepted when
+// it has a form that vexlo lists files for (today the "!"-coded one), the
+// parser accepts it, its volume number is 0 or 1, and it does not repeat
+// the header accepted last (the encoders write every header three times).
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "ishformat/file_header.h"
+
 namespace vexlo {
-
-inline constexpr std::size_t k_ish_header_size = 63;
-using IshHeader = std::array<unsigned char, k_ish_header_size>;
-
-// Record offsets of the fields a header line is read for.
-inline constexpr std::size_t k_ish_kind = 1;
-inline constexpr std::size_t k_ish_size = 2;  // 4 bytes, low byte first
-inline constexpr std::size_t k_ish_base_name = 12;
-inline constexpr std::size_t k_ish_base_name_size = 8;
-inline constexpr std::size_t k_ish_extension = 20;
-inline constexpr std::size_t k_ish_extension_size = 3;
-
-// The size of the carried file that a header gives (of the whole file).
-std::uint32_t ish_file_size(const IshHeader& header);
-
-// The file name a header gives: the base name cut at its first space, ".",
-// the extension cut at its first space; a zero byte ends the name early.
-std::string ish_file_name(const IshHeader& header);
 
 class IshHeaderDecoder {
  public:
@@ -36,10 +19,11 @@ class IshHeaderDecoder {
   // none for any other line, which leaves no trace.
   std::optional<std::string> decode_ish_header_line(std::string_view line);
 
-  const IshHeader& last_ish_header() const { return m_last; }
+  // The header accepted last; none before the first.
+  const std::optional<ish::HeaderLine>& last_ish_header() const { return m_last; }
 
  private:
-  IshHeader m_last{};  // all zero at the start, so a zero record is never accepted
+  std::optional<ish::HeaderLine> m_last;
 };
 
 }  // namespace vexlo

@@ -45,7 +45,7 @@ TEST(IshHeaderLine, RejectsABadCheckWordAndLeavesNoTrace) {
   testing::seal_ish_record(record);
   record[62] ^= 1;
   EXPECT_EQ(decoder.decode_ish_header_line(ish_line(record, false)), std::nullopt);
-  EXPECT_EQ(decoder.last_ish_header(), IshHeader{});
+  EXPECT_FALSE(decoder.last_ish_header());
 }
 
 TEST(IshHeaderLine, KindZeroAndOnePass) {
@@ -54,6 +54,25 @@ TEST(IshHeaderLine, KindZeroAndOnePass) {
     const bool accepted =
         decoder.decode_ish_header_line(ish_line(ish_header_record("a", "b", kind))).has_value();
     EXPECT_EQ(accepted, kind <= 1) << "kind " << int(kind);
+  }
+}
+
+TEST(IshHeaderLine, RecordsTheFormatRefusesAreNotListed) {
+  const struct {
+    const char* what;
+    std::size_t at;
+    unsigned char value;
+  } cases[] = {
+      {"byte 0 set", 0, 1},
+      {"unknown mode", 11, 99},
+      {"record length not the mode's", 6, 62},
+      {"a volume without its volume size", 1, 1},
+  };
+  for (const auto& c : cases) {
+    auto record = ish_header_record("a", "b");
+    record[c.at] = c.value;
+    IshHeaderDecoder decoder;
+    EXPECT_EQ(decoder.decode_ish_header_line(ish_line(record)), std::nullopt) << c.what;
   }
 }
 
@@ -82,39 +101,6 @@ TEST(IshHeaderLine, ValuesAboveTheFieldWidthsAreReduced) {
   EXPECT_EQ(record[0], 26);
   EXPECT_EQ(record[3], 88);
   EXPECT_EQ(record[4], 0);
-}
-
-TEST(IshFileName, FormedFromBaseAndExtension) {
-  struct Case {
-    const char* what;
-    std::string base;
-    std::string extension;
-    std::string name;
-  } cases[] = {
-      {"six letters", "ABCDEF  ", "TXT", "ABCDEF.TXT"},
-      {"blank extension", "ABCDEF  ", "   ", "ABCDEF."},
-      {"eight letters", "ABCDEFGH", "LZH", "ABCDEFGH.LZH"},
-      {"one-letter extension", "A       ", "C  ", "A.C"},
-      {"cut at the first space", "AB CD   ", "TXT", "AB.TXT"},
-      {"blank base", "        ", "TXT", ".TXT"},
-      {"zero byte ends the name", std::string("AB\0CD   ", 8), "TXT", "AB"},
-      {"shift-jis bytes kept", "\x83\x65\x83\x58\x83\x67  ", "TXT", "\x83\x65\x83\x58\x83\x67.TXT"},
-      {"case kept", "ReadMe  ", "Doc", "ReadMe.Doc"},
-      // Base-name bytes after the dot's place never show through a short
-      // extension: the extension's places are zero-filled after a zero byte.
-      {"zero after the extension's first byte", "A BCDEFG", std::string("T\0\0", 3), "A.T"},
-      {"extension of zero bytes", "A BCDEFG", std::string("\0\0\0", 3), "A."},
-      {"zero in the extension's middle", "AB CDEFG", std::string("TX\0", 3), "AB.TX"},
-      {"zero before a space in the extension", "A BCDEFG", std::string("\0 X", 3), "A."},
-      {"zero byte after the first space of the base", std::string("AB \0CDEF", 8), "TXT", "AB.TXT"},
-      {"zero-filled base, eight places", std::string("ABC\0\0\0\0\0", 8), "TXT", "ABC"},
-  };
-  for (const auto& c : cases) {
-    IshHeader header{};
-    std::copy(c.base.begin(), c.base.end(), header.begin() + 12);
-    std::copy(c.extension.begin(), c.extension.end(), header.begin() + 20);
-    EXPECT_EQ(ish_file_name(header), c.name) << c.what;
-  }
 }
 
 TEST(IshHeaderLine, RealSampleGivesItsFileOnce) {

@@ -27,12 +27,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ishformat/file_header.h"
 #include "lzh/testing/lzh_builder.h"
 #include "vexlo/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
@@ -195,19 +197,11 @@ std::vector<std::string> header_extensions() {
           "/..", "\\",  "..",  k_lead + "/", "zh",  "vxL", "c"};
 }
 
-// The name vexlo lists for a header: the base name up to its first blank,
-// a dot, the extension up to its first blank; a zero byte ends it early.
+// The name vexlo lists for a header: the one the format's header parser
+// reads from it (none for a record the parser refuses).
 std::string header_file_name(const ish::Jis7Record& record) {
-  std::string base(reinterpret_cast<const char*>(record.data()) + 12, 8);
-  std::string ext(reinterpret_cast<const char*>(record.data()) + 20, 3);
-  const std::size_t zero = base.find('\0');
-  if (zero != std::string::npos) {
-    base.resize(zero);
-    if (base.find(' ') == std::string::npos) return base;
-  }
-  base = base.substr(0, base.find(' '));
-  ext = ext.substr(0, ext.find_first_of(std::string(" \0", 2)));
-  return base + "." + ext;
+  const std::optional<ish::FileHeader> header = ish::parse_header_record(record);
+  return header ? ish::header_file_name(*header) : std::string();
 }
 
 // Names as an archive or an instruction file may give them: any length.

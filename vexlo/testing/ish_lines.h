@@ -1,6 +1,7 @@
 #pragma once
 // Builds ISH header lines for tests: a 63-byte header record with the given
-// fields and a correct check word, written as its 78-character line.
+// fields and a correct check word, written as its 78-character line. The
+// "kind" is the volume number: 0 for a single-volume file.
 
 #include <algorithm>
 #include <string>
@@ -22,6 +23,9 @@ inline ish::Jis7Record ish_header_record(std::string_view base, std::string_view
   record[11] = 13;   // mode jis7
   record[25] = 1;
   record[40] = variation;  // makes otherwise equal headers differ
+  // A volume of a multi-volume file comes with its volume size (bytes
+  // 40-43), here at least 256, more than the whole file.
+  if (kind != 0) record[41] = 1;
   std::fill(record.begin() + 12, record.begin() + 23, ' ');
   std::copy_n(base.begin(), std::min<std::size_t>(base.size(), 8), record.begin() + 12);
   std::copy_n(extension.begin(), std::min<std::size_t>(extension.size(), 3), record.begin() + 20);

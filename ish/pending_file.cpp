@@ -1,4 +1,4 @@
-#include "ish/decode/pending_file.h"
+#include "ish/pending_file.h"
 
 #include "ish/host.h"
 

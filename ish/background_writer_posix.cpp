@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "ish/decode/background_writer.h"
+#include "ish/background_writer.h"
 
 namespace ish {
 

@@ -1,4 +1,4 @@
-#include "ish/decode/temporary_files_posix.h"
+#include "ish/temporary_files_posix.h"
 
 #include <fcntl.h>
 #include <signal.h>
