@@ -54,8 +54,8 @@ void scan(const std::string& log) {
 }
 
 void decode(const std::string& log) {
-  const auto pieces = ish::decode_log(
-      {reinterpret_cast<const unsigned char*>(log.data()), log.size()}, 1);
+  const auto pieces =
+      ish::decode_log({reinterpret_cast<const unsigned char*>(log.data()), log.size()}, 1);
   if (pieces.size() > log.size()) std::abort();  // keeps the call
 }
 
@@ -80,9 +80,10 @@ bool report(const char* shape, const char* reader,
   const double b = seconds([&] { read(large); });
   const double ratio = b / std::max(a, 1e-9);
   const bool ok = ratio <= k_target_ratio;
-  std::printf("line reader %s, %s: %.1f MB %.2f ms, %.1f MB %.2f ms: ratio %.2f (target <= %.1f) %s\n",
-              shape, reader, small.size() / 1048576.0, a * 1000, large.size() / 1048576.0,
-              b * 1000, ratio, k_target_ratio, ok ? "ok" : "MISSED");
+  std::printf(
+      "line reader %s, %s: %.1f MB %.2f ms, %.1f MB %.2f ms: ratio %.2f (target <= %.1f) %s\n",
+      shape, reader, small.size() / 1048576.0, a * 1000, large.size() / 1048576.0, b * 1000, ratio,
+      k_target_ratio, ok ? "ok" : "MISSED");
   return ok;
 }
 

@@ -45,9 +45,8 @@ bool same_pieces(const std::vector<ish::DecodedPiece>& a, const std::vector<ish:
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (!a[i].header.same_record(b[i].header) || a[i].status != b[i].status ||
         a[i].data != b[i].data || a[i].repaired_lines != b[i].repaired_lines ||
-        a[i].first_bad_block != b[i].first_bad_block ||
-        a[i].mangled_lines != b[i].mangled_lines || a[i].euc_jp != b[i].euc_jp ||
-        a[i].iso_2022_jp != b[i].iso_2022_jp)
+        a[i].first_bad_block != b[i].first_bad_block || a[i].mangled_lines != b[i].mangled_lines ||
+        a[i].euc_jp != b[i].euc_jp || a[i].iso_2022_jp != b[i].iso_2022_jp)
       return false;
   }
   return true;

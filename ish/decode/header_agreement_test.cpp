@@ -38,8 +38,8 @@ class Collected final : public lines::HeaderLines {
  public:
   void header_line(std::string_view line, lines::Found) override {
     if (const auto header = parse_header_line(line)) {
-      records.insert(std::string(header->record.begin(),
-                                 header->record.begin() + header->record_size));
+      records.insert(
+          std::string(header->record.begin(), header->record.begin() + header->record_size));
     }
   }
   Records records;
@@ -95,8 +95,7 @@ TEST(HeaderAgreement, ABackspaceStopsAtConvertedBytes) {
        front + "\x1B$B%+\x1B(B\b" + back + "\n", false},
       {"ISO-2022-JP half-width katakana after SO, a backspace",
        front + "\x0E\x36\x0F\b" + back + "\n", true},
-      {"raw bytes from 0x80 up, as many backspaces", front + "\xB4\xC1\b\b" + back + "\n",
-       true},
+      {"raw bytes from 0x80 up, as many backspaces", front + "\xB4\xC1\b\b" + back + "\n", true},
       {"a byte in a kanji set, a backspace", front + "\x1B$B!\x1B(B\b" + back + "\n", true},
   };
   for (const Case& c : cases) {

@@ -111,7 +111,6 @@ bool could_hold_jis7_header(const LogText& text, const LineSpan& line, bool clea
   return n < k_header && may_join(text, line, p, n);
 }
 
-
 namespace {
 
 // Whether `chars` (one reading of a line free of control bytes) holds a

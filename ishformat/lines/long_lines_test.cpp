@@ -56,11 +56,13 @@ TEST(LongLines, AHeaderAfterALongSequenceAndManyBangs) {
       {"a CSI, then the bangs", "\x1B[m" + bangs + " " + k_header, 3 + bangs.size() + 1},
       {"an unterminated OSC, then the bangs", "\x1B]0;" + bangs + " " + k_header,
        4 + bangs.size() + 1},
-      {"a CSI before every bang", [&] {
+      {"a CSI before every bang",
+       [&] {
          std::string line;
          for (int i = 0; i < 5000; ++i) line += "\x1B[!";
          return line + "m" + k_header;
-       }(), 5000 * 3 + 1},
+       }(),
+       5000 * 3 + 1},
       // Inside an OSC that holds another ESC: hidden on a screen, found as
       // the format reads the line.
       {"an OSC holding an ESC", "\x1B]0;title\x1Bx " + k_header + "\x07", 12},

@@ -1,8 +1,7 @@
-#include "ishformat/lines/line_search.h"
-
 #include <algorithm>
 #include <cstring>
 
+#include "ishformat/lines/line_search.h"
 #include "ishformat/lines/screen_text.h"
 
 #if defined(__SSE2__)
@@ -35,8 +34,8 @@ class ScreenDifference {
     for (;;) {
       if (at < m_sequence_end) return m_sequence_begin < at;
       if (m_next_escape == SIZE_MAX) {
-        const void* esc = std::memchr(m_piece.data() + m_sequence_end, k_esc,
-                                      m_piece.size() - m_sequence_end);
+        const void* esc =
+            std::memchr(m_piece.data() + m_sequence_end, k_esc, m_piece.size() - m_sequence_end);
         m_next_escape =
             esc ? static_cast<std::size_t>(static_cast<const char*>(esc) - m_piece.data())
                 : m_piece.size();
