@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "names/paths.h"
 #include "vexlo/command_select.h"
 #include "vexlo/configuration.h"
-#include "names/paths.h"
 #include "vexlo/testing/fake_console.h"
 #include "vexlo/testing/run_over_fakes.h"
 #include "vexlo/text_reader.h"

@@ -41,8 +41,7 @@ TEST(InputFile, OnlyRegularFilesOpen) {
 TEST(InputFile, AFailureCarriesItsReason) {
   const test_support::ScratchDirectory scratch("vexlo-files");
   fs::create_directories(scratch.path() / "sub");
-  EXPECT_EQ(InputFile::open((scratch.path() / "missing").string()).error(),
-            std::strerror(ENOENT));
+  EXPECT_EQ(InputFile::open((scratch.path() / "missing").string()).error(), std::strerror(ENOENT));
   EXPECT_EQ(InputFile::open((scratch.path() / "sub").string()).error(), "not a regular file");
   EXPECT_EQ(InputFile::open(test_support::null_device()).error(), "not a regular file");
   scratch.write("plain.txt", "abc");

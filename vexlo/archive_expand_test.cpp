@@ -136,8 +136,7 @@ TEST_F(ArchiveExpand, RunsTheArchiverWithExactlyItsArguments) {
 
 TEST_F(ArchiveExpand, ReadsTheMembersAndDeletesTheArchive) {
   put_archive("A.LZH", {"ONE.TXT", "TWO.TXT"});
-  const FileList members =
-      read_archive_members(m_run, FileEntry{"A.LZH"});
+  const FileList members = read_archive_members(m_run, FileEntry{"A.LZH"});
   EXPECT_EQ(names_of(members), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
   for (const auto& m : members) {
     EXPECT_EQ(m.wait, 0) << m.name;
@@ -282,8 +281,7 @@ TEST_F(ArchiveExpand, SplicesMembersInPlaceAtHeadMiddleAndEnd) {
   put_archive("M.lzh", {"m1", "m2", "m3"});
   put_archive("Z.Lzh", {"z1"});
   FileList& files = run_files({"A.LZH", "b.txt", "M.lzh", "c.txt", "Z.Lzh"});
-  const std::size_t count =
-      expand_archives(m_run, 5);
+  const std::size_t count = expand_archives(m_run, 5);
   EXPECT_EQ(names_of(files),
             (std::vector<std::string>{"a1", "a2", "b.txt", "m1", "m2", "m3", "c.txt", "z1"}));
   EXPECT_EQ(count, 8u);
