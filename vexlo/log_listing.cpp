@@ -157,13 +157,12 @@ int list_log(std::span<const std::string> args, Host& host) {
   try {
     std::string log = args[2];
     if (log == "-") {
-      std::string error;
-      std::optional<std::string> copy = host.copy_input(error);
+      platform::Result<std::string> copy = host.copy_input();
       if (!copy) {
-        console.report("cannot read the log from standard input: " + error);
+        console.report("cannot read the log from standard input: " + copy.error());
         return 0x40;
       }
-      log = std::move(*copy);
+      log = std::move(copy).value();
     }
     std::optional<std::string> work_dir;
     if (args.size() == 4) {

@@ -67,9 +67,9 @@ int finish(Run& run, std::size_t deleted, bool interrupted) {
 // standard input; none when that copy could not be made (then told).
 std::optional<std::string> log_of(const std::string& argument, Host& host) {
   if (argument != "-") return argument;
-  std::string error;
-  if (std::optional<std::string> copy = host.copy_input(error)) return copy;
-  host.console.report("cannot read the log from standard input: " + error);
+  platform::Result<std::string> copy = host.copy_input();
+  if (copy) return std::move(copy).value();
+  host.console.report("cannot read the log from standard input: " + copy.error());
   return std::nullopt;
 }
 
