@@ -69,7 +69,8 @@ Result<std::string> copy_standard_input() {
   }
   const int fd = unnamed_file(temporary_directory());
   if (fd < 0) {
-    return failure("cannot create a file in the temporary directory: " + std::string(std::strerror(errno)));
+    return failure("cannot create a file in the temporary directory: " +
+                   std::string(std::strerror(errno)));
   }
   if (!copy_all(fd)) {
     Failure failed = failure("cannot copy standard input: " + std::string(std::strerror(errno)));

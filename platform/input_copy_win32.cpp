@@ -53,7 +53,8 @@ Result<std::string> copy_standard_input() {
   wchar_t name[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, directory);
   if (length == 0 || length > MAX_PATH || ::GetTempFileNameW(directory, L"vxl", 0, name) == 0) {
-    return failure("cannot create a file in the temporary directory: " + system_reason(::GetLastError()));
+    return failure("cannot create a file in the temporary directory: " +
+                   system_reason(::GetLastError()));
   }
   g_path = name;
   static const bool registered = std::atexit(remove_input_copy) == 0;
