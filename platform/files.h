@@ -62,9 +62,9 @@ std::optional<std::string> link_target(const std::string& path);
 // otherwise fails with the system's reason.
 Result<void> make_directories(const std::string& path);
 
-// Why no file can be made in the directory `directory` ("" the current
-// directory): the system's reason, or none when files can be made there.
-std::optional<std::string> unwritable_directory(const std::string& directory);
+// Whether files can be made in the directory `directory` ("" the current
+// directory); when not, the system's reason.
+Result<void> writable_directory(const std::string& directory);
 
 // Deletes the file at `path`. Never removes a directory and never follows a
 // symbolic link to its target. Failure is reported only by the result.

@@ -71,10 +71,10 @@ Result<void> make_directories(const std::string& path) {
   return failure(std::strerror(errno == EEXIST ? ENOTDIR : errno));
 }
 
-std::optional<std::string> unwritable_directory(const std::string& directory) {
+Result<void> writable_directory(const std::string& directory) {
   const std::string path = directory.empty() ? "." : directory;
-  if (::access(path.c_str(), W_OK | X_OK) == 0) return std::nullopt;
-  return std::string(std::strerror(errno));
+  if (::access(path.c_str(), W_OK | X_OK) == 0) return {};
+  return failure(std::strerror(errno));
 }
 
 bool delete_file(const std::string& path) {

@@ -82,10 +82,10 @@ Result<void> make_directories(const std::string& path) {
                      : "cannot make the directory (error " + std::to_string(last_error) + ")");
 }
 
-std::optional<std::string> unwritable_directory(const std::string& directory) {
+Result<void> writable_directory(const std::string& directory) {
   const std::string path = directory.empty() ? "." : directory;
-  if (is_directory(path)) return std::nullopt;
-  return std::string("No such directory");
+  if (is_directory(path)) return {};
+  return failure("No such directory");
 }
 
 bool delete_file(const std::string& path) {

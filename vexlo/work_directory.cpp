@@ -48,10 +48,10 @@ bool prepare_work_directory(const std::optional<std::string>& argument,
     }
   }
   const std::string directory = work_place(work_dir, separators).directory;
-  if (const std::optional<std::string> why = platform::unwritable_directory(directory)) {
+  if (const platform::Result<void> writable = platform::writable_directory(directory); !writable) {
     console.report("no file can be written into " +
                    (directory.empty() ? std::string("the current directory") : directory) + ": " +
-                   *why);
+                   writable.error());
   }
   return true;
 }
