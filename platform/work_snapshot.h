@@ -39,6 +39,14 @@ class WorkFiles {
   // symbolic links, directories and devices are left out. Empty when the
   // directory cannot be read.
   virtual DirectoryListing list_regular_files(const std::string& directory) = 0;
+  // The stamp of the regular file `name` directly in `directory` (the
+  // current directory when empty), as a listing of the directory would
+  // give it, without reading the directory: none when the name is not in
+  // the listing (nothing there, a symbolic link, a directory, a device, or,
+  // where names fold case, a file whose name there is another than `name`
+  // in more than the case of its letters).
+  virtual std::optional<FileStamp> regular_file(const std::string& directory,
+                                                const std::string& name) = 0;
   // Which file `path` names, symbolic links followed; none when nothing.
   virtual std::optional<FileIdentity> identity(const std::string& path) = 0;
   // Whether a name in `directory` may name one of `files`: false only when

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/work_snapshot.h"
@@ -40,6 +41,18 @@ class PosixWorkFiles final : public WorkFiles {
       if (S_ISREG(info.st_mode)) listing.emplace(entry->d_name, stamp_of(info));
     }
     return listing;
+  }
+
+  std::optional<FileStamp> regular_file(const std::string& directory,
+                                        const std::string& name) override {
+    // A name holding a zero byte or a "/" is in no directory.
+    if (name.empty() || name.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
+      return std::nullopt;
+    const std::string path = directory.empty() ? name : directory + "/" + name;
+    struct stat info;
+    if (::fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    return stamp_of(info);
   }
 
   // The directory's entries give their file numbers and kinds without a

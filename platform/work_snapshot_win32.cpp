@@ -44,15 +44,22 @@ std::optional<FileStamp> stamp_of(const std::wstring& wide) {
   return stamp;
 }
 
+// The directory part of a path to which a name is appended.
+std::optional<std::wstring> directory_base(const std::string& directory) {
+  std::optional<std::wstring> base = win32::wide_from_sjis(directory);
+  if (base && !base->empty() && base->back() != L'\\' && base->back() != L'/' &&
+      base->back() != L':') {
+    base->push_back(L'\\');
+  }
+  return base;
+}
+
 class Win32WorkFiles final : public WorkFiles {
  public:
   DirectoryListing list_regular_files(const std::string& directory) override {
     DirectoryListing listing;
-    std::optional<std::wstring> base = win32::wide_from_sjis(directory);
+    const std::optional<std::wstring> base = directory_base(directory);
     if (!base) return listing;
-    if (!base->empty() && base->back() != L'\\' && base->back() != L'/' && base->back() != L':') {
-      base->push_back(L'\\');
-    }
     WIN32_FIND_DATAW found;
     HANDLE search = ::FindFirstFileW((*base + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return listing;
@@ -66,6 +73,26 @@ class Win32WorkFiles final : public WorkFiles {
       }
     } while (::FindNextFileW(search, &found));
     return listing;
+  }
+
+  std::optional<FileStamp> regular_file(const std::string& directory,
+                                        const std::string& name) override {
+    const std::optional<std::wstring> base = directory_base(directory);
+    const std::optional<std::wstring> wide = win32::wide_from_sjis(name);
+    if (!base || !wide || wide->empty() ||
+        wide->find_first_of(std::wstring_view(L"\\/:*?\0", 6)) != std::wstring::npos) {
+      return std::nullopt;
+    }
+    // The name as the directory holds it: a name that only reaches the
+    // file (its short form, trailing dots or blanks dropped) is another name.
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((*base + *wide).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+    ::FindClose(search);
+    if (::CompareStringOrdinal(found.cFileName, -1, wide->c_str(), -1, TRUE) != CSTR_EQUAL) {
+      return std::nullopt;
+    }
+    return stamp_of(*base + found.cFileName);
   }
 
   std::optional<FileIdentity> identity(const std::string& path) override {

@@ -45,10 +45,13 @@ namespace {
 bool extract_all(const FileEntry& archive, FileList& members,
                  const std::optional<std::string>& work_dir, ProgramRunner& runner,
                  RunStatus& status, WorkGuard& guard, platform::Console& console) {
-  const platform::DirectoryListing before = guard.listing();
+  // The members' names alone are looked at, before and after: the work
+  // directory is never read again per archive.
+  const platform::DirectoryListing before = guard.files_named(members);
   const bool failed = run_archiver(archive, work_dir, runner, guard.file_names());
   if (failed) set_status_bit(status, RS_TOOL_FAILED);
-  const std::vector<std::string> missing = guard.not_written(members, before, guard.listing());
+  const std::vector<std::string> missing =
+      guard.not_written(members, before, guard.files_named(members));
   for (const std::string& name : missing) {
     set_status_bit(status, RS_TOOL_FAILED);
     console.report(report::left_out(console.shown(name), console.shown(archive.name)));
