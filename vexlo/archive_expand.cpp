@@ -7,7 +7,7 @@
 
 #include "lzh/lzh_members.h"
 #include "names/paths.h"
-#include "platform/console.h"
+#include "vexlo/host/console.h"
 #include "platform/files.h"
 #include "platform/random_access_file.h"
 #include "vexlo/messages.h"

@@ -8,7 +8,7 @@
 
 #include "names/paths.h"
 #include "names/sjis.h"
-#include "platform/console.h"
+#include "vexlo/host/console.h"
 #include "platform/files.h"
 #include "platform/path_rules.h"
 #include "platform/random_access_file.h"

@@ -7,9 +7,9 @@
 #include "names/paths.h"
 #include "names/sjis.h"
 #include "platform/arguments.h"
-#include "platform/console.h"
+#include "vexlo/host/console.h"
 #include "platform/path_rules.h"
-#include "platform/process.h"
+#include "vexlo/host/process.h"
 #include "vexlo/command_hints.h"
 
 namespace vexlo {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "names/paths.h"
-#include "platform/console.h"
+#include "vexlo/host/console.h"
 #include "platform/files.h"
 #include "platform/path_rules.h"
 #include "vexlo/clean_up.h"

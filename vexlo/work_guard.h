@@ -18,7 +18,7 @@
 
 #include "names/sjis.h"
 #include "platform/host_names.h"
-#include "platform/work_snapshot.h"
+#include "vexlo/host/work_snapshot.h"
 #include "vexlo/file_entry.h"
 
 namespace vexlo {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "names/sjis.h"
-#include "platform/work_snapshot.h"
+#include "vexlo/host/work_snapshot.h"
 
 namespace vexlo::testing {
 

@@ -1,4 +1,4 @@
-#include "platform/work_snapshot.h"
+#include "vexlo/host/work_snapshot.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/work_snapshot.h"
+#include "vexlo/host/work_snapshot.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/work_snapshot.h"
+#include "vexlo/host/work_snapshot.h"
 #include "tests/support/scratch_directory.h"
 
 namespace platform {

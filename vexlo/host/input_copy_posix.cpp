@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/arguments.h"
-#include "platform/input_copy.h"
+#include "vexlo/host/input_copy.h"
 
 namespace platform {
 

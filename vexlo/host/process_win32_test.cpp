@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/process.h"
+#include "vexlo/host/process.h"
 #include "tests/support/environment.h"
 #include "vexlo/run_program.h"
 #include "vexlo/testing/child_program.h"

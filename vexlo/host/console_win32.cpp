@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/code_page_win32.h"
-#include "platform/console.h"
-#include "platform/input_copy.h"
+#include "vexlo/host/console.h"
+#include "vexlo/host/input_copy.h"
 
 // Arguments are taken as they are, never expanded as wildcards: a carried
 // name with "*" or "?" must stay one name.

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/clock.h"
+#include "vexlo/host/clock.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/host_text.h"
+#include "lha/host_text.h"
 
 #include "platform/sjis_utf8.h"
 

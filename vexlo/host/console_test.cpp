@@ -1,7 +1,7 @@
 // The host console in the test process, on every host, in the C locale:
 // standard output into a file or a pipe nobody reads, keys from pipes,
 // files and the null device.
-#include "platform/console.h"
+#include "vexlo/host/console.h"
 
 #include <gtest/gtest.h>
 

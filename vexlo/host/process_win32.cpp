@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "platform/code_page_win32.h"
-#include "platform/command_line_win32.h"
-#include "platform/process.h"
+#include "vexlo/host/command_line_win32.h"
+#include "vexlo/host/process.h"
 
 namespace platform {
 

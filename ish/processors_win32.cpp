@@ -3,7 +3,7 @@
 #include <bitset>
 #include <thread>
 
-#include "platform/processors.h"
+#include "ish/processors.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include <ctime>
 
-#include "platform/clock.h"
+#include "vexlo/host/clock.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/command_line_win32.h"
+#include "vexlo/host/command_line_win32.h"
 
 #include <string_view>
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/process.h"
+#include "vexlo/host/process.h"
 #include "tests/support/environment.h"
 #include "vexlo/run_program.h"
 #include "vexlo/testing/child_program.h"

@@ -1,4 +1,4 @@
-#include "platform/console_output_posix.h"
+#include "vexlo/host/console_output_posix.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/path_rules.h"
-#include "platform/process.h"
+#include "vexlo/host/process.h"
 
 extern char** environ;
 

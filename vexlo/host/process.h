@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "platform/start_outcome.h"
+#include "vexlo/host/start_outcome.h"
 
 namespace platform {
 

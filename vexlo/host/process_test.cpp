@@ -1,7 +1,7 @@
 // Real child processes on every host: this test binary, started again
 // under other names from a scratch directory, plays the program that the
 // run starts (vexlo/testing/child_program.h).
-#include "platform/process.h"
+#include "vexlo/host/process.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "vexlo/host/console.h"
 #include "tests/support/environment.h"
 #include "tests/support/failing_allocator.h"
 #include "vexlo/run_program.h"

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "vexlo/host/console.h"
 #include "tests/support/terminal.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 #include "platform/code_page_win32.h"
 #include "platform/unique_fd.h"
 #include "platform/unique_fd_win32.h"
-#include "platform/work_snapshot.h"
+#include "vexlo/host/work_snapshot.h"
 
 namespace platform {
 

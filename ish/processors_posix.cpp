@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "platform/processors.h"
+#include "ish/processors.h"
 
 namespace platform {
 

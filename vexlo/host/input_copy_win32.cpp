@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/code_page_win32.h"
-#include "platform/input_copy.h"
+#include "vexlo/host/input_copy.h"
 
 namespace platform {
 

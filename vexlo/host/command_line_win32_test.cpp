@@ -1,7 +1,7 @@
 // The command line of a started Windows program: the command tail as it
 // is, with only arguments that hold a blank, a tab, a quote or a character
 // that cmd reads as syntax put in quotes.
-#include "platform/command_line_win32.h"
+#include "vexlo/host/command_line_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/console_output_posix.h"
-#include "platform/input_copy.h"
+#include "vexlo/host/console.h"
+#include "vexlo/host/console_output_posix.h"
+#include "vexlo/host/input_copy.h"
 #include "platform/sjis_utf8.h"
 
 namespace platform {
