@@ -61,7 +61,10 @@ std::string usage_text() {
          "to), never a directory or a file an earlier member wrote.\n"
          "Exit status: 0 every file member extracted, 1 a member or the archive failed\n"
          "(reasons on standard error), 2 wrong command line; ended by a signal, the\n"
-         "half-written member is removed.\n";
+         "half-written member is removed.\n"
+         "Methods: -lh0- -lz4- -pm0- (stored), -lh1- -lh4- -lh5- -lh6- -lh7- -lhx-,\n"
+         "-lzs- -lz5-,\n"
+         "-lh2- -lh3-, and LHARK's -lh7- (a level-1 header with the OS id 0x20).\n";
 }
 
 std::string version_text() { return "lha 1.0 (the vexlo project), LZH extraction\n"; }

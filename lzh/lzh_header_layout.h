@@ -33,6 +33,8 @@ inline constexpr std::size_t k_name_length_offset = 21;
 inline constexpr std::size_t k_name_offset = 22;
 inline constexpr std::size_t k_level0_after_name = 2;
 inline constexpr std::size_t k_level1_after_name = 5;
+// The OS id follows the name's CRC-16.
+inline constexpr std::size_t k_short_os_id_after_name = 2;
 // The fixed bytes and the CRC-16 of an empty name.
 inline constexpr std::size_t k_short_header_min = k_name_offset + k_level0_after_name;
 

@@ -39,6 +39,7 @@ struct HeaderBody {
   std::uint64_t size =
       0;  // from the header's start to the packed data (level 1: to its extended headers)
   std::string name;
+  unsigned char os_id = 0;
 };
 
 // Levels 0 and 1.
@@ -51,7 +52,10 @@ std::optional<HeaderBody> read_short_header(ArchiveBytes& bytes, std::uint64_t s
   if (start + size > bytes.size()) return std::nullopt;
   unsigned char name[255];
   if (!bytes.read_at(start + k_name_offset, name, name_length)) return std::nullopt;
-  return HeaderBody{size, name_from(std::span<const unsigned char>(name, name_length))};
+  HeaderBody body{size, name_from(std::span<const unsigned char>(name, name_length))};
+  const std::size_t os_id_at = k_name_offset + name_length + k_short_os_id_after_name;
+  if (os_id_at < size && !bytes.read_at(start + os_id_at, &body.os_id, 1)) return std::nullopt;
+  return body;
 }
 
 // The data of the first extended header of type 0x01 in the chain that
@@ -85,9 +89,9 @@ std::optional<HeaderBody> read_long_header(ArchiveBytes& bytes, std::uint64_t st
   const std::size_t first = level == 2 ? k_level2_first_extension : k_level3_first_extension;
   const std::size_t width = level == 2 ? 2 : 4;
   std::uint64_t size;
+  unsigned char os_id = 0;
+  if (!bytes.read_at(start + k_os_id_offset, &os_id, 1)) return std::nullopt;
   if (level == 2) {
-    unsigned char os_id = 0;
-    if (!bytes.read_at(start + k_os_id_offset, &os_id, 1)) return std::nullopt;
     size = *prefix.at(k_level2_size_offset).le16();
     if (os_id == k_short_level2_os_id) size += k_short_level2_correction;
   } else {
@@ -101,7 +105,7 @@ std::optional<HeaderBody> read_long_header(ArchiveBytes& bytes, std::uint64_t st
   if (!bytes.read_at(start, header.data(), header.size())) return std::nullopt;
   auto name = find_name_extension(ByteCursor(header), first, width);
   if (!name) return std::nullopt;
-  return HeaderBody{size, std::move(*name)};
+  return HeaderBody{size, std::move(*name), os_id};
 }
 
 }  // namespace
@@ -137,6 +141,7 @@ LzhStep LzhMemberWalk::next(LzhMember& member) {
         member.method = method;
         member.packed_size = packed;
         member.original_size = *prefix.at(k_original_size_offset).le32();
+        member.os_id = body->os_id;
         member.header_size = body->size;
         return LzhStep::member;
       }

@@ -175,6 +175,24 @@ TEST(LzhWalk, ReadsEveryLevelAndStepsToTheNextHeader) {
   });
 }
 
+// The OS id that tells LHARK's -lh7- from the standard one comes with the
+// member, at every level that has one.
+TEST(LzhWalk, MembersCarryTheirOsId) {
+  const std::string archive = lzh_build::archive({
+      {.level = 0, .name = "A", .data = "a"},
+      {.level = 0, .name = "B", .data = "b", .level0_extra = "M\x01"},
+      {.level = 1, .name = "C", .data = "c", .os_id = 0x20},
+      {.level = 2, .name = "D", .data = "d", .os_id = 'K'},
+      {.level = 3, .name = "E", .data = "e", .os_id = 'w'},
+  });
+  lzh::SpanArchiveBytes bytes(
+      std::span(reinterpret_cast<const unsigned char*>(archive.data()), archive.size()));
+  const auto listing = lzh::list_lzh_members(bytes);
+  std::vector<int> ids;
+  for (const auto& m : listing.members) ids.push_back(m.os_id);
+  EXPECT_EQ(ids, (std::vector<int>{0, 'M', 0x20, 'K', 'w'}));
+}
+
 TEST(LzhWalk, HeaderLevelIsByte20Alone) {
   // Byte 19 is an attribute at level 0/1 and 0x20 at 2/3; some writers put
   // other values there. Only byte 20 picks the form.

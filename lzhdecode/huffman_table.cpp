@@ -6,6 +6,12 @@ namespace lzhdecode {
 
 void HuffmanTable::set_single(std::uint32_t symbol) {
   m_entries.assign(std::size_t{1} << m_lookup_bits, entry(symbol, 0));
+  m_complete = true;
+}
+
+void HuffmanTable::set_empty() {
+  m_entries.assign(std::size_t{1} << m_lookup_bits, entry(k_invalid, 0));
+  m_complete = false;
 }
 
 bool HuffmanTable::build(std::span<const std::uint8_t> lengths) {
@@ -26,6 +32,7 @@ bool HuffmanTable::build(std::span<const std::uint8_t> lengths) {
     used += count[length] << (k_max_length - length);
   }
   if (used > (1u << k_max_length) || used == 0) return false;
+  m_complete = used == (1u << k_max_length);
 
   const unsigned lookup = m_lookup_bits;
   const unsigned sub_bits = k_max_length - lookup;

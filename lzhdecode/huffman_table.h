@@ -30,6 +30,12 @@ class HuffmanTable {
   bool build(std::span<const std::uint8_t> lengths);
   // Every bit sequence decodes to `symbol` and takes no bits.
   void set_single(std::uint32_t symbol);
+  // No symbol has a code: every decode gives k_invalid (for a code that a
+  // stream may send empty as long as it never uses it).
+  void set_empty();
+  // Whether the last build() filled the whole code space (a single symbol
+  // and an empty code count as complete and incomplete).
+  bool complete() const { return m_complete; }
 
   // The next symbol; needs 16 bits in `in` (after a refill). k_invalid, with
   // nothing consumed, when the bits name no code.
@@ -50,6 +56,7 @@ class HuffmanTable {
   static std::uint32_t entry(std::uint32_t symbol, unsigned length) { return symbol << 8 | length; }
 
   unsigned m_lookup_bits;
+  bool m_complete = false;
   std::vector<std::uint32_t> m_entries;
 };
 

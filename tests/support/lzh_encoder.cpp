@@ -1,5 +1,7 @@
 #include "tests/support/lzh_encoder.h"
 
+#include "tests/support/lzh_encoder_parts.h"
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -8,32 +10,7 @@
 #include "lzhdecode/adaptive_tree.h"
 
 namespace lzh_encode {
-namespace {
-
-// Bits, most significant first.
-class BitWriter {
- public:
-  void put(std::uint64_t value, unsigned bits) {
-    for (unsigned i = bits; i-- > 0;) {
-      m_acc = static_cast<unsigned char>(m_acc << 1 | ((value >> i) & 1));
-      if (++m_count == 8) {
-        m_out.push_back(m_acc);
-        m_acc = 0;
-        m_count = 0;
-      }
-    }
-  }
-  std::vector<unsigned char> finish() {
-    if (m_count > 0) m_out.push_back(static_cast<unsigned char>(m_acc << (8 - m_count)));
-    m_count = 0;
-    return std::move(m_out);
-  }
-
- private:
-  std::vector<unsigned char> m_out;
-  unsigned char m_acc = 0;
-  unsigned m_count = 0;
-};
+namespace parts {
 
 // Greedy LZSS with hash chains over the last `window` bytes.
 std::vector<Token> parse(std::span<const unsigned char> data, std::uint32_t max_distance,
@@ -90,7 +67,6 @@ std::vector<Token> parse(std::span<const unsigned char> data, std::uint32_t max_
   return tokens;
 }
 
-// Huffman code lengths of at most `limit` bits for `freqs` (0 for unused).
 std::vector<std::uint8_t> code_lengths(std::vector<std::uint64_t> freqs, unsigned limit) {
   const std::size_t n = freqs.size();
   std::vector<std::uint8_t> lengths(n, 0);
@@ -127,7 +103,6 @@ std::vector<std::uint8_t> code_lengths(std::vector<std::uint64_t> freqs, unsigne
   }
 }
 
-// Canonical codes for `lengths`.
 std::vector<std::uint32_t> canonical_codes(const std::vector<std::uint8_t>& lengths) {
   std::array<std::uint32_t, 18> count{};
   for (auto l : lengths) ++count[l];
@@ -144,6 +119,12 @@ std::vector<std::uint32_t> canonical_codes(const std::vector<std::uint8_t>& leng
   }
   return codes;
 }
+
+}  // namespace parts
+
+namespace {
+
+using namespace parts;
 
 std::size_t single_symbol(const std::vector<std::uint64_t>& freqs) {
   for (std::size_t i = 0; i < freqs.size(); ++i) {
