@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/code_page_win32.h"
+#include "platform/system_error_win32.h"
 #include "vexlo/host/input_copy.h"
 
 namespace platform {
@@ -14,18 +15,6 @@ std::wstring g_path;
 // Held for the run: the file goes with its last handle, which the system
 // closes however the process ends.
 HANDLE g_file = INVALID_HANDLE_VALUE;
-
-std::string system_reason(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring wide = length ? std::wstring(text, length) : L"error " + std::to_wstring(error);
-  if (text) ::LocalFree(text);
-  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.'))
-    wide.pop_back();
-  return win32::sjis_from_wide(wide).value_or("error " + std::to_string(error));
-}
 
 // Standard input to `file` up to its end; false on a failure.
 bool copy_all(HANDLE file) {
@@ -54,7 +43,8 @@ std::optional<std::string> copy_standard_input(std::string& error) {
   wchar_t name[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, directory);
   if (length == 0 || length > MAX_PATH || ::GetTempFileNameW(directory, L"vxl", 0, name) == 0) {
-    error = "cannot create a file in the temporary directory: " + system_reason(::GetLastError());
+    error = "cannot create a file in the temporary directory: " +
+            win32::system_error_text(::GetLastError());
     return std::nullopt;
   }
   g_path = name;
@@ -69,7 +59,7 @@ std::optional<std::string> copy_standard_input(std::string& error) {
   g_file = file;
   const std::optional<std::string> path = win32::sjis_from_wide(g_path);
   if (!copied || !path) {
-    error = "cannot copy standard input: " + system_reason(why);
+    error = "cannot copy standard input: " + win32::system_error_text(why);
     remove_input_copy();
     return std::nullopt;
   }
