@@ -9,10 +9,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/sjis_utf8.h"
 #include "vexlo/host/console.h"
 #include "vexlo/host/console_output_posix.h"
 #include "vexlo/host/input_copy.h"
-#include "platform/sjis_utf8.h"
+#include "vexlo/host/key_read_ahead.h"
 
 namespace platform {
 
@@ -21,9 +22,6 @@ namespace {
 constexpr int k_keyboard = STDIN_FILENO;
 constexpr int k_output = STDOUT_FILENO;
 constexpr int k_exit_on_interrupt = 1;
-constexpr unsigned char k_ctrl_c = 3;
-// Keys read ahead during a pause, kept for the polls that follow.
-constexpr std::size_t k_ahead_room = 64;
 
 // What the signal handlers need, kept where they may read it: the user's
 // own terminal mode, and whether the terminal may be out of it now.
@@ -139,29 +137,6 @@ bool await(int fd, short events) {
   }
 }
 
-// Keys read during a pause, in the order typed; a Ctrl-C among them is
-// kept apart, because it is the key that the next poll must see.
-class KeysAhead {
- public:
-  bool full() const { return m_count == k_ahead_room; }
-  bool empty() const { return m_count == 0; }
-  void push(unsigned char key) {
-    m_keys[(m_first + m_count) % k_ahead_room] = key;
-    ++m_count;
-  }
-  unsigned char pop() {
-    const unsigned char key = m_keys[m_first];
-    m_first = (m_first + 1) % k_ahead_room;
-    --m_count;
-    return key;
-  }
-
- private:
-  unsigned char m_keys[k_ahead_room] = {};
-  std::size_t m_first = 0;
-  std::size_t m_count = 0;
-};
-
 class HostConsole final : public Console {
  public:
   HostConsole();
@@ -202,8 +177,7 @@ class HostConsole final : public Console {
   // Standard input is not a terminal and has reached its end: no key can
   // come any more, so the poll before every file costs no system call.
   bool m_input_ended = false;
-  KeysAhead m_ahead;
-  bool m_ctrl_c_ahead = false;               // a Ctrl-C was read ahead
+  KeyReadAhead m_ahead;
   struct sigaction m_found[k_signal_count];  // what the process had before
 };
 
@@ -347,33 +321,16 @@ std::optional<unsigned char> HostConsole::read_waiting_key() {
 }
 
 std::optional<unsigned char> HostConsole::poll_key() {
-  if (m_ctrl_c_ahead) {
-    m_ctrl_c_ahead = false;
-    return k_ctrl_c;
-  }
-  if (!m_ahead.empty()) return m_ahead.pop();
-  return read_waiting_key();
+  return m_ahead.poll([this] { return read_waiting_key(); });
 }
 
 bool HostConsole::interrupt_typed() {
-  while (!m_ctrl_c_ahead && !m_ahead.full()) {
-    const std::optional<unsigned char> key = read_waiting_key();
-    if (!key) break;
-    if (*key == k_ctrl_c) {
-      m_ctrl_c_ahead = true;
-    } else {
-      m_ahead.push(*key);
-    }
-  }
-  return m_ctrl_c_ahead;
+  return m_ahead.interrupt_typed([this] { return read_waiting_key(); });
 }
 
 void HostConsole::wait_key() {
   flush();
-  if (m_ctrl_c_ahead || !m_ahead.empty()) {
-    poll_key();  // a key typed before the wait is the awaited key
-    return;
-  }
+  if (m_ahead.take_for_wait()) return;
   if (m_input_ended) return;
   for (;;) {
     const KeyRead got = read_one_byte();

@@ -9,6 +9,7 @@
 #include "platform/code_page_win32.h"
 #include "vexlo/host/console.h"
 #include "vexlo/host/input_copy.h"
+#include "vexlo/host/key_read_ahead.h"
 
 // Arguments are taken as they are, never expanded as wildcards: a carried
 // name with "*" or "?" must stay one name.
@@ -20,9 +21,6 @@ namespace platform {
 namespace {
 
 constexpr int k_exit_on_interrupt = 1;
-constexpr unsigned char k_ctrl_c = 3;
-// Keys read ahead during a pause, kept for the polls that follow.
-constexpr std::size_t k_ahead_room = 64;
 // Output is held until this much has gathered, or until a flush.
 constexpr std::size_t k_output_chunk = 4096;
 
@@ -93,8 +91,7 @@ class HostConsole final : public Console {
   std::atomic<bool> m_child_running{false};
   bool m_input_ended = false;         // no key can come any more
   std::deque<unsigned char> m_typed;  // bytes of a key not handed out yet
-  std::deque<unsigned char> m_ahead;  // keys read ahead during a pause
-  bool m_ctrl_c_ahead = false;        // a Ctrl-C was read ahead
+  KeyReadAhead m_ahead;               // keys read ahead during a pause
 };
 
 HostConsole::HostConsole() {
@@ -217,37 +214,16 @@ std::optional<unsigned char> HostConsole::next_waiting_key() {
 }
 
 std::optional<unsigned char> HostConsole::poll_key() {
-  if (m_ctrl_c_ahead) {
-    m_ctrl_c_ahead = false;
-    return k_ctrl_c;
-  }
-  if (!m_ahead.empty()) {
-    const unsigned char key = m_ahead.front();
-    m_ahead.pop_front();
-    return key;
-  }
-  return next_waiting_key();
+  return m_ahead.poll([this] { return next_waiting_key(); });
 }
 
 bool HostConsole::interrupt_typed() {
-  while (!m_ctrl_c_ahead && m_ahead.size() < k_ahead_room) {
-    const std::optional<unsigned char> key = next_waiting_key();
-    if (!key) break;
-    if (*key == k_ctrl_c) {
-      m_ctrl_c_ahead = true;
-    } else {
-      m_ahead.push_back(*key);
-    }
-  }
-  return m_ctrl_c_ahead;
+  return m_ahead.interrupt_typed([this] { return next_waiting_key(); });
 }
 
 void HostConsole::wait_key() {
   flush();
-  if (m_ctrl_c_ahead || !m_ahead.empty()) {
-    poll_key();  // a key typed before the wait is the awaited key
-    return;
-  }
+  if (m_ahead.take_for_wait()) return;
   if (m_input_ended || m_keys == KeyInput::none) return;
   if (m_keys == KeyInput::console) {
     next_console_key(true);
