@@ -12,11 +12,11 @@
 #include "ish/buffered_sink.h"
 #include "ish/host.h"
 #include "ish/mapped_input_posix.h"
-#include "ish/temporary_files_posix.h"
 #include "platform/files.h"
 #include "platform/host_names.h"
 #include "platform/place_file.h"
 #include "platform/sjis_utf8.h"
+#include "platform/temporary_files_posix.h"
 #include "platform/unique_fd.h"
 
 namespace ish {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "ish/temporary_files_posix.h"
+#include "platform/temporary_files_posix.h"
 
 namespace ish {
 

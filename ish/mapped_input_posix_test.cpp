@@ -17,7 +17,7 @@
 #include <string>
 
 #include "ish/host.h"
-#include "ish/temporary_files_posix.h"
+#include "platform/temporary_files_posix.h"
 #include "tests/support/scratch_directory.h"
 
 namespace ish {

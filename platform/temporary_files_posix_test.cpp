@@ -1,7 +1,7 @@
 // The temporary-file table and its signal handler, in child processes: a
 // fatal signal removes what is entered and then ends the process by that
 // signal; what was taken out, or never entered, stays.
-#include "ish/temporary_files_posix.h"
+#include "platform/temporary_files_posix.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ish/temporary_files_posix.h"
+#include "platform/temporary_files_posix.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,7 +13,7 @@ namespace ish {
 namespace {
 
 constexpr std::size_t k_slots = k_temporary_entries;
-constexpr std::size_t k_name_size = 64;  // ".ish-PID-N.tmp" with room to spare
+constexpr std::size_t k_name_size = 64;  // a temporary name with room to spare
 
 enum SlotState : int { k_free = 0, k_filling = 1, k_active = 2 };
 
