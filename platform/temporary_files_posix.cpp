@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace ish {
+namespace platform {
 
 namespace {
 
@@ -34,7 +34,7 @@ constexpr int k_fatal_signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE};
 extern "C" void remove_and_die(int signal_number) {
   const int saved_errno = errno;
   remove_temporaries();
-  // Die of the same signal, so that the parent sees how ish ended.
+  // Die of the same signal, so that the parent sees how the program ended.
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -96,4 +96,4 @@ void remove_temporaries_on_signals() {
   }
 }
 
-}  // namespace ish
+}  // namespace platform

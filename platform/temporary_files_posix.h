@@ -1,14 +1,15 @@
 #pragma once
-// The temporary files ish is writing, kept where a signal handler can find
-// them: a signal that ends ish (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE)
-// removes them first and then ends ish by that same signal, so that no
-// ".ish-PID-N.tmp" is left in the directory. The handler does only
+// The temporary files a program is writing (ish's files on their way into
+// place, lha's members), kept where a signal handler can find them: a
+// signal that ends the program (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE)
+// removes them first and then ends it by that same signal, so that no
+// temporary file is left in the directory. The handler does only
 // async-signal-safe work: it walks a fixed table of names and unlinks them
 // relative to their directory's descriptor.
 
 #include <cstddef>
 
-namespace ish {
+namespace platform {
 
 // Temporary files that can be entered at the same time.
 inline constexpr std::size_t k_temporary_entries = 4096;
@@ -36,13 +37,13 @@ class TemporaryEntry {
 };
 
 // Removes every temporary file entered: for a handler of another signal
-// that is about to end ish. Async-signal-safe.
+// that is about to end the program. Async-signal-safe.
 void remove_temporaries() noexcept;
 
 // Installs the handler for the signals above (a signal that was ignored
-// when ish started stays ignored) and ignores SIGXFSZ, so that a write over
+// when the program started stays ignored) and ignores SIGXFSZ, so that a write over
 // the file size limit fails with EFBIG and is handled as a write error.
 // Done once; later calls do nothing.
 void remove_temporaries_on_signals();
 
-}  // namespace ish
+}  // namespace platform

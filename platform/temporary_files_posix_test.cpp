@@ -15,7 +15,7 @@
 
 #include "tests/support/scratch_directory.h"
 
-namespace ish {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -112,4 +112,4 @@ TEST_F(TemporaryFiles, TheTableIsFixedAndItsEntriesAreReused) {
 }
 
 }  // namespace
-}  // namespace ish
+}  // namespace platform
