@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/output_console.h"
+
 namespace platform {
 
 // `line` with every control byte (below 0x20, and 0x7F) as "?", as a
@@ -24,19 +26,11 @@ inline std::string without_control_bytes(std::string_view line) {
   return shown;
 }
 
-class Console {
+// vexlo's console: the output every program has (output_console.h), with
+// "vexlo: " in front of the lines on standard error, and the keys, the
+// terminal and the programs the run starts.
+class Console : public OutputConsole {
  public:
-  virtual ~Console() = default;
-
-  // Writes the bytes (no newline translation). Where the locale's
-  // character set is UTF-8 the Shift-JIS text goes out in UTF-8 (to a
-  // terminal, a pipe or a file alike); everywhere else the bytes go out as
-  // they are.
-  virtual void write(std::string_view bytes) = 0;
-  // Writes text of the host (a path typed or found on the system): where
-  // the locale's character set is UTF-8, what is UTF-8 in it already stays
-  // as it is. Everywhere else the same as write().
-  virtual void write_host(std::string_view text) { write(text); }
   // A Shift-JIS name (of a carried file) as a line for report() shows it:
   // in UTF-8 where the locale's character set is UTF-8, else as it is.
   virtual std::string shown(std::string_view name) const { return std::string(name); }
@@ -53,14 +47,10 @@ class Console {
   }
   // Pushes everything written so far out to standard output.
   virtual void flush() = 0;
-  // One line of plain English on standard error, "vexlo: " in front, for a
-  // trouble that standard output does not explain (a program not found, a
-  // file kept because this run did not restore it, ...). Standard output
-  // never changes for it. The line is text of the host, carried names in
-  // it as shown() gives them; it goes out as write_host() writes, and on a
-  // terminal with its control bytes as "?" (see without_control_bytes).
-  virtual void report(std::string_view line) = 0;
-  // Several such lines in order, written at once where the host can (a
+  // report(): one line on standard error, "vexlo: " in front, carried
+  // names in it as shown() gives them; on a terminal with its control bytes
+  // as "?" (see without_control_bytes). And several such lines in order,
+  // written at once where the host can (a
   // log may name thousands of files that were not restored).
   virtual void report_lines(std::span<const std::string> lines) {
     for (const std::string& line : lines) report(line);
