@@ -1,5 +1,4 @@
 #include "lha/host_text.h"
-
 #include "platform/sjis_utf8.h"
 
 namespace platform {

@@ -7,9 +7,9 @@
 
 #include "lzh/lzh_members.h"
 #include "names/paths.h"
-#include "vexlo/host/console.h"
 #include "platform/files.h"
 #include "platform/random_access_file.h"
+#include "vexlo/host/console.h"
 #include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/run_program.h"

@@ -18,8 +18,8 @@
 
 #include "names/sjis.h"
 #include "platform/host_names.h"
-#include "vexlo/host/work_snapshot.h"
 #include "vexlo/file_entry.h"
+#include "vexlo/host/work_snapshot.h"
 #include "vexlo/kept_files.h"
 
 namespace vexlo {

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "vexlo/host/console.h"
 #include "tests/support/terminal.h"
+#include "vexlo/host/console.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 #include <signal.h>
 #include <spawn.h>
-#include <sys/types.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "vexlo/host/process.h"
 #include "tests/support/environment.h"
+#include "vexlo/host/process.h"
 #include "vexlo/run_program.h"
 #include "vexlo/testing/child_program.h"
 #include "vexlo/testing/fake_console.h"

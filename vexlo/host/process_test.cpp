@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "vexlo/host/console.h"
 #include "tests/support/environment.h"
 #include "tests/support/failing_allocator.h"
+#include "vexlo/host/console.h"
 #include "vexlo/run_program.h"
 #include "vexlo/testing/child_program.h"
 #include "vexlo/testing/fake_console.h"

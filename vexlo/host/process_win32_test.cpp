@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "vexlo/host/process.h"
 #include "tests/support/environment.h"
+#include "vexlo/host/process.h"
 #include "vexlo/run_program.h"
 #include "vexlo/testing/child_program.h"
 #include "vexlo/testing/fake_console.h"

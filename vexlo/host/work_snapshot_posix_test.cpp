@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "vexlo/host/work_snapshot.h"
 #include "tests/support/scratch_directory.h"
+#include "vexlo/host/work_snapshot.h"
 
 namespace platform {
 namespace {
