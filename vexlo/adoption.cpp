@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "names/paths.h"
-#include "platform/console.h"
+#include "vexlo/host/console.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/run.h"
 #include "vexlo/work_guard.h"

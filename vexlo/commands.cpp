@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "names/sjis.h"
-#include "platform/console.h"
 #include "vexlo/command_select.h"
+#include "vexlo/host/console.h"
 #include "vexlo/messages.h"
 #include "vexlo/run.h"
 #include "vexlo/run_program.h"

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "names/sjis.h"
-#include "platform/console.h"
 #include "platform/files.h"
+#include "vexlo/host/console.h"
 #include "vexlo/messages.h"
 #include "vexlo/run.h"
 

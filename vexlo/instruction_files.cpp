@@ -4,8 +4,8 @@
 
 #include "names/paths.h"
 #include "names/sjis.h"
-#include "platform/console.h"
 #include "platform/files.h"
+#include "vexlo/host/console.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/run.h"
 #include "vexlo/text_reader.h"

@@ -6,7 +6,6 @@
 
 #include "names/paths.h"
 #include "names/sjis.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/path_rules.h"
 #include "platform/random_access_file.h"
@@ -14,6 +13,7 @@
 #include "vexlo/command_select.h"
 #include "vexlo/configuration.h"
 #include "vexlo/extraction.h"
+#include "vexlo/host/console.h"
 #include "vexlo/ish_header.h"
 #include "vexlo/run.h"
 #include "vexlo/run_sequence.h"

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "names/paths.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/path_rules.h"
 #include "vexlo/adoption.h"
@@ -13,6 +12,7 @@
 #include "vexlo/commands.h"
 #include "vexlo/configuration.h"
 #include "vexlo/extraction.h"
+#include "vexlo/host/console.h"
 #include "vexlo/instruction_files.h"
 #include "vexlo/messages.h"
 #include "vexlo/protected_files.h"

@@ -9,10 +9,10 @@
 #include <set>
 
 #include "lzh/testing/lzh_builder.h"
-#include "platform/clock.h"
 #include "platform/path_rules.h"
 #include "tests/support/failing_allocator.h"
 #include "tests/support/scratch_directory.h"
+#include "vexlo/host/clock.h"
 #include "vexlo/kept_files.h"
 #include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
