@@ -50,10 +50,9 @@ LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, Fil
 // path in the work directory is a protected file (then RS_TOOL_FAILED is
 // set, the decoder is not started and the refusal reported). Afterwards
 // notes what the decoder restored. A log that cannot be opened sets
-// RS_OPEN_FAILED and is reported; the decoder still runs. May throw
-// std::bad_alloc (then the decoder has not started if the names could not
-// all be read).
-// The run's log must be there.
+// RS_OPEN_FAILED and is reported; the decoder still runs. The run's log
+// must be there. May throw std::bad_alloc (then the decoder has not
+// started if the names could not all be read).
 FileList scan_log(Run& run, IshHeaderDecoder& decoder);
 
 // The whole stage: scan the run's log into its file list, expand the
