@@ -5,9 +5,8 @@
 #include <new>
 
 #include "lzhdecode/adaptive_tree.h"
-#include "lzhdecode/bit_reader.h"
 #include "lzhdecode/huffman_table.h"
-#include "lzhdecode/window.h"
+#include "lzhdecode/window_decoder.h"
 
 namespace lzhdecode {
 namespace {
@@ -30,27 +29,17 @@ std::array<std::uint8_t, 64> upper_position_lengths() {
   return lengths;
 }
 
-class AdaptiveHuffmanDecoder final : public Decoder {
+class AdaptiveHuffmanDecoder final : public WindowDecoder {
  public:
   AdaptiveHuffmanDecoder(ByteSource& source, std::uint64_t length)
-      : Decoder(length), m_in(source), m_window(k_window, k_max_match, ' '), m_upper(8) {
+      : WindowDecoder(source, length, k_window, k_max_match), m_upper(8) {
     m_upper.build(upper_position_lengths());
   }
 
- protected:
-  std::size_t produce(unsigned char* into, std::size_t size) override {
-    if (m_window.pending() == 0 && !decode_batch()) {
-      set_damaged();
-      if (m_window.pending() == 0) return 0;
-    }
-    return m_window.take(into, size);
-  }
-
  private:
-  bool decode_batch() {
-    const std::uint64_t limit =
-        m_window.position() + std::min<std::uint64_t>(remaining(), m_window.batch());
-    const std::uint64_t end = m_window.position() + remaining();
+  bool decode_batch() override {
+    const std::uint64_t limit = batch_end();
+    const std::uint64_t end = member_end();
     while (m_window.position() < limit) {
       m_in.refill();
       const unsigned c = m_tree.decode(m_in);
@@ -70,8 +59,6 @@ class AdaptiveHuffmanDecoder final : public Decoder {
     return !m_in.overrun();
   }
 
-  BitReader m_in;
-  Window m_window;
   AdaptiveTree m_tree;
   HuffmanTable m_upper;
 };

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "lzhdecode/bit_reader.h"
-#include "lzhdecode/window.h"
+#include "lzhdecode/window_decoder.h"
 
 namespace lzhdecode {
 namespace {
@@ -20,20 +19,10 @@ constexpr RingShape k_lz5{4096, 4096 - 18, 18};
 
 // The LArc decoders share the translation of a ring position into a
 // distance back from the current byte.
-class LarcDecoder : public Decoder {
+class LarcDecoder : public WindowDecoder {
  protected:
   LarcDecoder(const RingShape& shape, ByteSource& source, std::uint64_t length)
-      : Decoder(length), m_shape(shape), m_in(source), m_window(shape.size, shape.max_match, ' ') {}
-
-  std::size_t produce(unsigned char* into, std::size_t size) override {
-    if (m_window.pending() == 0 && !decode_batch()) {
-      set_damaged();
-      if (m_window.pending() == 0) return 0;
-    }
-    return m_window.take(into, size);
-  }
-
-  virtual bool decode_batch() = 0;
+      : WindowDecoder(source, length, shape.size, shape.max_match), m_shape(shape) {}
 
   // The ring's contents before the first byte, from ring position 0 up.
   void set_initial_ring(const std::vector<unsigned char>& ring) {
@@ -52,13 +41,7 @@ class LarcDecoder : public Decoder {
     m_window.copy(back == 0 ? m_shape.size : back, length);
   }
 
-  std::uint64_t batch_limit() const {
-    return m_window.position() + std::min<std::uint64_t>(remaining(), m_window.batch());
-  }
-
   const RingShape& m_shape;
-  BitReader m_in;
-  Window m_window;
 };
 
 class LzsDecoder final : public LarcDecoder {
@@ -67,8 +50,8 @@ class LzsDecoder final : public LarcDecoder {
 
  private:
   bool decode_batch() override {
-    const std::uint64_t limit = batch_limit();
-    const std::uint64_t end = m_window.position() + remaining();
+    const std::uint64_t limit = batch_end();
+    const std::uint64_t end = member_end();
     while (m_window.position() < limit) {
       m_in.refill();
       if (m_in.take(1) == 1) {
@@ -108,8 +91,8 @@ class Lz5Decoder final : public LarcDecoder {
 
  private:
   bool decode_batch() override {
-    const std::uint64_t limit = batch_limit();
-    const std::uint64_t end = m_window.position() + remaining();
+    const std::uint64_t limit = batch_end();
+    const std::uint64_t end = member_end();
     while (m_window.position() < limit) {
       m_in.refill();
       if (m_flags_left == 0) {

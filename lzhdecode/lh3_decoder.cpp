@@ -44,8 +44,6 @@ class Lh3Format {
     m_fixed.build(fixed_position_lengths());
   }
 
-  std::uint32_t window() const { return early::k_window; }
-
   bool read_block(BitReader& in, std::uint32_t& symbols) {
     symbols = in.bits(16);
     if (symbols == 0 || !read_characters(in)) return false;
@@ -111,7 +109,7 @@ class Lh3Format {
 }  // namespace
 
 std::unique_ptr<Decoder> make_lh3_decoder(ByteSource& source, std::uint64_t length) {
-  return std::unique_ptr<Decoder>(new BlockDecoder<Lh3Format>(source, length));
+  return std::unique_ptr<Decoder>(new BlockDecoder<Lh3Format>(source, length, early::k_window));
 }
 
 }  // namespace lzhdecode

@@ -8,6 +8,7 @@
 namespace lzhdecode {
 namespace {
 
+constexpr std::uint32_t k_window = 1u << 16;
 constexpr unsigned k_literals = 256;
 constexpr unsigned k_main_symbols = 289;
 constexpr unsigned k_offset_symbols = 32;
@@ -58,8 +59,6 @@ class LharkFormat {
 
   LharkFormat() : m_codes(k_code_lookup), m_pre_code(k_small_lookup), m_offset_codes(k_small_lookup) {}
 
-  std::uint32_t window() const { return 1u << 16; }
-
   bool read_block(BitReader& in, std::uint32_t& symbols) {
     symbols = in.bits(16);
     return symbols != 0 && read_small_code(in, k_pre_code, m_pre_code) &&
@@ -87,7 +86,7 @@ class LharkFormat {
 }  // namespace
 
 std::unique_ptr<Decoder> make_lhark_decoder(ByteSource& source, std::uint64_t length) {
-  return std::unique_ptr<Decoder>(new BlockDecoder<LharkFormat>(source, length));
+  return std::unique_ptr<Decoder>(new BlockDecoder<LharkFormat>(source, length, k_window));
 }
 
 }  // namespace lzhdecode
