@@ -8,6 +8,8 @@
 //
 // A Format provides:
 //   k_max_match                    the longest copy
+//   k_symbol_bits, k_copy_bits     the most bits that symbol() and copy()
+//                                  consume: one refill serves both
 //   bool read_block(BitReader&, std::uint32_t& symbols)
 //                                  the next block's tables and symbol count;
 //                                  false when they cannot be decoded
@@ -44,6 +46,8 @@ class BlockDecoder final : public WindowDecoder {
 
  private:
   static constexpr std::uint32_t k_literals = 256;
+  static_assert(Format::k_symbol_bits + Format::k_copy_bits <= BitReader::k_refill_bits,
+                "a symbol and its copy are decoded after one refill");
 
   bool decode_batch() override {
     const std::uint64_t limit = batch_end();

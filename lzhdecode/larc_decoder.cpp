@@ -17,6 +17,16 @@ struct RingShape {
 constexpr RingShape k_lzs{2048, 2048 - 17, 17};
 constexpr RingShape k_lz5{4096, 4096 - 18, 18};
 
+// -lzs-: after one refill a flag bit and a literal byte, or a copy's ring
+// position and length.
+constexpr unsigned k_lzs_position_bits = 11;
+constexpr unsigned k_lzs_length_bits = 4;
+static_assert(1 + std::max(8u, k_lzs_position_bits + k_lzs_length_bits) <=
+              BitReader::k_refill_bits);
+// -lz5-: after one refill a byte of flags when they ran out, then a literal
+// byte or a copy's two bytes.
+static_assert(8 + 2 * 8 <= BitReader::k_refill_bits);
+
 // The LArc decoders share the translation of a ring position into a
 // distance back from the current byte.
 class LarcDecoder : public WindowDecoder {
@@ -58,8 +68,8 @@ class LzsDecoder final : public LarcDecoder {
         m_window.put(static_cast<unsigned char>(m_in.take(8)));
         continue;
       }
-      const std::uint32_t at = m_in.take(11);
-      copy_from(at, m_in.take(4) + 2, end);
+      const std::uint32_t at = m_in.take(k_lzs_position_bits);
+      copy_from(at, m_in.take(k_lzs_length_bits) + 2, end);
     }
     return !m_in.overrun();
   }

@@ -38,6 +38,10 @@ bool marks_single(const std::uint8_t* lengths, unsigned read) {
 class Lh3Format {
  public:
   static constexpr unsigned k_max_match = early::k_max_match;
+  // A character code and the escape's bits; a position code (the fixed
+  // one's codes are shorter) and the low bits.
+  static constexpr unsigned k_symbol_bits = HuffmanTable::k_max_length + early::k_escape_bits;
+  static constexpr unsigned k_copy_bits = HuffmanTable::k_max_length + early::k_low_position_bits;
 
   Lh3Format()
       : m_codes(k_code_lookup), m_positions(k_position_lookup), m_fixed(k_position_lookup) {

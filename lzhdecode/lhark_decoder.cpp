@@ -1,5 +1,6 @@
 #include "lzhdecode/lhark_decoder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "lzhdecode/block_decoder.h"
@@ -48,6 +49,14 @@ constexpr std::array<Span, k_offset_symbols> offsets() {
   return t;
 }
 
+// The most bits that a span of `spans` adds.
+template <std::size_t N>
+constexpr unsigned most_extra_bits(const std::array<Span, N>& spans) {
+  unsigned most = 0;
+  for (const Span& span : spans) most = std::max<unsigned>(most, span.extra);
+  return most;
+}
+
 constexpr auto k_copy_lengths = copy_lengths();
 constexpr auto k_offsets = offsets();
 static_assert(k_copy_lengths[287 - 256].base + (1u << 6) - 1 == 514);
@@ -56,6 +65,10 @@ static_assert(k_offsets[31].base + (1u << 14) - 1 == 65535);
 class LharkFormat {
  public:
   static constexpr unsigned k_max_match = 514;
+  // The main code; the copy length's bits, an offset code and its bits.
+  static constexpr unsigned k_symbol_bits = HuffmanTable::k_max_length;
+  static constexpr unsigned k_copy_bits =
+      most_extra_bits(k_copy_lengths) + HuffmanTable::k_max_length + most_extra_bits(k_offsets);
 
   LharkFormat() : m_codes(k_code_lookup), m_pre_code(k_small_lookup), m_offset_codes(k_small_lookup) {}
 
