@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/lzh_generator.h"
+#include "tests/support/random.h"
 
 namespace bench {
 
@@ -87,12 +88,9 @@ inline std::vector<unsigned char> lzh_member_header(std::string_view name, const
 // Text-like bytes: words of lower-case letters and line feeds.
 inline std::vector<unsigned char> text_bytes(std::size_t size, std::uint64_t seed) {
   std::vector<unsigned char> out(size);
-  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+  test_support::Random random(seed);
   for (std::size_t i = 0; i < size; ++i) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    const unsigned r = static_cast<unsigned>(state >> 40) % 32;
+    const unsigned r = static_cast<unsigned>(random.next() >> 40) % 32;
     out[i] = r < 26 ? static_cast<unsigned char>('a' + r) : r < 31 ? ' ' : '\n';
   }
   return out;
@@ -103,13 +101,8 @@ inline std::vector<unsigned char> text_bytes(std::size_t size, std::uint64_t see
 // feeds between them. It compresses about as ordinary prose does, with
 // copies of every length and distance.
 inline std::vector<unsigned char> word_text(std::size_t size, std::uint64_t seed) {
-  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 7;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  test_support::Random random(seed);
+  auto next = [&random] { return random.next(); };
   std::vector<std::string> words(3000);
   for (auto& word : words) {
     const unsigned n = 2 + static_cast<unsigned>(next() % 9);

@@ -22,6 +22,7 @@
 #include "ishformat/codec/crc16.h"
 #include "ishformat/codec/jis7.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/random.h"
 
 namespace {
 
@@ -34,17 +35,7 @@ const std::string k_samples = std::string(VEXLO_TEST_DATA) + "/ish";
 std::string sample(const std::string& name) { return e2e::read_file(k_samples + "/" + name); }
 
 // `size` bytes of a pattern that does not repeat soon.
-std::string testing_data(std::size_t size) {
-  std::string data(size, '\0');
-  std::uint32_t x = 2463534242u;
-  for (char& c : data) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return data;
-}
+std::string testing_data(std::size_t size) { return test_support::random_bytes(size, 1); }
 
 e2e::ProcessResult ish(const std::vector<std::string>& args, const fs::path& cwd = {},
                        std::vector<std::string> env = {}) {
