@@ -71,20 +71,6 @@ inline std::vector<unsigned char> lh5_literal_blocks(const std::vector<unsigned 
   return out.finish();
 }
 
-// A level-1 member header for `packed` bytes of `method` that decompress to
-// `original` bytes with CRC `crc`.
-inline std::vector<unsigned char> lzh_member_header(std::string_view name, const char* method,
-                                                    std::uint32_t packed, std::uint32_t original,
-                                                    std::uint16_t crc) {
-  std::vector<unsigned char> h = lzh_header(1, name, original, crc);
-  std::copy(method, method + 5, h.begin() + 2);
-  detail::put32(h, 7, packed);
-  unsigned sum = 0;
-  for (std::size_t i = 2; i < h.size(); ++i) sum += h[i];
-  h[1] = static_cast<unsigned char>(sum);
-  return h;
-}
-
 // Text-like bytes: words of lower-case letters and line feeds.
 inline std::vector<unsigned char> text_bytes(std::size_t size, std::uint64_t seed) {
   std::vector<unsigned char> out(size);

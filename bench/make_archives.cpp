@@ -33,11 +33,12 @@ bool put_member(std::FILE* out, const std::string& name, bool lh5,
   const std::uint16_t crc = bench::lzh_crc16(0, data.data(), data.size());
   const auto size = static_cast<std::uint32_t>(data.size());
   if (!lh5) {
-    return put(out, bench::lzh_member_header(name, "-lh0-", size, size, crc)) && put(out, data);
+    return put(out, bench::packed_member_header(1, name, "-lh0-", size, size, crc)) &&
+           put(out, data);
   }
   const auto packed = bench::lh5_literal_blocks(data);
-  return put(out, bench::lzh_member_header(name, "-lh5-", static_cast<std::uint32_t>(packed.size()),
-                                           size, crc)) &&
+  return put(out, bench::packed_member_header(
+                      1, name, "-lh5-", static_cast<std::uint32_t>(packed.size()), size, crc)) &&
          put(out, packed);
 }
 
@@ -74,9 +75,9 @@ int main(int argc, char** argv) {
     const auto packed = lzh_encode::compress(method, data);
     if (!packed) return usage();
     const std::uint16_t crc = bench::lzh_crc16(0, data.data(), data.size());
-    ok = put(out, bench::lzh_member_header("big.txt", method.c_str(),
-                                           static_cast<std::uint32_t>(packed->size()),
-                                           static_cast<std::uint32_t>(data.size()), crc)) &&
+    ok = put(out, bench::packed_member_header(1, "big.txt", method,
+                                              static_cast<std::uint32_t>(packed->size()),
+                                              static_cast<std::uint32_t>(data.size()), crc)) &&
          put(out, *packed);
     std::printf("text %s: one %s member of %zu bytes of text, %zu packed\n", argv[2],
                 method.c_str(), bytes, packed->size());
