@@ -187,7 +187,7 @@ TEST_F(ReadInstructionFile, EntriesStopAtTheLimit) {
     write("GO.VXL", lines + (over ? "A 1\nB 2\n" : "# the end\n"));
     m_list.clear();
     bool capped = !over;
-    EXPECT_EQ(read_instruction_file(FileEntry{"GO.VXL"}, work(), m_list, m_status, {}, &capped),
+    EXPECT_EQ(read_instruction_file(FileEntry{"GO.VXL"}, work(), m_list, m_status, platform::FileNames{}, &capped),
               k_max_instruction_entries);
     EXPECT_EQ(m_list.size(), k_max_instruction_entries);
     EXPECT_EQ(capped, over);

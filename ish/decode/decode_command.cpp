@@ -61,9 +61,23 @@ class LazyStore {
 
 // Reads a log in bounded memory: the bytes of large files go to pending
 // files in the store, and the log's memory is given back as it is read.
+class Restorer;
+
+// The files written ahead of the others (Restorer::land) while more is
+// read, so that a later file's temporary bytes never take the room of an
+// earlier file on a disk that fills up: the first of the run's files, in
+// order, each with the result of its writing.
+struct Landed {
+  std::vector<std::pair<bool, std::string>> results;
+};
+
 class LogTarget : public DecodeTarget {
  public:
-  LogTarget(LazyStore& store, InputBytes& input) : m_store(store), m_input(input) {}
+  LogTarget(LazyStore& store, InputBytes& input, const std::vector<DecodedPiece>& earlier,
+            Restorer& restorer, Landed& landed)
+      : m_store(store), m_input(input), m_earlier(earlier), m_restorer(restorer), m_landed(landed) {}
+
+  void before_spill(const std::vector<DecodedPiece>& done) override;
 
   std::unique_ptr<PendingFile> spill_file() override {
     std::string error;
@@ -75,6 +89,9 @@ class LogTarget : public DecodeTarget {
  private:
   LazyStore& m_store;
   InputBytes& m_input;
+  const std::vector<DecodedPiece>& m_earlier;  // of the logs read before
+  Restorer& m_restorer;
+  Landed& m_landed;
 };
 
 // What tells two files of one name apart: their size and two CRCs of their
@@ -138,8 +155,54 @@ class Restorer {
   bool restore(RestoredFile& file, std::string& result) {
     if (!file.verified) {
       result = "damaged: " + file.problem;
+      if (file.other_copies != 0) {
+        tell(m_host.shown(printable(file.name)) +
+             " came in copies that differ under one header: none of them passed its checks");
+      }
       return false;
     }
+    return told(file, write(file, result), result);
+  }
+
+  // Writes a file ahead of the others, while more is read (ready_files):
+  // `result` and what this returns are those of its writing, for
+  // restored() once every log is read.
+  bool land(RestoredFile& file, std::string& result) {
+    m_digests[&file] = digest_of(file);
+    const bool written = write(file, result);
+    m_digests.erase(&file);
+    return written;
+  }
+  // The same file, found again once every log is read, that land() wrote
+  // (`written`, `result`): what it was not told then.
+  bool restored(RestoredFile& file, bool written, std::string& result) {
+    return told(file, written, result);
+  }
+
+ private:
+  // What is to be told of a file written (or not) beyond its writing.
+  bool told(RestoredFile& file, bool written, std::string& result) {
+    if (!written || (file.warning.empty() && file.other_copies == 0)) return written;
+    const Place place = place_of(m_request.prefix, *output_file_name(file.name), m_host);
+    if (!file.warning.empty()) {
+      // Not "ok": the bytes are written as the other checks found them.
+      result = "written, but not intact: " + file.warning + recovery_note(file);
+      tell(place.name + " in " + place.directory + " was written, but its " + file.warning +
+           " (its CRC-16 checks hold)");
+    }
+    if (file.other_copies != 0) {
+      const std::string others = file.other_copies == 1
+                                     ? "1 other copy"
+                                     : std::to_string(file.other_copies) + " other copies";
+      result += ", " + others + " under its header differing: not written";
+      tell(place.name + " came in copies that differ under one header: the first that passed its "
+           "checks, in " + place.directory + ", was written and " + others + " not");
+    }
+    return false;
+  }
+
+  // Writes a verified file if it may be.
+  bool write(RestoredFile& file, std::string& result) {
     const auto name = output_file_name(file.name);
     if (!name) {
       result = "refused: the name leads outside the directory";
@@ -177,11 +240,9 @@ class Restorer {
     m_written[*name] = digest(file);
     m_on_disk.emplace(on_disk, *name);
     result = "ok" + recovery_note(file);
-    if (!file.warning.empty()) result += " (" + file.warning + ")";
     return true;
   }
 
- private:
   // A second file of a name this run restored already. A log often
   // carries one file twice (posted again): the same bytes are that file,
   // written once. Different bytes are another file, and the first one
@@ -267,6 +328,21 @@ class Restorer {
   std::map<std::string, std::string> m_on_disk;            // the names they have on disk, to theirs
 };
 
+void LogTarget::before_spill(const std::vector<DecodedPiece>& done) {
+  // A log cut short so far restores nothing of it (run_decode); one cut
+  // later was whole where these pieces were read.
+  if (m_input.cut_short()) return;
+  std::vector<const DecodedPiece*> pieces;
+  pieces.reserve(m_earlier.size() + done.size());
+  for (const DecodedPiece& piece : m_earlier) pieces.push_back(&piece);
+  for (const DecodedPiece& piece : done) pieces.push_back(&piece);
+  for (RestoredFile& file : ready_files(pieces, m_landed.results.size())) {
+    std::string result;
+    const bool written = m_restorer.land(file, result);
+    m_landed.results.emplace_back(written, std::move(result));
+  }
+}
+
 }  // namespace
 
 int run_decode(const DecodeRequest& request, Host& host) {
@@ -274,6 +350,8 @@ int run_decode(const DecodeRequest& request, Host& host) {
   bool all_well = true;
   std::vector<DecodedPiece> pieces;
   LazyStore store(request, host);
+  Restorer restorer(request, store, host);
+  Landed landed;
   for (const std::string& log : request.logs) {
     std::string error;
     const auto input = host.read_input(log, error);
@@ -282,7 +360,7 @@ int run_decode(const DecodeRequest& request, Host& host) {
       all_well = false;
       continue;
     }
-    LogTarget target(store, *input);
+    LogTarget target(store, *input, pieces, restorer, landed);
     auto found = decode_log(input->bytes(), thread_count(), target);
     if (input->cut_short()) {
       // What was read may be any mix of the old and the new text: none of
@@ -307,11 +385,16 @@ int run_decode(const DecodeRequest& request, Host& host) {
     host.err().write("ish: no ISH file found" + eol);
     return all_well ? 0 : 1;
   }
-  Restorer restorer(request, store, host);
   restorer.note_repeated_names(files);
-  for (RestoredFile& file : files) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    RestoredFile& file = files[i];
     std::string result;
-    all_well = restorer.restore(file, result) && all_well;
+    if (i < landed.results.size()) {
+      result = landed.results[i].second;
+      all_well = restorer.restored(file, landed.results[i].first, result) && all_well;
+    } else {
+      all_well = restorer.restore(file, result) && all_well;
+    }
     host.out().write(host.shown(printable(file.name)) + " " + std::to_string(file.header.size) +
                      " " + result + eol);
   }

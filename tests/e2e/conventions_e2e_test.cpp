@@ -169,7 +169,9 @@ TEST_F(Conventions, AWorkDirectoryWithItsSlashIsMadeAndAPrefixIsTold) {
     // decoder's reasons may follow.
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.what << "\n" << r.err;
     EXPECT_EQ(shown(), c.shown) << c.what;
-    if (c.status == 0x1A) EXPECT_EQ(r.err, c.err) << "nothing of ish's";
+    if (c.status == 0x1A) {
+      EXPECT_EQ(r.err, c.err) << "nothing of ish's";
+    }
   }
   EXPECT_TRUE(fs::is_directory(root.path() / "new" / "deeper"));
   EXPECT_TRUE(fs::is_regular_file(root.path() / "preREADME.TXT"));

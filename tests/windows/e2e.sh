@@ -251,7 +251,7 @@ run_vexlo '' log.txt 'prog\'
 check_eq "companions: status" $((0x18)) "$((status))"
 cmp -s "$dir/prog/qorvet.exe" "$bin/qorvet.exe" || fail "companions: qorvet.exe changed"
 cmp -s "$dir/prog/ish.exe" "$bin/ish.exe" || fail "companions: ish.exe changed"
-grep -q 'vexlo: ish not started: QORVET.EXE would replace' "$dir/err" ||
+grep -q 'vexlo: ish not started: QORVET.EXE would land on' "$dir/err" ||
   fail "companions: no refusal on standard error: $(cat "$dir/err")"
 
 # Instruction-file names in any case: "a.txt" runs the restored A.TXT.
