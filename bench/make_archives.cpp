@@ -3,7 +3,7 @@
 //   make_archives one PATH METHOD BYTES           one member of BYTES bytes, METHOD lh0 or lh5
 //                                                 (literal-only blocks)
 //   make_archives text PATH METHOD BYTES          one member of BYTES bytes of text, compressed
-//                                                 with the test encoder (METHOD lh5, lh7, ...)
+//                                                 with the test encoder (METHOD lh5, lh7, pm2, ...)
 //   make_archives tiny DIR COUNT                  COUNT archives DIR/A0000000.LZH ... of one
 //                                                 stored member of 16 bytes each, M0000000.TXT ...
 // Prints what it wrote on one line.

@@ -13,6 +13,7 @@
 #include "ish/host.h"
 #include "ish/mapped_input_posix.h"
 #include "ish/temporary_files_posix.h"
+#include "platform/files.h"
 #include "platform/host_names.h"
 #include "platform/place_file.h"
 #include "platform/sjis_utf8.h"
@@ -438,6 +439,10 @@ class SystemHost : public Host {
       return nullptr;
     }
     return std::make_unique<DirectoryStore>(dir, directory, name_prefix, m_inputs, existing);
+  }
+
+  bool make_directories(const std::string& path, std::string& error) override {
+    return platform::make_directories(path, error);
   }
 
   bool is_directory(const std::string& path) override {

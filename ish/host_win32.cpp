@@ -6,6 +6,7 @@
 #include "ish/buffered_sink.h"
 #include "ish/host.h"
 #include "platform/code_page_win32.h"
+#include "platform/files.h"
 #include "platform/place_file.h"
 #include "platform/unique_fd.h"
 #include "platform/unique_fd_win32.h"
@@ -277,6 +278,10 @@ class SystemHost : public Host {
       }
     }
     return std::make_unique<DirectoryStore>(directory, prefix.substr(split), m_inputs, existing);
+  }
+
+  bool make_directories(const std::string& path, std::string& error) override {
+    return platform::make_directories(path, error);
   }
 
   bool is_directory(const std::string& path) override {

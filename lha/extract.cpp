@@ -155,8 +155,9 @@ class Extraction {
       return member_problem(member, base + " was written from an earlier member of that name "
                                            "in " + where + ", which was kept");
     }
-    return base + " is already in " + where +
-           " and was kept: use an empty work directory (or -o to replace it)";
+    // The same words whether vexlo started lha or a person did: the line
+    // names no option, since vexlo's user has none to give (-o is in --help).
+    return base + " is already in " + where + " and was kept: use an empty work directory";
   }
 
   // Decompresses the member into a temporary file and puts it in place as

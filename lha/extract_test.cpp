@@ -163,10 +163,8 @@ TEST_F(Extract, NothingThereIsReplacedUnlessAskedAndNeverWhatThisRunWrote) {
   } cases[] = {
       {platform::ExistingFiles::keep,
        {{"link.txt", "<link>"}, {"old.txt", "old"}, {"same.txt", "first"}},
-       {"link.txt is already in " + work() +
-            " and was kept: use an empty work directory (or -o to replace it)",
-        "old.txt is already in " + work() +
-            " and was kept: use an empty work directory (or -o to replace it)",
+       {"link.txt is already in " + work() + " and was kept: use an empty work directory",
+        "old.txt is already in " + work() + " and was kept: use an empty work directory",
         "member \"sub2/same.txt\": same.txt was written from an earlier member of that name in " +
             work() + ", which was kept"}},
       {platform::ExistingFiles::replace,

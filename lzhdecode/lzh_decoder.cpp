@@ -9,6 +9,7 @@
 #include "lzhdecode/lh2_decoder.h"
 #include "lzhdecode/lh3_decoder.h"
 #include "lzhdecode/lhark_decoder.h"
+#include "lzhdecode/pmarc_decoder.h"
 #include "lzhdecode/static_huffman_decoder.h"
 #include "lzhdecode/stored_decoder.h"
 
@@ -23,6 +24,8 @@ enum class Family {
   lz5,
   lh2,
   lh3,
+  pm1,
+  pm2,
 };
 
 struct MethodEntry {
@@ -45,6 +48,8 @@ constexpr MethodEntry k_methods[] = {
     {"-lz5-", Family::lz5, 12},
     {"-lh2-", Family::lh2, 13},
     {"-lh3-", Family::lh3, 13},
+    {"-pm1-", Family::pm1, 0},
+    {"-pm2-", Family::pm2, 0},
 };
 
 // The static-Huffman decoder's bit budget holds up to its largest
@@ -105,6 +110,10 @@ std::unique_ptr<Decoder> make_decoder(std::string_view method, ByteSource& sourc
         return make_lh2_decoder(source, length);
       case Family::lh3:
         return make_lh3_decoder(source, length);
+      case Family::pm1:
+        return make_pm1_decoder(source, length);
+      case Family::pm2:
+        return make_pm2_decoder(source, length);
     }
   } catch (const std::bad_alloc&) {
   }

@@ -11,6 +11,8 @@
 //   LZSS with plain codes, LArc's: 2 KB -lzs-, 4 KB -lz5-
 //   LHARK's -lh7- (told by the header: level 1, OS id 0x20), blocks of
 //     static Huffman codes like -lh7- with longer copies, 64 KB
+//   LZSS with literals as places in a recency list, PMarc's: -pm1- with
+//     fixed codes, 16 KB window; -pm2- with codes sent in the stream, 8 KB
 //
 // The decoder pulls the packed bytes from a ByteSource as it needs them and
 // hands out the decompressed bytes in pieces of any size; it keeps only the

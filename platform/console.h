@@ -83,6 +83,11 @@ class Console {
   virtual bool interrupt_typed() { return false; }
   // Waits for one key and discards it. Returns at once at the end of input.
   virtual void wait_key() = 0;
+  // Whether the one who types the key of a key wait sees its prompt on
+  // standard output: false only when the keys come from a terminal while
+  // standard output goes to a file or a pipe (where the prompt would sit
+  // unseen while the run waited); true everywhere else.
+  virtual bool key_prompt_seen() const { return true; }
 
   // Around every program the run starts: output flushed, the user's own
   // terminal mode back, and the keyboard interrupt left to the program.

@@ -177,6 +177,7 @@ class HostConsole final : public Console {
   void report_lines(std::span<const std::string> lines) override;
   bool reports_on_terminal() const override { return m_stderr_terminal; }
   bool output_on_terminal() const override { return m_stdout_terminal; }
+  bool key_prompt_seen() const override { return !m_terminal || m_stdout_terminal; }
   void enter_key_mode() override;
   std::optional<unsigned char> poll_key() override;
   bool interrupt_typed() override;

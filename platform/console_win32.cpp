@@ -61,6 +61,9 @@ class HostConsole final : public Console {
   void report(std::string_view line) override;
   bool reports_on_terminal() const override { return m_err.on_console(); }
   bool output_on_terminal() const override { return m_out.on_console(); }
+  bool key_prompt_seen() const override {
+    return m_keys != KeyInput::console || m_out.on_console();
+  }
   void enter_key_mode() override;
   std::optional<unsigned char> poll_key() override;
   bool interrupt_typed() override;

@@ -6,12 +6,10 @@ namespace vexlo {
 
 namespace {
 
-constexpr std::string_view k_named_variable = "$VEXLO_CONFIG";
-
 bool usable(const std::optional<std::string_view>& value) { return value && !value->empty(); }
 
 std::string named_text(const ConfigurationPlaces& places) {
-  return std::string(k_named_variable) +
+  return std::string(named_place_variable()) +
          (places.named ? " (set: " + *places.named + ")" : " (not set)");
 }
 

@@ -44,6 +44,9 @@ ConfigurationPlaces host_configuration_places(const std::string& program_path);
 // How this host's personal place is written for a reader: the variable it
 // comes from and its default.
 std::string_view personal_place_rule();
+// The variable VEXLO_CONFIG as this host's users write it: $VEXLO_CONFIG,
+// or %VEXLO_CONFIG% on Windows.
+std::string_view named_place_variable();
 
 // The default configuration that an installation keeps for users to copy
 // (share/doc/vexlo/examples/vexlo.cfg in the installation that holds the

@@ -35,6 +35,8 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
     if (const auto name = guard.first_on_protected(files)) {
       set_status_bit(status, RS_TOOL_FAILED);
       console.report(report::refused("ish", console.shown(*name)));
+      // Nothing was decoded: no file that is there was kept by ish.
+      guard.kept().decoder_refused = true;
     } else if (run_ish_decoder(log, work_dir, runner)) {
       set_status_bit(status, RS_TOOL_FAILED);
     }
@@ -84,16 +86,24 @@ void mark_restored(FileList& files, WorkGuard& guard, platform::Console& console
     set_status_bit(status, RS_NO_MEMORY);
   }
   std::vector<std::string> lines;
-  for (const FileEntry& entry : files) {
-    if (entry.restored || entry.withheld || !names::names_a_file(entry.name) ||
-        entry.origin != EntryOrigin::log)
-      continue;
-    set_status_bit(status, RS_TOOL_FAILED);
-    try {
+  try {
+    for (const FileEntry& entry : files) {
+      if (entry.restored || entry.withheld || !names::names_a_file(entry.name) ||
+          entry.origin != EntryOrigin::log)
+        continue;
+      set_status_bit(status, RS_TOOL_FAILED);
+      // A file that was there before the run was kept by ish, which said
+      // so; such files are told once, with the members lha kept, below.
+      if (!guard.kept().decoder_refused && guard.was_there(entry.name)) {
+        guard.kept().already_there.push_back(entry.name);
+        continue;
+      }
       lines.push_back(report::not_restored(console.shown(entry.name)));
-    } catch (const std::bad_alloc&) {
-      set_status_bit(status, RS_NO_MEMORY);
     }
+    if (std::string line = already_there_line(guard.kept(), guard.directory()); !line.empty())
+      lines.push_back(std::move(line));
+  } catch (const std::bad_alloc&) {
+    set_status_bit(status, RS_NO_MEMORY);
   }
   try {
     console.report_lines(lines);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "names/paths.h"
+#include "names/sjis.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/path_rules.h"
@@ -123,13 +124,34 @@ void adopt_instructions(Run& run) {
   run.pause.timed_pause(0);
 }
 
-// After a successful command: the file's pause, or the key wait.
+// After a successful command: the file's pause, or the key wait. A key
+// wait whose prompt would go to a file or a pipe while the keys come from
+// the terminal is left out: nobody would see what is awaited, and the file
+// or pipe gets the same bytes as from a configuration without key waits.
 void after_success(Run& run, const FileEntry& entry) {
   run.status = static_cast<RunStatus>(run.status & ~RS_NO_SUCCESS);
   if (entry.wait != 0) {
     if (entry.options & OPT_PAUSE) run.pause.timed_pause(entry.wait);
-  } else if (entry.options & OPT_HIT_KEY) {
+  } else if ((entry.options & OPT_HIT_KEY) && run.console().key_prompt_seen()) {
     hit_any_key(run.console());
+  }
+}
+
+// On a terminal, the line before each command: which file it is for and
+// which rule gave it, so that the output of one command is not taken for
+// the next one's. Standard output is not touched.
+void announce(Run& run, const FileEntry& entry, const std::vector<std::string>& command) {
+  if (!run.console().reports_on_terminal() || command.empty()) return;
+  try {
+    const CommandRule* rule = fitting_rule(run.active_rules, entry.name);
+    if (!rule) return;
+    std::string line = run.console().shown(entry.name) + ", rule \"" +
+                       names::lower_cased(rule->pattern) + "\" (" + run.configuration + " line " +
+                       std::to_string(rule->line) + "):";
+    for (const std::string& word : command) line += " " + word;
+    run.console().report(line);
+  } catch (const std::bad_alloc&) {
+    set_status_bit(run.status, RS_NO_MEMORY);
   }
 }
 
@@ -163,6 +185,7 @@ bool run_commands(Run& run) {
                                        run.host.file_names);
     if (const auto key = run.console().poll_key(); key && *key == k_ctrl_c) return false;
     if (!wanted || !entry.restored) continue;
+    announce(run, entry, command);
     run.host.runner.set_purpose(purpose_of(run, entry));
     const RunMode mode = (entry.options & OPT_WAIT) ? RunMode::wait : RunMode::replace;
     const int result = run.host.runner.run(mode, command);
@@ -182,7 +205,8 @@ int finish(Run& run, std::size_t deleted, bool interrupted) {
   const RunStatus status = run.status & k_final_mask;
   if (!run.console().reports_on_terminal()) return status;
   try {
-    run.console().report(run_summary(run.file_list, deleted, run.failed, status, interrupted));
+    run.console().report(run_summary(run.file_list, deleted, run.failed, status, interrupted,
+                                     run.guard.kept(), run.guard.directory()));
   } catch (const std::bad_alloc&) {
   }
   return status;

@@ -63,6 +63,7 @@ WorkGuard::WorkGuard(platform::WorkFiles& files, const std::optional<std::string
 
 bool WorkGuard::take_snapshot() {
   m_restored.clear();
+  m_kept = {};
   try {
     m_snapshot = listing();
   } catch (const std::bad_alloc&) {
@@ -100,6 +101,20 @@ NameMatch WorkGuard::find_restored(std::string_view name, bool any_case) const {
     return m_restored.find(m_file_names.on_disk(names::base_name(name)), any_case || m_any_case);
   } catch (const std::bad_alloc&) {
     return {};  // a name that cannot be formed names no file that can be found
+  }
+}
+
+bool WorkGuard::was_there(std::string_view name) const {
+  if (m_failed || !names::names_a_file(name)) return false;
+  try {
+    const std::string file = m_place.name_prefix + m_file_names.on_disk(names::base_name(name));
+    if (m_snapshot.count(file) > 0) return true;
+    if (!m_any_case) return false;
+    return std::any_of(m_snapshot.begin(), m_snapshot.end(), [&](const auto& listed) {
+      return names::equal_ignoring_case(listed.first, file);
+    });
+  } catch (const std::bad_alloc&) {
+    return false;
   }
 }
 

@@ -20,6 +20,7 @@
 #include "platform/host_names.h"
 #include "platform/work_snapshot.h"
 #include "vexlo/file_entry.h"
+#include "vexlo/kept_files.h"
 
 namespace vexlo {
 
@@ -89,6 +90,15 @@ class WorkGuard {
   NameMatch find_restored(std::string_view name, bool any_case = false) const;
   // Whether find_restored finds one file for `name`.
   bool restored(std::string_view name) const { return find_restored(name).fit == NameFit::one; }
+  // Whether the file of entry name `name` was in the work directory when
+  // the snapshot was taken (in any case where the host takes names so).
+  bool was_there(std::string_view name) const;
+  // The directory of the work files as the lines name it ("" the current
+  // directory): "work/" for the prefix "work/x-".
+  const std::string& directory() const { return m_place.directory; }
+  // What the extraction left in the work directory without a command.
+  KeptFiles& kept() { return m_kept; }
+  const KeptFiles& kept() const { return m_kept; }
 
   // The regular files of the work directory as they stand now, and the
   // entry names among `names` whose file is not new or changed in `after`
@@ -140,6 +150,7 @@ class WorkGuard {
   std::vector<std::string> m_protected_paths;
   platform::DirectoryListing m_snapshot;
   NameSet m_restored;  // base names, the prefix's text left off
+  KeptFiles m_kept;
   bool m_failed = false;
 };
 

@@ -197,10 +197,9 @@ TEST_F(Guard, AStaleInstructionFileTakesNoPart) {
     EXPECT_EQ(read_file(root.path() / "w/LIST.VXL"), stale);
     EXPECT_EQ(read_file(root.path() / "w/MINE.TXT"), "the user's own\n");
     EXPECT_FALSE(fs::exists(root.path() / "w/A.TXT")) << "restored, run and deleted";
-    EXPECT_EQ(r.err,
-              "vexlo: LIST.VXL was not restored by this run: listed, but not opened and not "
-              "deleted\n" +
-                  c.extra_err);
+    // It was there before the run: told as a file that was kept.
+    EXPECT_EQ(r.err, "vexlo: 1 file was already in w/ and was kept; use an empty work directory\n" +
+                         c.extra_err);
   }
 }
 

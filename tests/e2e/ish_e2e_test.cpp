@@ -219,7 +219,6 @@ TEST(IshE2e, ALogWithoutFilesIsFineAnUnreadableOneIsNot) {
   const auto result = ish({"-d", ".", "good.log", "missing.log"}, temp.path());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "test.txt 52 ok\n");
-  EXPECT_EQ(ish({"-d", "no-such-dir", "good.log"}, temp.path()).status, 1);
 }
 
 TEST(IshE2e, NamesAreKeptInsideTheDirectory) {
@@ -786,6 +785,26 @@ TEST(IshE2e, AFileThereIsKeptAndTheRunFails) {
             "replace it\n");
   EXPECT_EQ(e2e::read_file(temp.path() / "work/test.txt"), "the user's note\n");
   EXPECT_EQ(listing(temp.path() / "work"), (std::set<std::string>{"test.txt", "rand5000.bin"}));
+}
+
+// The directory of -d is made when it is missing, with the directories
+// above it, before anything is decoded; one that cannot be made is told in
+// one line, and nothing is decoded.
+TEST(IshE2e, TheDirectoryOfDashDIsMadeOrRefusedInOneLine) {
+  TempDir temp;
+  temp.write("good.log", sample("test-a-jis7.ish") + sample("rand5000-a-jis7.ish"));
+  const Finished made = run_ish({"-d", "new/sub", "good.log"}, temp.path());
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, "test.txt 52 ok\nrand5000.bin 5000 ok\n");
+  EXPECT_EQ(made.err, "");
+  EXPECT_EQ(listing(temp.path() / "new/sub"), (std::set<std::string>{"test.txt", "rand5000.bin"}));
+
+  const Finished refused = run_ish({"-d", "good.log/sub", "good.log"}, temp.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "") << "nothing decoded";
+  EXPECT_EQ(refused.err.rfind("ish: cannot make the directory good.log/sub/: ", 0), 0u)
+      << refused.err;
+  EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
 }
 
 TEST(IshE2e, HelpAndVersionOnStandardOutputUsageErrorsOnStandardError) {

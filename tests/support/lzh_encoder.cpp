@@ -8,6 +8,7 @@
 #include <queue>
 
 #include "lzhdecode/adaptive_tree.h"
+#include "tests/support/pmarc_encoder.h"
 
 namespace lzh_encode {
 namespace parts {
@@ -386,12 +387,15 @@ std::vector<unsigned char> encode(const LzssMethod& m, std::span<const Token> to
 }  // namespace
 
 std::vector<std::string_view> methods() {
-  return {"-lh0-", "-lz4-", "-pm0-", "-lh1-", "-lh4-", "-lh5-",
-          "-lh6-", "-lh7-", "-lhx-", "-lzs-", "-lz5-"};
+  std::vector<std::string_view> all = {"-lh0-", "-lz4-", "-pm0-", "-lh1-", "-lh4-", "-lh5-",
+                                       "-lh6-", "-lh7-", "-lhx-", "-lzs-", "-lz5-"};
+  all.insert(all.end(), {"-pm1-", "-pm2-"});
+  return all;
 }
 
 std::optional<std::vector<unsigned char>> encode_tokens(std::string_view method,
                                                         std::span<const Token> tokens) {
+  if (pmarc_encode::is_pmarc_method(method)) return pmarc_encode::encode_tokens(method, tokens);
   const LzssMethod* m = find_lzss(method);
   if (!m) return std::nullopt;
   return encode(*m, tokens);
@@ -402,6 +406,7 @@ std::optional<std::vector<unsigned char>> compress(std::string_view method,
   if (method == "-lh0-" || method == "-lz4-" || method == "-pm0-") {
     return std::vector<unsigned char>(data.begin(), data.end());
   }
+  if (pmarc_encode::is_pmarc_method(method)) return pmarc_encode::compress(method, data);
   const LzssMethod* m = find_lzss(method);
   if (!m) return std::nullopt;
   const auto tokens = parse(data, m->max_distance, m->min_match, m->max_match);
