@@ -7,7 +7,7 @@
 #include "lzhdecode/bit_reader.h"
 #include "lzhdecode/pmarc_decoder.h"
 #include "lzhdecode/recency_list.h"
-#include "lzhdecode/window.h"
+#include "lzhdecode/window_decoder.h"
 
 namespace lzhdecode {
 namespace {
@@ -139,28 +139,17 @@ unsigned offset_bits(unsigned copy_class, std::uint64_t p) {
 }
 constexpr std::uint16_t k_offset_base[6] = {0, 64, 0, 64, 576, 2624};
 
-class Pm1Decoder final : public Decoder {
+class Pm1Decoder final : public WindowDecoder {
  public:
   Pm1Decoder(ByteSource& source, std::uint64_t length)
-      : Decoder(length), m_in(source), m_window(k_window, k_max_match, 0) {}
-
- protected:
-  std::size_t produce(unsigned char* into, std::size_t size) override {
-    if (m_window.pending() == 0 && !decode_batch()) {
-      set_damaged();
-      if (m_window.pending() == 0) return 0;
-    }
-    return m_window.take(into, size);
-  }
+      : WindowDecoder(source, length, k_window, k_max_match, 0) {}
 
  private:
-  bool decode_batch();
+  bool decode_batch() override;
   unsigned read_run_length();
   unsigned read_copy_length();
   bool copy(std::uint64_t end);
 
-  BitReader m_in;
-  Window m_window;
   RecencyList m_recency;
   const FixedCode<5>* m_classes = nullptr;  // once the selector is read
   unsigned m_run_left = 0;                  // literals still to come in this run
@@ -211,9 +200,8 @@ bool Pm1Decoder::copy(std::uint64_t end) {
 // past the batch, never past the member). Past the packed data the reader
 // gives 0 bits, which decode like any others.
 bool Pm1Decoder::decode_batch() {
-  const std::uint64_t limit =
-      m_window.position() + std::min<std::uint64_t>(remaining(), m_window.batch());
-  const std::uint64_t end = m_window.position() + remaining();
+  const std::uint64_t limit = batch_end();
+  const std::uint64_t end = member_end();
   if (!m_classes) m_classes = &k_class_codes[m_in.bits(5)];
   const FixedCode<5>& classes = *m_classes;
   while (m_window.position() < limit) {

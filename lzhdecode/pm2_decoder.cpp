@@ -7,7 +7,7 @@
 #include "lzhdecode/huffman_table.h"
 #include "lzhdecode/pmarc_decoder.h"
 #include "lzhdecode/recency_list.h"
-#include "lzhdecode/window.h"
+#include "lzhdecode/window_decoder.h"
 
 namespace lzhdecode {
 namespace {
@@ -62,36 +62,23 @@ constexpr std::uint64_t k_main_update = 4096;
 constexpr unsigned k_main_lookup = 11;
 constexpr unsigned k_offset_lookup = 7;
 
-class Pm2Decoder final : public Decoder {
+class Pm2Decoder final : public WindowDecoder {
  public:
   Pm2Decoder(ByteSource& source, std::uint64_t length)
-      : Decoder(length),
-        m_in(source),
-        m_window(k_window, k_max_match, ' '),
+      : WindowDecoder(source, length, k_window, k_max_match),
         m_main(k_main_lookup),
         m_offsets(k_offset_lookup) {
     m_offsets.set_empty();
   }
 
- protected:
-  std::size_t produce(unsigned char* into, std::size_t size) override {
-    if (m_window.pending() == 0 && !decode_batch()) {
-      set_damaged();
-      if (m_window.pending() == 0) return 0;
-    }
-    return m_window.take(into, size);
-  }
-
  private:
-  bool decode_batch();
+  bool decode_batch() override;
   bool read_start();
   bool read_update();
   bool read_main_table();
   bool read_offset_table(unsigned classes);
   std::uint32_t decode_main();
 
-  BitReader m_in;
-  Window m_window;
   RecencyList m_recency;
   HuffmanTable m_main;
   HuffmanTable m_offsets;
@@ -185,9 +172,8 @@ bool Pm2Decoder::decode_batch() {
     if (!read_start()) return false;
     m_started = true;
   }
-  const std::uint64_t limit =
-      m_window.position() + std::min<std::uint64_t>(remaining(), m_window.batch());
-  const std::uint64_t end = m_window.position() + remaining();
+  const std::uint64_t limit = batch_end();
+  const std::uint64_t end = member_end();
   while (m_window.position() < limit) {
     if (m_window.position() >= m_next_update) {
       if (!read_update()) return false;

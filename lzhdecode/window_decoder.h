@@ -15,10 +15,10 @@ namespace lzhdecode {
 class WindowDecoder : public Decoder {
  protected:
   // A window of `window` bytes (a power of two) for copies of at most
-  // `max_match` bytes, every byte of it a space before the member starts.
-  WindowDecoder(ByteSource& source, std::uint64_t length, std::uint32_t window,
-                unsigned max_match)
-      : Decoder(length), m_in(source), m_window(window, max_match, ' ') {}
+  // `max_match` bytes, every byte of it `fill` before the member starts.
+  WindowDecoder(ByteSource& source, std::uint64_t length, std::uint32_t window, unsigned max_match,
+                unsigned char fill = ' ')
+      : Decoder(length), m_in(source), m_window(window, max_match, fill) {}
 
   std::size_t produce(unsigned char* into, std::size_t size) final {
     if (m_window.pending() == 0 && !decode_batch()) {
