@@ -62,6 +62,27 @@ constexpr std::uint64_t k_main_update = 4096;
 constexpr unsigned k_main_lookup = 11;
 constexpr unsigned k_offset_lookup = 7;
 
+// An offset class's code length is sent in 3 bits.
+constexpr unsigned k_offset_length_bits = 3;
+
+// The bit budget of the loop in decode_batch(), which reads after each
+// refill a main symbol (a code longer than 16 bits is read apart and
+// followed by a refill of its own), its extra bits, and for a copy an
+// offset class and its bits.
+constexpr unsigned most_symbol_bits() {
+  unsigned most = 0;
+  for (const Symbol& symbol : k_symbols) most = std::max<unsigned>(most, symbol.bits);
+  return most;
+}
+constexpr unsigned k_longest_offset_code = (1u << k_offset_length_bits) - 1;
+constexpr unsigned k_most_offset_bits =
+    *std::max_element(k_offset_bits, k_offset_bits + k_max_offset_classes);
+static_assert(HuffmanTable::k_max_length + most_symbol_bits() + k_longest_offset_code +
+                  k_most_offset_bits <=
+              BitReader::k_refill_bits);
+// An offset table is read after one refill.
+static_assert(k_max_offset_classes * k_offset_length_bits <= BitReader::k_refill_bits);
+
 class Pm2Decoder final : public WindowDecoder {
  public:
   Pm2Decoder(ByteSource& source, std::uint64_t length)
@@ -116,7 +137,7 @@ bool Pm2Decoder::read_offset_table(unsigned classes) {
   unsigned coded = 0;
   unsigned last = 0;
   for (unsigned c = 0; c < classes; ++c) {
-    lengths[c] = static_cast<std::uint8_t>(m_in.take(3));
+    lengths[c] = static_cast<std::uint8_t>(m_in.take(k_offset_length_bits));
     if (lengths[c] != 0) {
       ++coded;
       last = c;
