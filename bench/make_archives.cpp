@@ -55,7 +55,8 @@ int tiny_archives(const std::string& dir, unsigned long count) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) return std::perror(path.c_str()), 1;
     std::snprintf(name, sizeof name, "M%07lu.TXT", i);
-    const bool ok = put_member(out, name, false, bench::text_bytes(16, i)) && std::fputc(0, out) != EOF;
+    const bool ok =
+        put_member(out, name, false, bench::text_bytes(16, i)) && std::fputc(0, out) != EOF;
     if (std::fclose(out) != 0 || !ok) return std::perror(path.c_str()), 1;
   }
   std::printf("tiny %s: %lu archives of one stored member\n", dir.c_str(), count);

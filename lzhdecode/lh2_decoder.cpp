@@ -20,9 +20,8 @@ class PositionCode {
 
   // Adds the symbols that `output` bytes so far call for.
   void grow(std::uint64_t output) {
-    for (unsigned t = m_code.symbols(); t < early::k_position_symbols &&
-                                        output > std::uint64_t{k_bytes_per_position} * t;
-         ++t) {
+    for (unsigned t = m_code.symbols();
+         t < early::k_position_symbols && output > std::uint64_t{k_bytes_per_position} * t; ++t) {
       m_code.split_lightest(t);
       update(t);
     }
