@@ -12,9 +12,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "ishformat/codec/crc16.h"
 #include "ishformat/codec/jis7.h"
+#include "ishformat/file_header.h"
 #include "ishformat/lines/control_bytes.h"
+#include "ishformat/lines/header_gates.h"
 #include "ishformat/lines/line_search.h"
 
 namespace ish::lines {
@@ -31,8 +32,6 @@ constexpr std::size_t k_overlap = 512;
 // ISH text or like it: the windows after it are walked line by line.
 constexpr std::size_t k_dense_bytes = 256;
 constexpr unsigned k_dense_windows = 8;
-
-bool is_jis7(char c) { return k_jis7_values[static_cast<unsigned char>(c)] != k_not_in_alphabet; }
 
 // The last line end in text[from, to), or `to` when there is none.
 std::size_t last_line_end(const LogText& text, std::size_t from, std::size_t to) {
@@ -54,96 +53,6 @@ std::size_t last_line_end(const LogText& text, std::size_t from, std::size_t to)
   if (lf == to) return cr;
   if (cr == to) return lf;
   return std::max(lf, cr);
-}
-
-// Where the characters of a line end: before its final CR, in a log whose
-// lines end at LF.
-std::size_t content_end(const LogText& text, const LineSpan& line) {
-  if (!text.cr_only && line.end > line.begin && text.bytes[line.end - 1] == '\r')
-    return line.end - 1;
-  return line.end;
-}
-
-bool is_clean(const char* p, std::size_t n) { return first_dropped(p, n) == n; }
-
-// Whether the `n` bytes at `p` hold 16 printable ASCII characters in a row
-// at a 16-byte boundary: every run of 31 or more holds such a block.
-bool has_printable_block(const char* p, std::size_t n) {
-  std::size_t i = (16 - reinterpret_cast<std::uintptr_t>(p) % 16) % 16;
-#if defined(__SSE2__)
-  const __m128i blank = _mm_set1_epi8(0x20);
-  const __m128i del = _mm_set1_epi8(0x7F);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(p + i));
-    // Signed: 0x21-0x7F are above the blank, 0x80-0xFF below it.
-    const __m128i printable = _mm_andnot_si128(_mm_cmpeq_epi8(x, del), _mm_cmpgt_epi8(x, blank));
-    if (_mm_movemask_epi8(printable) == 0xFFFF) return true;
-  }
-  return false;
-#else
-  for (; i + 16 <= n; i += 16) {
-    if (std::all_of(p + i, p + i + 16, [](char c) { return c > 0x20 && c < 0x7F; })) return true;
-  }
-  return false;
-#endif
-}
-
-std::size_t jis7_run(const char* p, std::size_t n) {
-  std::size_t i = 0;
-  while (i < n && is_jis7(p[i])) ++i;
-  return i;
-}
-
-// Whether a line free of control bytes has a "!" (after its first
-// character) with at least 77 jis7 characters after it.
-bool has_inner_header_run(const char* p, std::size_t n) {
-  if (!has_printable_block(p + 1, n - 1)) return false;
-  std::size_t bang = SIZE_MAX;  // the first "!" of the current jis7 run
-  for (std::size_t i = 1; i < n; ++i) {
-    if (!is_jis7(p[i])) {
-      bang = SIZE_MAX;
-      continue;
-    }
-    if (p[i] == '!' && bang == SIZE_MAX) bang = i;
-    if (bang != SIZE_MAX && i + 1 - bang >= k_header) return true;
-  }
-  return false;
-}
-
-// For a short line free of control bytes: whether a header could begin in
-// it and go on in the next piece, which needs a "!" in its trailing jis7
-// run with half a header after it, and enough jis7 characters at the start
-// of the next line.
-bool may_join(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
-  std::size_t run = n;
-  while (run > 0 && is_jis7(p[run - 1])) --run;
-  const void* bang = std::memchr(p + run, '!', n - run);
-  if (!bang) return false;
-  // A joined header keeps at least half of itself on the short line.
-  const std::size_t tail = n - static_cast<std::size_t>(static_cast<const char*>(bang) - p);
-  if (2 * tail < k_header || line.next >= text.bytes.size()) return false;
-  const LineSpan next = line_at(text, line.next);
-  const std::size_t next_end = content_end(text, next);
-  const char* q = text.bytes.data() + next.begin;
-  const std::size_t m = next_end - next.begin;
-  // An empty next line sends the join further on, and a next line with
-  // control bytes reads otherwise on a screen: those are left to the
-  // reading itself.
-  if (m == 0 || !is_clean(q, m)) return true;
-  return tail + jis7_run(q, m) >= k_header;
-}
-
-// The fast tests for a line that holds a "!": false only where reading it
-// with read_line() cannot find a header.
-bool could_hold_header(const LogText& text, const LineSpan& line) {
-  const std::size_t end = content_end(text, line);
-  const char* p = text.bytes.data() + line.begin;
-  const std::size_t n = end - line.begin;
-  if (!is_clean(p, n)) return true;
-  if (n == 0) return false;
-  if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
-  if (n > k_header && has_inner_header_run(p, n)) return true;
-  return n < k_header && may_join(text, line, p, n);
 }
 
 // Whether the 78 bytes at `p` are all printable ASCII characters (0x21-0x7E).
@@ -184,17 +93,17 @@ std::size_t end_of_plain_line(const LogText& text, std::size_t at) {
 
 }  // namespace
 
-// Hands on every "!" header whose check word holds; the caller's decoder
+// Hands on every "!" header that the header parser takes; the caller
 // judges the rest.
 class HeaderScan::Target final : public RecordTarget {
  public:
   explicit Target(HeaderLines& out) : m_out(out) {}
   std::optional<Mode> data_mode() const override { return std::nullopt; }
   bool wants_jis8_headers() const override { return false; }
+  // A header as ish's decoder takes one (the shared header parser), so that
+  // the reading goes the same way for both.
   bool check(RecordKind kind, std::string_view text, unsigned char* store) override {
-    if (kind != RecordKind::jis7_header) return false;
-    Jis7Record record;
-    if (!decode_jis7(text, record) || !crc16_record_intact(record)) return false;
+    if (kind != RecordKind::jis7_header || !parse_header_line(text)) return false;
     std::memcpy(store, text.data(), k_header);
     return true;
   }
@@ -316,7 +225,7 @@ std::size_t HeaderScan::read_dense(const LogText& text, std::size_t begin, std::
 }
 
 void HeaderScan::consider(const LogText& text, const LineSpan& line) {
-  if (could_hold_header(text, line)) read_line(text, line, *m_target);
+  if (could_hold_jis7_header(text, line)) read_line(text, line, *m_target);
 }
 
 }  // namespace ish::lines

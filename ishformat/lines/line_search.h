@@ -4,6 +4,7 @@
 // one piece of a line between carriage returns (piece_search.cpp) and of a
 // line as the format's plain reading sees it (plain_reading.cpp).
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -20,7 +21,10 @@ inline constexpr char k_lf = '\n';
 
 // The records found in one line, put in text order before they are handed
 // on: a record found by two readings of the same bytes is handed on once.
-// A few are held without taking memory.
+// The searches hand them on a piece at a time (every record a piece's
+// searches find begins in it), so what is held is the records of one piece
+// between carriage returns, however many the line has; a few are held
+// without taking memory.
 class Collector {
  public:
   explicit Collector(RecordTarget& target) : m_target(target) {}
@@ -32,10 +36,13 @@ class Collector {
     entry.match.kind = kind;
     if (!m_target.check(kind, text, entry.store.data())) return false;
     ++m_count;
+    m_found |= 1u << static_cast<unsigned>(kind);
     return true;
   }
 
-  bool empty() const { return m_count == 0; }
+  // Whether a record of the kinds `bits` (1 << RecordKind) was found in the
+  // line, handed on or not.
+  bool found(unsigned bits) const { return (m_found & bits) != 0; }
 
   // A record handed on already at raw offset `at`, which is not handed on
   // again.
@@ -45,13 +52,20 @@ class Collector {
     m_seen_at = at;
   }
 
+  // Hands on what is held, in text order; every record offered later
+  // begins after it.
   void deliver() {
     Entry* entries = m_more.empty() ? m_inline.data() : m_more.data();
     // In text order, keeping the order of two at one place: they come
-    // nearly sorted, and a line gives few.
-    for (std::size_t i = 1; i < m_count; ++i) {
-      for (std::size_t j = i; j > 0 && entries[j].match.at < entries[j - 1].match.at; --j)
-        std::swap(entries[j], entries[j - 1]);
+    // nearly sorted, and a piece mostly gives few.
+    const auto before = [](const Entry& a, const Entry& b) { return a.match.at < b.match.at; };
+    if (m_count <= k_inline) {
+      for (std::size_t i = 1; i < m_count; ++i) {
+        for (std::size_t j = i; j > 0 && before(entries[j], entries[j - 1]); --j)
+          std::swap(entries[j], entries[j - 1]);
+      }
+    } else {
+      std::stable_sort(entries, entries + m_count, before);
     }
     for (std::size_t i = 0; i < m_count; ++i) {
       const Match& match = entries[i].match;
@@ -83,6 +97,7 @@ class Collector {
   std::array<Entry, k_inline> m_inline;
   std::vector<Entry> m_more;  // all the entries, once there are more than k_inline
   std::size_t m_count = 0;
+  unsigned m_found = 0;  // the kinds found, as bits
   bool m_seen = false;
   RecordKind m_seen_kind = RecordKind::data;
   std::size_t m_seen_at = 0;
@@ -106,9 +121,6 @@ inline bool wants_recoding(const Kinds& kinds) {
 // Where the piece that begins at `at` of `line` ends: its next CR, or the
 // line's end.
 std::size_t piece_end(const LogText& text, const LineSpan& line, std::size_t at);
-// Where the piece that holds raw offset `at` of `line` begins: after the
-// last CR before it, or at the line's start.
-std::size_t last_cr_before(const LogText& text, const LineSpan& line, std::size_t at);
 // Whether the 78 bytes at `p` are all jis7 characters (the characters of
 // a "!" header line).
 bool jis7_header_width(const char* p);
@@ -127,11 +139,20 @@ void search_piece(const LogText& text, const LineSpan& line, std::size_t begin, 
 // The "!" headers of the line as the format's plain reading sees it, where
 // a carriage return is dropped wherever it stands: a header may run across
 // one (`inner_cr`: the line holds such a return). Every other byte is kept,
-// so a run of jis7 characters is what it is in the raw text. From raw
-// offset `from` on, `skip` aside (tried as the line stood). With
-// `pieces_searched`, a run the piece searches read the same way is left to
-// them.
-void search_across_returns(const LogText& text, const LineSpan& line, std::size_t from,
-                           std::size_t skip, bool inner_cr, bool pieces_searched, Collector& out);
+// so a run of jis7 characters is what it is in the raw text. The headers
+// that begin in [from, piece_end) of the piece that begins at `piece_begin`
+// (the whole line when its pieces are not searched), `skip` aside (tried as
+// the line stood). With `pieces_searched`, a run the piece searches read
+// the same way is left to them.
+struct PlainSearch {
+  std::size_t piece_begin = 0;
+  std::size_t piece_end = 0;
+  std::size_t from = 0;
+  std::size_t skip = SIZE_MAX;
+  bool inner_cr = false;
+  bool pieces_searched = false;
+};
+void search_across_returns(const LogText& text, const LineSpan& line, const PlainSearch& search,
+                           Collector& out);
 
 }  // namespace ish::lines::detail
