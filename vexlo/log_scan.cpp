@@ -8,10 +8,10 @@
 
 #include "ishformat/lines/header_scan.h"
 #include "names/paths.h"
-#include "platform/console.h"
 #include "platform/files.h"
-#include "platform/input_copy.h"
 #include "vexlo/archive_expand.h"
+#include "vexlo/host/console.h"
+#include "vexlo/host/input_copy.h"
 #include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/run_program.h"
