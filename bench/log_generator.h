@@ -12,25 +12,13 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/random.h"
 #include "vexlo/testing/ish_lines.h"
 
 namespace bench {
 
-// A small fast generator, so the same seed gives the same log everywhere.
-class Rng {
- public:
-  explicit Rng(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 1) {}
-  std::uint64_t next() {
-    m_state ^= m_state << 13;
-    m_state ^= m_state >> 7;
-    m_state ^= m_state << 17;
-    return m_state;
-  }
-  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-
- private:
-  std::uint64_t m_state;
-};
+// The same seed gives the same log everywhere.
+using Rng = test_support::Random;
 
 struct LogShape {
   std::size_t bytes = 256u << 20;  // total size, reached within one line

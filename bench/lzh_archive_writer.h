@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/lzh_generator.h"
+#include "tests/support/random.h"
 
 namespace bench {
 
@@ -70,29 +71,12 @@ inline std::vector<unsigned char> lh5_literal_blocks(const std::vector<unsigned 
   return out.finish();
 }
 
-// A level-1 member header for `packed` bytes of `method` that decompress to
-// `original` bytes with CRC `crc`.
-inline std::vector<unsigned char> lzh_member_header(std::string_view name, const char* method,
-                                                    std::uint32_t packed, std::uint32_t original,
-                                                    std::uint16_t crc) {
-  std::vector<unsigned char> h = lzh_header(1, name, original, crc);
-  std::copy(method, method + 5, h.begin() + 2);
-  detail::put32(h, 7, packed);
-  unsigned sum = 0;
-  for (std::size_t i = 2; i < h.size(); ++i) sum += h[i];
-  h[1] = static_cast<unsigned char>(sum);
-  return h;
-}
-
 // Text-like bytes: words of lower-case letters and line feeds.
 inline std::vector<unsigned char> text_bytes(std::size_t size, std::uint64_t seed) {
   std::vector<unsigned char> out(size);
-  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+  test_support::Random random(seed);
   for (std::size_t i = 0; i < size; ++i) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    const unsigned r = static_cast<unsigned>(state >> 40) % 32;
+    const unsigned r = static_cast<unsigned>(random.next() >> 40) % 32;
     out[i] = r < 26 ? static_cast<unsigned char>('a' + r) : r < 31 ? ' ' : '\n';
   }
   return out;
@@ -103,13 +87,8 @@ inline std::vector<unsigned char> text_bytes(std::size_t size, std::uint64_t see
 // feeds between them. It compresses about as ordinary prose does, with
 // copies of every length and distance.
 inline std::vector<unsigned char> word_text(std::size_t size, std::uint64_t seed) {
-  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 7;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  test_support::Random random(seed);
+  auto next = [&random] { return random.next(); };
   std::vector<std::string> words(3000);
   for (auto& word : words) {
     const unsigned n = 2 + static_cast<unsigned>(next() % 9);

@@ -1,13 +1,18 @@
 #pragma once
-// LZH member headers of levels 0, 1 and 2 for the member-walk benchmarks,
-// laid out as archivers write them: stored members ("-lh0-"), the header
-// checksum (levels 0 and 1) or header CRC (level 2), the member's CRC, and
-// for level 2 the common and file-name extended headers.
+// LZH member headers of levels 0, 1 and 2 for the benchmarks, written by
+// the tests' header writer (lzh/testing/lzh_builder.h) as archivers lay
+// them out: the header checksum (levels 0 and 1) or header CRC (level 2),
+// the member's CRC, and for level 2 the common and file-name extended
+// headers.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "lzh/testing/lzh_builder.h"
 
 namespace bench {
 
@@ -33,70 +38,33 @@ inline std::uint16_t lzh_crc16_of_zeros(std::size_t size) {
   return crc;
 }
 
-namespace detail {
-inline void put16(std::vector<unsigned char>& h, std::size_t at, std::uint32_t v) {
-  h[at] = static_cast<unsigned char>(v);
-  h[at + 1] = static_cast<unsigned char>(v >> 8);
+// The header of a member of `level` whose `packed` bytes of `method`,
+// written after it by the caller, decompress to `original` bytes with CRC
+// `crc`: the level-1 header from OS 'M', the level-2 one with the header
+// CRC in its first extended header.
+inline std::vector<unsigned char> packed_member_header(unsigned level, std::string_view name,
+                                                       std::string_view method,
+                                                       std::uint32_t packed, std::uint32_t original,
+                                                       std::uint16_t crc) {
+  lzh_build::Member m;
+  m.level = level;
+  m.name = std::string(name);
+  m.method = std::string(method);
+  if (level == 2) m.extensions = {{0x00, std::string(2, '\0')}};
+  m.os_id = level == 1 ? 'M' : 'U';
+  m.packed_delta = static_cast<long>(packed);
+  m.crc = crc;
+  m.crc_override = true;
+  m.timestamp = 0x5A2B6C21u;
+  m.original_size = static_cast<long>(original);
+  const std::string header = lzh_build::header(m);
+  return std::vector<unsigned char>(header.begin(), header.end());
 }
-inline void put32(std::vector<unsigned char>& h, std::size_t at, std::uint32_t v) {
-  put16(h, at, v & 0xFFFF);
-  put16(h, at + 2, v >> 16);
-}
-}  // namespace detail
 
 // The header of a stored member of `size` bytes whose content has CRC `data_crc`.
 inline std::vector<unsigned char> lzh_header(unsigned level, std::string_view name,
                                              std::uint32_t size, std::uint16_t data_crc) {
-  using detail::put16;
-  using detail::put32;
-  const std::size_t n = name.size();
-  std::vector<unsigned char> h;
-  auto fixed = [&](std::size_t total) {
-    h.assign(total, 0);
-    const char method[] = "-lh0-";
-    std::copy(method, method + 5, h.begin() + 2);
-    put32(h, 7, size);          // packed size
-    put32(h, 11, size);         // original size
-    put32(h, 15, 0x5A2B6C21u);  // time stamp
-    h[20] = static_cast<unsigned char>(level);
-  };
-  auto checksum = [&](std::size_t end) {
-    unsigned sum = 0;
-    for (std::size_t i = 2; i < end; ++i) sum += h[i];
-    h[1] = static_cast<unsigned char>(sum);
-  };
-  if (level <= 1) {
-    // 22 fixed bytes, the name, the member's CRC; level 1 adds the OS id and
-    // the size of the first extended header (none here).
-    const std::size_t total = 22 + n + 2 + (level == 1 ? 3 : 0);
-    fixed(total);
-    h[0] = static_cast<unsigned char>(total - 2);
-    h[19] = level == 1 ? 0x20 : 0x20;  // attribute (level 0) / reserved 0x20 (level 1)
-    h[21] = static_cast<unsigned char>(n);
-    std::copy(name.begin(), name.end(), h.begin() + 22);
-    put16(h, 22 + n, data_crc);
-    if (level == 1) h[24 + n] = 'M';
-    checksum(total);
-    return h;
-  }
-  // Level 2: 24 fixed bytes, then extended headers each sized as type +
-  // data + the next size field: the common header (header CRC) and the name.
-  const std::size_t common = 1 + 2 + 2;
-  const std::size_t file_name = 1 + n + 2;
-  const std::size_t total = 24 + 2 + common + file_name;
-  fixed(total);
-  put16(h, 0, static_cast<std::uint32_t>(total));
-  h[19] = 0x20;
-  put16(h, 21, data_crc);
-  h[23] = 'U';
-  put16(h, 24, static_cast<std::uint32_t>(common));
-  h[26] = 0x00;  // common header: the header CRC at 27-28
-  put16(h, 29, static_cast<std::uint32_t>(file_name));
-  h[31] = 0x01;
-  std::copy(name.begin(), name.end(), h.begin() + 32);
-  put16(h, 32 + n, 0);  // no further extended header
-  put16(h, 27, lzh_crc16(0, h.data(), h.size()));
-  return h;
+  return packed_member_header(level, name, "-lh0-", size, size, data_crc);
 }
 
 }  // namespace bench

@@ -35,11 +35,12 @@ bool put_member(std::FILE* out, const std::string& name, bool lh5,
   const std::uint16_t crc = bench::lzh_crc16(0, data.data(), data.size());
   const auto size = static_cast<std::uint32_t>(data.size());
   if (!lh5) {
-    return put(out, bench::lzh_member_header(name, "-lh0-", size, size, crc)) && put(out, data);
+    return put(out, bench::packed_member_header(1, name, "-lh0-", size, size, crc)) &&
+           put(out, data);
   }
   const auto packed = bench::lh5_literal_blocks(data);
-  return put(out, bench::lzh_member_header(name, "-lh5-", static_cast<std::uint32_t>(packed.size()),
-                                           size, crc)) &&
+  return put(out, bench::packed_member_header(
+                      1, name, "-lh5-", static_cast<std::uint32_t>(packed.size()), size, crc)) &&
          put(out, packed);
 }
 
@@ -54,7 +55,8 @@ int tiny_archives(const std::string& dir, unsigned long count) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) return std::perror(path.c_str()), 1;
     std::snprintf(name, sizeof name, "M%07lu.TXT", i);
-    const bool ok = put_member(out, name, false, bench::text_bytes(16, i)) && std::fputc(0, out) != EOF;
+    const bool ok =
+        put_member(out, name, false, bench::text_bytes(16, i)) && std::fputc(0, out) != EOF;
     if (std::fclose(out) != 0 || !ok) return std::perror(path.c_str()), 1;
   }
   std::printf("tiny %s: %lu archives of one stored member\n", dir.c_str(), count);
@@ -94,9 +96,9 @@ int main(int argc, char** argv) {
     const auto packed = lzh_encode::compress(method, data);
     if (!packed) return usage();
     const std::uint16_t crc = bench::lzh_crc16(0, data.data(), data.size());
-    ok = put(out, bench::lzh_member_header("big.txt", method.c_str(),
-                                           static_cast<std::uint32_t>(packed->size()),
-                                           static_cast<std::uint32_t>(data.size()), crc)) &&
+    ok = put(out, bench::packed_member_header(1, "big.txt", method,
+                                              static_cast<std::uint32_t>(packed->size()),
+                                              static_cast<std::uint32_t>(data.size()), crc)) &&
          put(out, *packed);
     std::printf("text %s: one %s member of %zu bytes of text, %zu packed\n", argv[2],
                 method.c_str(), bytes, packed->size());

@@ -7,7 +7,7 @@
 #include "lzhdecode/adaptive_tree.h"
 #include "lzhdecode/bit_reader.h"
 #include "lzhdecode/huffman_table.h"
-#include "lzhdecode/window.h"
+#include "lzhdecode/window_decoder.h"
 
 namespace lzhdecode {
 namespace {
@@ -20,7 +20,7 @@ constexpr unsigned k_low_position_bits = 6;
 
 // The upper six bits of a distance: 1 code of 3 bits, 3 of 4, 8 of 5, 12 of
 // 6, 24 of 7 and 16 of 8, in order.
-std::array<std::uint8_t, 64> upper_position_lengths() {
+constexpr std::array<std::uint8_t, 64> upper_position_lengths() {
   std::array<std::uint8_t, 64> lengths{};
   const unsigned counts[] = {1, 3, 8, 12, 24, 16};
   unsigned at = 0;
@@ -30,27 +30,26 @@ std::array<std::uint8_t, 64> upper_position_lengths() {
   return lengths;
 }
 
-class AdaptiveHuffmanDecoder final : public Decoder {
+// After one refill: the upper six bits of a distance, then the low ones.
+constexpr unsigned longest_upper_code() {
+  unsigned longest = 0;
+  for (const std::uint8_t length : upper_position_lengths())
+    longest = std::max<unsigned>(longest, length);
+  return longest;
+}
+static_assert(longest_upper_code() + k_low_position_bits <= BitReader::k_refill_bits);
+
+class AdaptiveHuffmanDecoder final : public WindowDecoder {
  public:
   AdaptiveHuffmanDecoder(ByteSource& source, std::uint64_t length)
-      : Decoder(length), m_in(source), m_window(k_window, k_max_match, ' '), m_upper(8) {
+      : WindowDecoder(source, length, k_window, k_max_match), m_upper(8) {
     m_upper.build(upper_position_lengths());
   }
 
- protected:
-  std::size_t produce(unsigned char* into, std::size_t size) override {
-    if (m_window.pending() == 0 && !decode_batch()) {
-      set_damaged();
-      if (m_window.pending() == 0) return 0;
-    }
-    return m_window.take(into, size);
-  }
-
  private:
-  bool decode_batch() {
-    const std::uint64_t limit =
-        m_window.position() + std::min<std::uint64_t>(remaining(), m_window.batch());
-    const std::uint64_t end = m_window.position() + remaining();
+  bool decode_batch() override {
+    const std::uint64_t limit = batch_end();
+    const std::uint64_t end = member_end();
     while (m_window.position() < limit) {
       m_in.refill();
       const unsigned c = m_tree.decode(m_in);
@@ -61,7 +60,8 @@ class AdaptiveHuffmanDecoder final : public Decoder {
       }
       m_in.refill();
       const std::uint32_t upper = m_upper.decode(m_in);
-      const std::uint32_t distance = (upper << k_low_position_bits | m_in.take(6)) + 1;
+      const std::uint32_t distance =
+          (upper << k_low_position_bits | m_in.take(k_low_position_bits)) + 1;
       const std::uint32_t length = static_cast<std::uint32_t>(
           std::min<std::uint64_t>(c - k_literals + k_min_match, end - m_window.position()));
       m_window.copy(distance, length);
@@ -70,8 +70,6 @@ class AdaptiveHuffmanDecoder final : public Decoder {
     return !m_in.overrun();
   }
 
-  BitReader m_in;
-  Window m_window;
   AdaptiveTree m_tree;
   HuffmanTable m_upper;
 };

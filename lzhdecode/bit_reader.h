@@ -17,7 +17,9 @@ namespace lzhdecode {
 
 class BitReader {
  public:
-  // After refill() at least this many bits can be peeked and consumed.
+  // After refill() at least this many bits can be peeked and consumed. A
+  // loop that reads several codes after one refill states the most bits
+  // they take against this, in a static_assert beside the loop.
   static constexpr unsigned k_refill_bits = 56;
 
   explicit BitReader(ByteSource& source);

@@ -8,7 +8,8 @@
 //
 // A Format provides:
 //   k_max_match                    the longest copy
-//   std::uint32_t window() const   the window (a power of two)
+//   k_symbol_bits, k_copy_bits     the most bits that symbol() and copy()
+//                                  consume: one refill serves both
 //   bool read_block(BitReader&, std::uint32_t& symbols)
 //                                  the next block's tables and symbol count;
 //                                  false when they cannot be decoded
@@ -25,8 +26,7 @@
 
 #include "lzhdecode/bit_reader.h"
 #include "lzhdecode/huffman_table.h"
-#include "lzhdecode/lzh_decoder.h"
-#include "lzhdecode/window.h"
+#include "lzhdecode/window_decoder.h"
 
 namespace lzhdecode {
 
@@ -36,33 +36,22 @@ struct Copy {
 };
 
 template <class Format>
-class BlockDecoder final : public Decoder {
+class BlockDecoder final : public WindowDecoder {
  public:
+  // A window of `window` bytes (a power of two); `args` make the Format.
   template <class... Args>
-  BlockDecoder(ByteSource& source, std::uint64_t length, Args&&... args)
-      : Decoder(length),
-        m_format(std::forward<Args>(args)...),
-        m_in(source),
-        m_window(m_format.window(), Format::k_max_match, ' ') {}
-
- protected:
-  std::size_t produce(unsigned char* into, std::size_t size) override {
-    if (m_window.pending() == 0 && !decode_batch()) {
-      set_damaged();
-      if (m_window.pending() == 0) return 0;
-    }
-    return m_window.take(into, size);
-  }
+  BlockDecoder(ByteSource& source, std::uint64_t length, std::uint32_t window, Args&&... args)
+      : WindowDecoder(source, length, window, Format::k_max_match),
+        m_format(std::forward<Args>(args)...) {}
 
  private:
   static constexpr std::uint32_t k_literals = 256;
+  static_assert(Format::k_symbol_bits + Format::k_copy_bits <= BitReader::k_refill_bits,
+                "a symbol and its copy are decoded after one refill");
 
-  // Decodes up to a batch of bytes into the window (a copy may end a
-  // little past the batch, never past the member).
-  bool decode_batch() {
-    const std::uint64_t limit =
-        m_window.position() + std::min<std::uint64_t>(remaining(), m_window.batch());
-    const std::uint64_t end = m_window.position() + remaining();
+  bool decode_batch() override {
+    const std::uint64_t limit = batch_end();
+    const std::uint64_t end = member_end();
     const std::uint32_t window = m_window.window();
     while (m_window.position() < limit) {
       if (m_block_left == 0) {
@@ -87,8 +76,6 @@ class BlockDecoder final : public Decoder {
   }
 
   Format m_format;
-  BitReader m_in;
-  Window m_window;
   std::uint32_t m_block_left = 0;
 };
 

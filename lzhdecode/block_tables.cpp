@@ -12,6 +12,17 @@ constexpr unsigned k_max_main_symbols = 510;
 // Pre-code symbols 3 to 18 give lengths 1 to 16; 19 and up would give more.
 constexpr unsigned k_pre_symbols = 19;
 
+// A small code's length after one refill: 3 bits, up to 9 more 1 bits and
+// the closing 0 (or the 1 bit that goes past 16), and the count of zeros.
+constexpr unsigned k_length_bits = 3;
+constexpr unsigned k_zero_count_bits = 2;
+static_assert(k_length_bits + (HuffmanTable::k_max_length - 7 + 1) + k_zero_count_bits <=
+              BitReader::k_refill_bits);
+// A main code's length after one refill: a pre-code symbol and a run's
+// count.
+constexpr unsigned k_long_run_bits = 9;
+static_assert(HuffmanTable::k_max_length + k_long_run_bits <= BitReader::k_refill_bits);
+
 bool build(std::span<const std::uint8_t> lengths, bool empty_allowed, HuffmanTable& table) {
   if (table.build(lengths)) return true;
   for (const std::uint8_t length : lengths) {
@@ -37,7 +48,7 @@ bool read_small_code(BitReader& in, const SmallCodeShape& shape, HuffmanTable& t
   unsigned i = 0;
   while (i < count) {
     in.refill();
-    unsigned length = in.take(3);
+    unsigned length = in.take(k_length_bits);
     if (length == 7) {
       // Up to 16 in all: at most 9 more 1 bits and the closing 0.
       while (in.take(1) == 1) {
@@ -46,7 +57,7 @@ bool read_small_code(BitReader& in, const SmallCodeShape& shape, HuffmanTable& t
     }
     lengths[i++] = static_cast<std::uint8_t>(length);
     if (i == shape.zero_run_after) {
-      const unsigned zeros = in.take(2);
+      const unsigned zeros = in.take(k_zero_count_bits);
       if (i + zeros > shape.symbols) return false;
       i += zeros;  // those lengths stay 0
     }
@@ -80,7 +91,7 @@ bool read_main_code(BitReader& in, const HuffmanTable& pre_code, const MainCodeS
       lengths[i++] = static_cast<std::uint8_t>(t - 2);
       continue;
     }
-    const unsigned zeros = t == 0 ? 1 : t == 1 ? in.take(4) + 3 : in.take(9) + 20;
+    const unsigned zeros = t == 0 ? 1 : t == 1 ? in.take(4) + 3 : in.take(k_long_run_bits) + 20;
     if (i + zeros > run_limit) return false;
     i += zeros;
   }

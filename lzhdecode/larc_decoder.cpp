@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "lzhdecode/bit_reader.h"
-#include "lzhdecode/window.h"
+#include "lzhdecode/window_decoder.h"
 
 namespace lzhdecode {
 namespace {
@@ -18,22 +17,22 @@ struct RingShape {
 constexpr RingShape k_lzs{2048, 2048 - 17, 17};
 constexpr RingShape k_lz5{4096, 4096 - 18, 18};
 
+// -lzs-: after one refill a flag bit and a literal byte, or a copy's ring
+// position and length.
+constexpr unsigned k_lzs_position_bits = 11;
+constexpr unsigned k_lzs_length_bits = 4;
+static_assert(1 + std::max(8u, k_lzs_position_bits + k_lzs_length_bits) <=
+              BitReader::k_refill_bits);
+// -lz5-: after one refill a byte of flags when they ran out, then a literal
+// byte or a copy's two bytes.
+static_assert(8 + 2 * 8 <= BitReader::k_refill_bits);
+
 // The LArc decoders share the translation of a ring position into a
 // distance back from the current byte.
-class LarcDecoder : public Decoder {
+class LarcDecoder : public WindowDecoder {
  protected:
   LarcDecoder(const RingShape& shape, ByteSource& source, std::uint64_t length)
-      : Decoder(length), m_shape(shape), m_in(source), m_window(shape.size, shape.max_match, ' ') {}
-
-  std::size_t produce(unsigned char* into, std::size_t size) override {
-    if (m_window.pending() == 0 && !decode_batch()) {
-      set_damaged();
-      if (m_window.pending() == 0) return 0;
-    }
-    return m_window.take(into, size);
-  }
-
-  virtual bool decode_batch() = 0;
+      : WindowDecoder(source, length, shape.size, shape.max_match), m_shape(shape) {}
 
   // The ring's contents before the first byte, from ring position 0 up.
   void set_initial_ring(const std::vector<unsigned char>& ring) {
@@ -52,13 +51,7 @@ class LarcDecoder : public Decoder {
     m_window.copy(back == 0 ? m_shape.size : back, length);
   }
 
-  std::uint64_t batch_limit() const {
-    return m_window.position() + std::min<std::uint64_t>(remaining(), m_window.batch());
-  }
-
   const RingShape& m_shape;
-  BitReader m_in;
-  Window m_window;
 };
 
 class LzsDecoder final : public LarcDecoder {
@@ -67,16 +60,16 @@ class LzsDecoder final : public LarcDecoder {
 
  private:
   bool decode_batch() override {
-    const std::uint64_t limit = batch_limit();
-    const std::uint64_t end = m_window.position() + remaining();
+    const std::uint64_t limit = batch_end();
+    const std::uint64_t end = member_end();
     while (m_window.position() < limit) {
       m_in.refill();
       if (m_in.take(1) == 1) {
         m_window.put(static_cast<unsigned char>(m_in.take(8)));
         continue;
       }
-      const std::uint32_t at = m_in.take(11);
-      copy_from(at, m_in.take(4) + 2, end);
+      const std::uint32_t at = m_in.take(k_lzs_position_bits);
+      copy_from(at, m_in.take(k_lzs_length_bits) + 2, end);
     }
     return !m_in.overrun();
   }
@@ -108,8 +101,8 @@ class Lz5Decoder final : public LarcDecoder {
 
  private:
   bool decode_batch() override {
-    const std::uint64_t limit = batch_limit();
-    const std::uint64_t end = m_window.position() + remaining();
+    const std::uint64_t limit = batch_end();
+    const std::uint64_t end = member_end();
     while (m_window.position() < limit) {
       m_in.refill();
       if (m_flags_left == 0) {

@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "lzhdecode/adaptive_tree.h"
-#include "lzhdecode/bit_reader.h"
 #include "lzhdecode/early_codes.h"
-#include "lzhdecode/window.h"
+#include "lzhdecode/window_decoder.h"
 
 namespace lzhdecode {
 namespace {
@@ -21,9 +20,8 @@ class PositionCode {
 
   // Adds the symbols that `output` bytes so far call for.
   void grow(std::uint64_t output) {
-    for (unsigned t = m_code.symbols(); t < early::k_position_symbols &&
-                                        output > std::uint64_t{k_bytes_per_position} * t;
-         ++t) {
+    for (unsigned t = m_code.symbols();
+         t < early::k_position_symbols && output > std::uint64_t{k_bytes_per_position} * t; ++t) {
       m_code.split_lightest(t);
       update(t);
     }
@@ -49,25 +47,15 @@ class PositionCode {
   std::uint32_t m_updates = 0;
 };
 
-class Lh2Decoder final : public Decoder {
+class Lh2Decoder final : public WindowDecoder {
  public:
   Lh2Decoder(ByteSource& source, std::uint64_t length)
-      : Decoder(length), m_in(source), m_window(early::k_window, early::k_max_match, ' ') {}
-
- protected:
-  std::size_t produce(unsigned char* into, std::size_t size) override {
-    if (m_window.pending() == 0 && !decode_batch()) {
-      set_damaged();
-      if (m_window.pending() == 0) return 0;
-    }
-    return m_window.take(into, size);
-  }
+      : WindowDecoder(source, length, early::k_window, early::k_max_match) {}
 
  private:
-  bool decode_batch() {
-    const std::uint64_t limit =
-        m_window.position() + std::min<std::uint64_t>(remaining(), m_window.batch());
-    const std::uint64_t end = m_window.position() + remaining();
+  bool decode_batch() override {
+    const std::uint64_t limit = batch_end();
+    const std::uint64_t end = member_end();
     while (m_window.position() < limit) {
       std::uint32_t c = m_characters.decode(m_in);
       if (c < k_literals) {
@@ -87,8 +75,6 @@ class Lh2Decoder final : public Decoder {
     return !m_in.overrun();
   }
 
-  BitReader m_in;
-  Window m_window;
   AdaptiveCode<early::k_characters> m_characters;
   PositionCode m_positions;
 };

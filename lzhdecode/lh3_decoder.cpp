@@ -38,13 +38,15 @@ bool marks_single(const std::uint8_t* lengths, unsigned read) {
 class Lh3Format {
  public:
   static constexpr unsigned k_max_match = early::k_max_match;
+  // A character code and the escape's bits; a position code (the fixed
+  // one's codes are shorter) and the low bits.
+  static constexpr unsigned k_symbol_bits = HuffmanTable::k_max_length + early::k_escape_bits;
+  static constexpr unsigned k_copy_bits = HuffmanTable::k_max_length + early::k_low_position_bits;
 
   Lh3Format()
       : m_codes(k_code_lookup), m_positions(k_position_lookup), m_fixed(k_position_lookup) {
     m_fixed.build(fixed_position_lengths());
   }
-
-  std::uint32_t window() const { return early::k_window; }
 
   bool read_block(BitReader& in, std::uint32_t& symbols) {
     symbols = in.bits(16);
@@ -111,7 +113,7 @@ class Lh3Format {
 }  // namespace
 
 std::unique_ptr<Decoder> make_lh3_decoder(ByteSource& source, std::uint64_t length) {
-  return std::unique_ptr<Decoder>(new BlockDecoder<Lh3Format>(source, length));
+  return std::unique_ptr<Decoder>(new BlockDecoder<Lh3Format>(source, length, early::k_window));
 }
 
 }  // namespace lzhdecode

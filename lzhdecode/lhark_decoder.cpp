@@ -1,5 +1,6 @@
 #include "lzhdecode/lhark_decoder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "lzhdecode/block_decoder.h"
@@ -8,6 +9,7 @@
 namespace lzhdecode {
 namespace {
 
+constexpr std::uint32_t k_window = 1u << 16;
 constexpr unsigned k_literals = 256;
 constexpr unsigned k_main_symbols = 289;
 constexpr unsigned k_offset_symbols = 32;
@@ -47,6 +49,14 @@ constexpr std::array<Span, k_offset_symbols> offsets() {
   return t;
 }
 
+// The most bits that a span of `spans` adds.
+template <std::size_t N>
+constexpr unsigned most_extra_bits(const std::array<Span, N>& spans) {
+  unsigned most = 0;
+  for (const Span& span : spans) most = std::max<unsigned>(most, span.extra);
+  return most;
+}
+
 constexpr auto k_copy_lengths = copy_lengths();
 constexpr auto k_offsets = offsets();
 static_assert(k_copy_lengths[287 - 256].base + (1u << 6) - 1 == 514);
@@ -55,10 +65,12 @@ static_assert(k_offsets[31].base + (1u << 14) - 1 == 65535);
 class LharkFormat {
  public:
   static constexpr unsigned k_max_match = 514;
+  // The main code; the copy length's bits, an offset code and its bits.
+  static constexpr unsigned k_symbol_bits = HuffmanTable::k_max_length;
+  static constexpr unsigned k_copy_bits =
+      most_extra_bits(k_copy_lengths) + HuffmanTable::k_max_length + most_extra_bits(k_offsets);
 
   LharkFormat() : m_codes(k_code_lookup), m_pre_code(k_small_lookup), m_offset_codes(k_small_lookup) {}
-
-  std::uint32_t window() const { return 1u << 16; }
 
   bool read_block(BitReader& in, std::uint32_t& symbols) {
     symbols = in.bits(16);
@@ -87,7 +99,7 @@ class LharkFormat {
 }  // namespace
 
 std::unique_ptr<Decoder> make_lhark_decoder(ByteSource& source, std::uint64_t length) {
-  return std::unique_ptr<Decoder>(new BlockDecoder<LharkFormat>(source, length));
+  return std::unique_ptr<Decoder>(new BlockDecoder<LharkFormat>(source, length, k_window));
 }
 
 }  // namespace lzhdecode

@@ -52,6 +52,17 @@ constexpr MethodEntry k_methods[] = {
     {"-pm2-", Family::pm2, 0},
 };
 
+// The static-Huffman decoder's bit budget holds up to its largest
+// dictionary.
+constexpr bool dictionaries_within_budget() {
+  for (const auto& entry : k_methods) {
+    if (entry.family == Family::static_huffman && entry.dictionary_bits > k_max_dictionary_bits)
+      return false;
+  }
+  return true;
+}
+static_assert(dictionaries_within_budget());
+
 const MethodEntry* find_method(std::string_view method) {
   for (const auto& entry : k_methods) {
     if (entry.id == method) return &entry;

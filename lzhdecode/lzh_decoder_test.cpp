@@ -13,6 +13,7 @@
 #include "lzhdecode/crc16.h"
 #include "lzhdecode/huffman_table.h"
 #include "tests/support/lzh_encoder.h"
+#include "tests/support/random.h"
 
 namespace {
 
@@ -21,12 +22,11 @@ using Bytes = std::vector<unsigned char>;
 Bytes text(std::size_t size) {
   static const char* const words[] = {"window ", "block ", "the ", "a ", "\r\n", "member "};
   Bytes out;
-  std::uint32_t state = 7;
+  test_support::Random random(7);
   while (out.size() < size) {
-    state = state * 1103515245u + 12345u;
-    const std::string w = words[(state >> 16) % 6];
+    const std::string w = words[random.below(6)];
     out.insert(out.end(), w.begin(), w.end());
-    if ((state >> 8) % 97 == 0) out.push_back(static_cast<unsigned char>(state >> 24));
+    if (random.below(97) == 0) out.push_back(random.byte());
   }
   out.resize(size);
   return out;

@@ -16,6 +16,7 @@
 #include "lzhdecode/lzh_decoder.h"
 #include "tests/support/lzh_encoder_parts.h"
 #include "tests/support/lzh_more_encoders.h"
+#include "tests/support/random.h"
 
 namespace {
 
@@ -28,12 +29,11 @@ constexpr lzhdecode::MemberHeader k_lhark_header{1, 0x20};
 Bytes text(std::size_t size, std::uint32_t seed) {
   static const char* const words[] = {"window ", "block ", "the ", "a ", "\r\n", "member "};
   Bytes out;
-  std::uint32_t state = seed;
+  test_support::Random random(seed);
   while (out.size() < size) {
-    state = state * 1103515245u + 12345u;
-    const std::string w = words[(state >> 16) % 6];
+    const std::string w = words[random.below(6)];
     out.insert(out.end(), w.begin(), w.end());
-    if ((state >> 8) % 97 == 0) out.push_back(static_cast<unsigned char>(state >> 24));
+    if (random.below(97) == 0) out.push_back(random.byte());
   }
   out.resize(size);
   return out;
@@ -43,11 +43,8 @@ Bytes text(std::size_t size, std::uint32_t seed) {
 // thousands of them.
 Bytes letters(std::size_t size) {
   Bytes out;
-  std::uint32_t state = 11;
-  while (out.size() < size) {
-    state = state * 1103515245u + 12345u;
-    out.push_back(static_cast<unsigned char>('a' + (state >> 16) % 8));
-  }
+  test_support::Random random(11);
+  while (out.size() < size) out.push_back(static_cast<unsigned char>('a' + random.below(8)));
   return out;
 }
 
@@ -55,11 +52,8 @@ Bytes letters(std::size_t size) {
 // back: the longest copies and the farthest offsets.
 Bytes far_repeats(std::size_t far) {
   Bytes out;
-  std::uint32_t state = 99;
-  for (std::size_t i = 0; i < far; ++i) {
-    state = state * 1103515245u + 12345u;
-    out.push_back(static_cast<unsigned char>(state >> 24));
-  }
+  test_support::Random random(99);
+  for (std::size_t i = 0; i < far; ++i) out.push_back(random.byte());
   out.insert(out.end(), 3000, 'x');
   const Bytes head(out.begin(), out.begin() + 4000);
   out.insert(out.end(), head.begin(), head.end());

@@ -7,7 +7,7 @@
 #include "lzhdecode/bit_reader.h"
 #include "lzhdecode/pmarc_decoder.h"
 #include "lzhdecode/recency_list.h"
-#include "lzhdecode/window.h"
+#include "lzhdecode/window_decoder.h"
 
 namespace lzhdecode {
 namespace {
@@ -122,7 +122,7 @@ unsigned copy_code_row(std::uint64_t output) {
 }
 
 // The extra offset bits of a copy class, by the output so far `p`.
-unsigned offset_bits(unsigned copy_class, std::uint64_t p) {
+constexpr unsigned offset_bits(unsigned copy_class, std::uint64_t p) {
   switch (copy_class) {
     case 0:
     case 2:
@@ -139,35 +139,42 @@ unsigned offset_bits(unsigned copy_class, std::uint64_t p) {
 }
 constexpr std::uint16_t k_offset_base[6] = {0, 64, 0, 64, 576, 2624};
 
-class Pm1Decoder final : public Decoder {
+// The bit budget of the loop in decode_batch(), which reads one of these
+// after each refill: a literal (its class code and bits), or a command bit
+// and then a copy (its class code, its length, its offset bits) or a run's
+// length. The lengths' codes take at most the sums of their longest paths
+// through read_run_length() and read_copy_length().
+constexpr unsigned k_run_length_bits = 2 + 3 + 4 + 7;
+constexpr unsigned k_copy_length_bits = 2 + 3 + 6 + 7;
+constexpr unsigned most_offset_bits() {
+  unsigned most = 0;
+  for (unsigned copy_class = 0; copy_class < 6; ++copy_class)
+    most = std::max(most, offset_bits(copy_class, ~std::uint64_t{0}));
+  return most;
+}
+constexpr unsigned k_literal_bits = 5 + *std::max_element(k_class_bits, k_class_bits + 6);
+constexpr unsigned k_copy_bits = 3 + k_copy_length_bits + most_offset_bits();
+static_assert(std::max({k_literal_bits, 1 + k_copy_bits, 1 + k_run_length_bits}) <=
+              BitReader::k_refill_bits);
+
+class Pm1Decoder final : public WindowDecoder {
  public:
   Pm1Decoder(ByteSource& source, std::uint64_t length)
-      : Decoder(length), m_in(source), m_window(k_window, k_max_match, 0) {}
-
- protected:
-  std::size_t produce(unsigned char* into, std::size_t size) override {
-    if (m_window.pending() == 0 && !decode_batch()) {
-      set_damaged();
-      if (m_window.pending() == 0) return 0;
-    }
-    return m_window.take(into, size);
-  }
+      : WindowDecoder(source, length, k_window, k_max_match, 0) {}
 
  private:
-  bool decode_batch();
+  bool decode_batch() override;
   unsigned read_run_length();
   unsigned read_copy_length();
   bool copy(std::uint64_t end);
 
-  BitReader m_in;
-  Window m_window;
   RecencyList m_recency;
   const FixedCode<5>* m_classes = nullptr;  // once the selector is read
   unsigned m_run_left = 0;                  // literals still to come in this run
   bool m_copy_follows = false;              // a copy without command bit after the run
 };
 
-// 1 to 216 (16 bits at most).
+// 1 to 216 (k_run_length_bits at most).
 unsigned Pm1Decoder::read_run_length() {
   const unsigned x = m_in.take(2);
   if (x < 3) return x + 1;
@@ -178,7 +185,7 @@ unsigned Pm1Decoder::read_run_length() {
   return z == 14 ? m_in.take(6) + 25 : m_in.take(7) + 89;
 }
 
-// 3 to 244 (18 bits at most).
+// 3 to 244 (k_copy_length_bits at most).
 unsigned Pm1Decoder::read_copy_length() {
   const unsigned x = m_in.take(2);
   if (x < 3) return x + 3;
@@ -191,7 +198,7 @@ unsigned Pm1Decoder::read_copy_length() {
   return z == 62 ? m_in.take(5) + 85 : m_in.take(7) + 117;
 }
 
-// One copy (34 bits at most); false when it would reach before the first
+// One copy (k_copy_bits at most); false when it would reach before the first
 // byte.
 bool Pm1Decoder::copy(std::uint64_t end) {
   const std::uint64_t p = m_window.position();
@@ -211,9 +218,8 @@ bool Pm1Decoder::copy(std::uint64_t end) {
 // past the batch, never past the member). Past the packed data the reader
 // gives 0 bits, which decode like any others.
 bool Pm1Decoder::decode_batch() {
-  const std::uint64_t limit =
-      m_window.position() + std::min<std::uint64_t>(remaining(), m_window.batch());
-  const std::uint64_t end = m_window.position() + remaining();
+  const std::uint64_t limit = batch_end();
+  const std::uint64_t end = member_end();
   if (!m_classes) m_classes = &k_class_codes[m_in.bits(5)];
   const FixedCode<5>& classes = *m_classes;
   while (m_window.position() < limit) {

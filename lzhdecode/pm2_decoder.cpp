@@ -7,7 +7,7 @@
 #include "lzhdecode/huffman_table.h"
 #include "lzhdecode/pmarc_decoder.h"
 #include "lzhdecode/recency_list.h"
-#include "lzhdecode/window.h"
+#include "lzhdecode/window_decoder.h"
 
 namespace lzhdecode {
 namespace {
@@ -62,36 +62,44 @@ constexpr std::uint64_t k_main_update = 4096;
 constexpr unsigned k_main_lookup = 11;
 constexpr unsigned k_offset_lookup = 7;
 
-class Pm2Decoder final : public Decoder {
+// An offset class's code length is sent in 3 bits.
+constexpr unsigned k_offset_length_bits = 3;
+
+// The bit budget of the loop in decode_batch(), which reads after each
+// refill a main symbol (a code longer than 16 bits is read apart and
+// followed by a refill of its own), its extra bits, and for a copy an
+// offset class and its bits.
+constexpr unsigned most_symbol_bits() {
+  unsigned most = 0;
+  for (const Symbol& symbol : k_symbols) most = std::max<unsigned>(most, symbol.bits);
+  return most;
+}
+constexpr unsigned k_longest_offset_code = (1u << k_offset_length_bits) - 1;
+constexpr unsigned k_most_offset_bits =
+    *std::max_element(k_offset_bits, k_offset_bits + k_max_offset_classes);
+static_assert(HuffmanTable::k_max_length + most_symbol_bits() + k_longest_offset_code +
+                  k_most_offset_bits <=
+              BitReader::k_refill_bits);
+// An offset table is read after one refill.
+static_assert(k_max_offset_classes * k_offset_length_bits <= BitReader::k_refill_bits);
+
+class Pm2Decoder final : public WindowDecoder {
  public:
   Pm2Decoder(ByteSource& source, std::uint64_t length)
-      : Decoder(length),
-        m_in(source),
-        m_window(k_window, k_max_match, ' '),
+      : WindowDecoder(source, length, k_window, k_max_match),
         m_main(k_main_lookup),
         m_offsets(k_offset_lookup) {
     m_offsets.set_empty();
   }
 
- protected:
-  std::size_t produce(unsigned char* into, std::size_t size) override {
-    if (m_window.pending() == 0 && !decode_batch()) {
-      set_damaged();
-      if (m_window.pending() == 0) return 0;
-    }
-    return m_window.take(into, size);
-  }
-
  private:
-  bool decode_batch();
+  bool decode_batch() override;
   bool read_start();
   bool read_update();
   bool read_main_table();
   bool read_offset_table(unsigned classes);
   std::uint32_t decode_main();
 
-  BitReader m_in;
-  Window m_window;
   RecencyList m_recency;
   HuffmanTable m_main;
   HuffmanTable m_offsets;
@@ -129,7 +137,7 @@ bool Pm2Decoder::read_offset_table(unsigned classes) {
   unsigned coded = 0;
   unsigned last = 0;
   for (unsigned c = 0; c < classes; ++c) {
-    lengths[c] = static_cast<std::uint8_t>(m_in.take(3));
+    lengths[c] = static_cast<std::uint8_t>(m_in.take(k_offset_length_bits));
     if (lengths[c] != 0) {
       ++coded;
       last = c;
@@ -185,9 +193,8 @@ bool Pm2Decoder::decode_batch() {
     if (!read_start()) return false;
     m_started = true;
   }
-  const std::uint64_t limit =
-      m_window.position() + std::min<std::uint64_t>(remaining(), m_window.batch());
-  const std::uint64_t end = m_window.position() + remaining();
+  const std::uint64_t limit = batch_end();
+  const std::uint64_t end = member_end();
   while (m_window.position() < limit) {
     if (m_window.position() >= m_next_update) {
       if (!read_update()) return false;

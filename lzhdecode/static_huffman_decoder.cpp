@@ -18,18 +18,31 @@ constexpr SmallCodeShape k_pre_code{19, 5, 3};
 constexpr unsigned k_code_lookup = 12;
 constexpr unsigned k_small_lookup = 8;
 
+// The symbols of the position code of a dictionary of 2^`dictionary_bits`
+// bytes.
+constexpr unsigned position_symbols(unsigned dictionary_bits) {
+  return std::max(dictionary_bits + 1, 14u);
+}
+
+// The window of a dictionary of 2^`dictionary_bits` bytes: at least 8 KB,
+// since the position code has at least 14 symbols (see StandardFormat),
+// and so reaches that far back.
+std::uint32_t window(unsigned dictionary_bits) { return 1u << std::max(dictionary_bits, 13u); }
+
 class StandardFormat {
  public:
   static constexpr unsigned k_max_match = lzhdecode::k_max_match;
+  static constexpr unsigned k_symbol_bits = HuffmanTable::k_max_length;
+  // A position code, then p - 1 bits for the position symbol p, the last
+  // of the largest dictionary's code at most.
+  static constexpr unsigned k_copy_bits =
+      HuffmanTable::k_max_length + position_symbols(k_max_dictionary_bits) - 2;
 
   explicit StandardFormat(unsigned dictionary_bits)
-      : m_window(1u << std::max(dictionary_bits, 13u)),
-        m_positions{std::max(dictionary_bits + 1, 14u), dictionary_bits <= 13 ? 4u : 5u, 0},
+      : m_positions{position_symbols(dictionary_bits), dictionary_bits <= 13 ? 4u : 5u, 0},
         m_codes(k_code_lookup),
         m_pre_code(k_small_lookup),
         m_position_codes(k_small_lookup) {}
-
-  std::uint32_t window() const { return m_window; }
 
   bool read_block(BitReader& in, std::uint32_t& symbols) {
     symbols = in.bits(16);
@@ -49,7 +62,6 @@ class StandardFormat {
   }
 
  private:
-  std::uint32_t m_window;
   SmallCodeShape m_positions;
   HuffmanTable m_codes;
   HuffmanTable m_pre_code;
@@ -61,7 +73,7 @@ class StandardFormat {
 std::unique_ptr<Decoder> make_static_huffman_decoder(unsigned dictionary_bits, ByteSource& source,
                                                      std::uint64_t length) {
   return std::unique_ptr<Decoder>(
-      new BlockDecoder<StandardFormat>(source, length, dictionary_bits));
+      new BlockDecoder<StandardFormat>(source, length, window(dictionary_bits), dictionary_bits));
 }
 
 }  // namespace lzhdecode

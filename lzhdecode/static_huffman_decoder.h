@@ -27,6 +27,11 @@
 
 namespace lzhdecode {
 
+// The largest dictionary of these methods (-lhx-'s).
+inline constexpr unsigned k_max_dictionary_bits = 19;
+
+// A decoder for a dictionary of 2^`dictionary_bits` bytes, 12 to
+// k_max_dictionary_bits.
 std::unique_ptr<Decoder> make_static_huffman_decoder(unsigned dictionary_bits, ByteSource& source,
                                                      std::uint64_t length);
 

@@ -101,14 +101,18 @@ bool PieceDecoder::take(const unsigned char* record, std::uint16_t payload_crc) 
     m_block->put_diagonal(record);
     return close_block();
   }
+  return place_row(n, record, payload_crc);
+}
+
+bool PieceDecoder::place_row(std::size_t n, const unsigned char* record,
+                             std::uint16_t payload_crc) {
   m_block->put_row(n, record);
-  if (data_line) {
-    ++m_rows_in;
-    m_row_crc[n] = payload_crc;
-    m_row_known[n] = true;
-  }
+  if (n >= m_rows) return false;  // a check line
+  ++m_rows_in;
+  m_row_crc[n] = payload_crc;
+  m_row_known[n] = true;
   // The last block needs no check lines once its data lines are all here.
-  if (data_line && m_rows_in == m_block->expected() && last_block()) return close_block();
+  if (m_rows_in == m_block->expected() && last_block()) return close_block();
   return false;
 }
 
@@ -133,14 +137,7 @@ bool PieceDecoder::take_found(const unsigned char* record, std::uint16_t payload
   if (data_line && n > m_block->expected()) return false;
   if (!m_block->present(n)) {
     // A line the open block lacks, behind the one taken last.
-    m_block->put_row(n, record);
-    if (data_line) {
-      ++m_rows_in;
-      m_row_crc[n] = payload_crc;
-      m_row_known[n] = true;
-    }
-    if (data_line && m_rows_in == m_block->expected() && last_block()) return close_block();
-    return false;
+    return place_row(n, record, payload_crc);
   }
   // The open block has this line: the record would begin the next block.
   if (!m_block->repairable()) return false;

@@ -61,6 +61,9 @@ class PieceDecoder {
   // Keeps the rows of the block that just failed, or gives the piece up.
   void keep_failed_block();
   void give_up();
+  // Puts the data or check line `n` (not the diagonal) into the open block;
+  // true once the piece is complete.
+  bool place_row(std::size_t n, const unsigned char* record, std::uint16_t payload_crc);
   // Repairs and appends the current block; true once every line is taken.
   bool close_block();
   void verify();

@@ -1,8 +1,9 @@
 #pragma once
-// Hand-built LZH member headers for tests: level 0, 1, 2 and 3, each
-// followed by its packed data, with every field that the member walk or the
-// extractor reads under the test's control. Methods "-lh0-" (stored) and
-// "-lhd-" (directory) need no compressor; CRCs are the archive's CRC-16.
+// Hand-built LZH member headers for tests and benchmarks: level 0, 1, 2
+// and 3, each followed by its packed data, with every field that the member
+// walk or the extractor reads under the test's control. Methods "-lh0-"
+// (stored) and "-lhd-" (directory) need no compressor; CRCs are the
+// archive's CRC-16. The one writer of LZH headers outside the programs.
 
 #include <algorithm>
 #include <cstdint>
@@ -114,7 +115,7 @@ inline std::string level0(const Member& m) {
   put16(out, data_crc(m));
   out += m.level0_extra;
   set_checksum(out);
-  return out + m.data;
+  return out;
 }
 
 // Writes a chain whose size fields are `width` bytes: the size of the first
@@ -163,7 +164,7 @@ inline std::string level1(const Member& m) {
   if (crc_at != std::string::npos) crc_at += out.size();
   out += ext;
   set_header_crc(out, crc_at);
-  return out + m.data;
+  return out;
 }
 
 inline std::string level2(const Member& m) {
@@ -178,7 +179,7 @@ inline std::string level2(const Member& m) {
   put16(out, data_crc(m));
   put8(out, m.os_id);
   put16(out, first);
-  return with_header_crc(out, ext, crc_at) + m.data;
+  return with_header_crc(out, ext, crc_at);
 }
 
 inline std::string level3(const Member& m) {
@@ -192,10 +193,13 @@ inline std::string level3(const Member& m) {
   put8(out, m.os_id);
   put32(out, static_cast<std::uint32_t>(32 + ext.size() + m.header_size_delta));
   put32(out, first);
-  return with_header_crc(out, ext, crc_at) + m.data;
+  return with_header_crc(out, ext, crc_at);
 }
 
-inline std::string member(const Member& m) {
+// The member's header alone. For packed data written apart from it (of a
+// size or a method that `data` cannot hold), `data` stays empty and
+// `packed_delta`, `original_size` and `crc_override` give its fields.
+inline std::string header(const Member& m) {
   switch (m.level) {
     case 0:
       return level0(m);
@@ -207,6 +211,9 @@ inline std::string member(const Member& m) {
       return level1(m);
   }
 }
+
+// The header and the data.
+inline std::string member(const Member& m) { return header(m) + m.data; }
 
 // The members one after the other and the end mark.
 inline std::string archive(const std::vector<Member>& members, bool end_mark = true) {

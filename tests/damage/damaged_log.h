@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/damage/kanji_codes.h"
+#include "tests/support/random.h"
 
 namespace damage {
 
@@ -91,20 +92,7 @@ inline const char* name_of(Kind kind) {
 
 namespace log_detail {
 
-class Rng {
- public:
-  explicit Rng(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 7) {}
-  std::uint64_t next() {
-    m_state ^= m_state << 13;
-    m_state ^= m_state >> 7;
-    m_state ^= m_state << 17;
-    return m_state;
-  }
-  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-
- private:
-  std::uint64_t m_state;
-};
+using Rng = test_support::Random;
 
 inline std::vector<std::string> lines_of(std::string_view text) {
   std::vector<std::string> lines;

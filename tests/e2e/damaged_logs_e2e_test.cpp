@@ -11,23 +11,12 @@
 
 #include "tests/damage/damaged_log.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/random.h"
 
 namespace e2e {
 namespace {
 
 const char* const k_modes[] = {"jis7", "jis8", "sjis", "nonkana"};
-
-std::string random_bytes(std::size_t size, std::uint32_t seed) {
-  std::string data(size, '\0');
-  std::uint32_t x = seed;
-  for (char& c : data) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return data;
-}
 
 // A Shift_JIS text with kanji, hiragana, half-width katakana and ASCII.
 std::string sjis_text() {
@@ -45,7 +34,7 @@ struct Carried {
 };
 
 const std::vector<Carried>& carried_files() {
-  static const std::vector<Carried> k_files = {{"RAND.BIN", random_bytes(5000, 7)},
+  static const std::vector<Carried> k_files = {{"RAND.BIN", test_support::random_bytes(5000, 7)},
                                                {"SJIS.TXT", sjis_text()}};
   return k_files;
 }

@@ -1,8 +1,6 @@
 #include "tests/e2e/harness.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,12 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "tests/e2e/child_process.h"
 
 namespace e2e {
 
@@ -43,29 +40,6 @@ std::string read_file(const fs::path& path) {
   return bytes.str();
 }
 
-namespace {
-
-std::vector<std::string> merged_environment(const std::vector<std::string>& overrides) {
-  std::map<std::string, std::string> entries;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    entries[entry.substr(0, entry.find('='))] = entry;
-  }
-  for (const auto& entry : overrides) entries[entry.substr(0, entry.find('='))] = entry;
-  std::vector<std::string> result;
-  for (auto& [name, entry] : entries) result.push_back(entry);
-  return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  for (auto& text : texts) result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
-}
-
-}  // namespace
-
 ProcessResult run(const std::vector<std::string>& argv, const RunOptions& options) {
   // A program that ends without reading all its input must not end the test.
   std::signal(SIGPIPE, SIG_IGN);
@@ -73,20 +47,6 @@ ProcessResult run(const std::vector<std::string>& argv, const RunOptions& option
   int in_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(in_pipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (options.close_stdin) {
-    posix_spawn_file_actions_addclose(&actions, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-  }
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
-
-  std::vector<std::string> args = argv;
-  std::vector<std::string> env = merged_environment(options.env);
-  auto arg_ptrs = pointers(args);
-  auto env_ptrs = pointers(env);
   // Input that fits the pipe is all there before the program can look for
   // it, so a key poll sees exactly the bytes a test gives, in every run.
   const std::size_t up_front = std::min<std::size_t>(options.input.size(), 60000);
@@ -96,24 +56,22 @@ ProcessResult run(const std::vector<std::string>& argv, const RunOptions& option
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  if (options.own_group) {
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
+  ChildSetup setup;
+  setup.argv = argv;
+  setup.env = options.env;
+  setup.cwd = options.cwd;
+  setup.in = options.close_stdin ? k_closed : in_pipe[0];
+  setup.out = out_pipe[1];
+  setup.own_group = options.own_group;
+  pid_t pid = -1;
+  try {
+    pid = start_child(setup);
+  } catch (...) {
+    for (const int fd : {out_pipe[0], out_pipe[1], in_pipe[0], in_pipe[1]}) close(fd);
+    throw;
   }
-  pid_t pid;
-  const int spawned =
-      posix_spawn(&pid, args[0].c_str(), &actions, &attributes, arg_ptrs.data(), env_ptrs.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   close(out_pipe[1]);
   close(in_pipe[0]);
-  if (spawned != 0) {
-    close(out_pipe[0]);
-    close(in_pipe[1]);
-    throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(spawned));
-  }
   std::thread feeder([fd = in_pipe[1], input = options.input, done]() mutable {
     while (done < input.size()) {
       const ssize_t n = write(fd, input.data() + done, input.size() - done);
@@ -133,11 +91,8 @@ ProcessResult run(const std::vector<std::string>& argv, const RunOptions& option
     }
   }
   close(out_pipe[0]);
-  int wait_status = 0;
-  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-  }
+  result.status = wait_child(pid);
   feeder.join();
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   return result;
 }
 

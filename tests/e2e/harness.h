@@ -1,7 +1,8 @@
 #pragma once
 // What the end-to-end tests share: temporary directories, running a built
-// program as a child process with given input and environment, and the
-// stand-in programs with their recorded calls.
+// program to its end with given input and environment (over the one child
+// process helper, child_process.h), and the stand-in programs with their
+// recorded calls.
 
 #include <filesystem>
 #include <string>

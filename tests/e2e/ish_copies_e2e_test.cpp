@@ -15,6 +15,7 @@
 #include "ishformat/codec/jis7.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/stderr_capture.h"
+#include "tests/support/random.h"
 
 namespace {
 
@@ -23,15 +24,7 @@ using e2e::lines_of;
 using e2e::TempDir;
 
 std::string data_of(std::size_t size, std::uint32_t seed) {
-  std::string data(size, '\0');
-  std::uint32_t x = seed;
-  for (char& c : data) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return data;
+  return test_support::random_bytes(size, seed);
 }
 
 std::string joined(const std::vector<std::string>& lines) {

@@ -19,7 +19,9 @@
 
 #include "ishformat/codec/crc16.h"
 #include "ishformat/codec/jis7.h"
+#include "tests/e2e/child_process.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/random.h"
 
 namespace {
 
@@ -32,17 +34,7 @@ const std::string k_samples = std::string(VEXLO_TEST_DATA) + "/ish";
 std::string sample(const std::string& name) { return e2e::read_file(k_samples + "/" + name); }
 
 // `size` bytes of a pattern that does not repeat soon.
-std::string testing_data(std::size_t size) {
-  std::string data(size, '\0');
-  std::uint32_t x = 2463534242u;
-  for (char& c : data) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return data;
-}
+std::string testing_data(std::size_t size) { return test_support::random_bytes(size, 1); }
 
 e2e::ProcessResult ish(const std::vector<std::string>& args, const fs::path& cwd = {},
                        std::vector<std::string> env = {}) {
@@ -484,50 +476,17 @@ struct StartOptions {
 Background start_ish(const std::vector<std::string>& args, const StartOptions& options) {
   std::vector<std::string> argv{e2e::bin("ish")};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (auto& arg : argv) pointers.push_back(arg.data());
-  pointers.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(options.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(options.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (options.file_size_limit) {
-      const rlimit limit{*options.file_size_limit, *options.file_size_limit};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    }
-    execv(pointers[0], pointers.data());
-    _exit(127);
-  }
+  const pid_t pid = e2e::start_child({.argv = argv,
+                                      .cwd = options.cwd,
+                                      .in_file = "/dev/null",
+                                      .out_file = options.out,
+                                      .err_file = options.err,
+                                      .default_signals = true,
+                                      .file_size_limit = options.file_size_limit});
   return {pid, options.out, options.err};
 }
 
-// The wait status of `pid`, or none when it has not ended within `seconds`
-// (it is then killed).
-std::optional<int> wait_for(pid_t pid, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  for (;;) {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return status;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
+using e2e::wait_for;
 
 // Runs ish to its end; its exit status, or 128 + the signal that ended it.
 struct Finished {

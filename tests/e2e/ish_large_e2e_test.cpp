@@ -7,6 +7,7 @@
 #include <set>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/random.h"
 
 namespace {
 
@@ -26,15 +27,7 @@ std::set<std::string> listing(const fs::path& dir) {
 }
 
 std::string large_data(std::size_t size, unsigned seed) {
-  std::string data(size, '\0');
-  std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
-  for (char& c : data) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    c = static_cast<char>(x >> 32);
-  }
-  return data;
+  return test_support::random_bytes(size, seed);
 }
 
 TEST(IshLargeE2e, LargeFilesAndVolumesComeBackWithAnyThreadCount) {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 
 #include "lzh/testing/expected_members.h"
 #include "lzh/testing/lzh_builder.h"
+#include "tests/e2e/child_process.h"
 #include "tests/e2e/harness.h"
 
 namespace {
@@ -314,30 +314,11 @@ TEST(LhaE2e, AWriteOverTheFileSizeLimitFailsAndLeavesNoTemporaryFile) {
 // Starts `argv` with every signal at its default, standard output and
 // error on /dev/null, `env` added to the environment; returns its process id.
 pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (char** e = environ; *e; ++e) envp.push_back(*e);
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], &files, &attr, args.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&files);
-  posix_spawnattr_destroy(&attr);
-  return pid;
+  return e2e::start_child({.argv = argv,
+                           .env = env,
+                           .out_file = "/dev/null",
+                           .err_file = "/dev/null",
+                           .default_signals = true});
 }
 
 // Whether process `pid` has a file of directory `dir` open for writing:

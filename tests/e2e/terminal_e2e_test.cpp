@@ -22,11 +22,10 @@
 #include <vector>
 
 #include "qorvet/testing/ray_files.h"
-#include "vexlo/testing/ish_lines.h"
+#include "tests/e2e/child_process.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/terminal.h"
-
-extern char** environ;
+#include "vexlo/testing/ish_lines.h"
 
 namespace e2e {
 namespace {
@@ -161,25 +160,8 @@ class Terminal : public ::testing::Test {
   void start(const Launch& launch = {}) {
     std::vector<std::string> args = {m_program};
     args.insert(args.end(), launch.args.begin(), launch.args.end());
-    std::vector<std::string> env;
-    std::vector<std::string> ours = standins.env();
-    ours.insert(ours.end(), launch.env.begin(), launch.env.end());
-    const auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-    for (char** entry = environ; *entry; ++entry) {
-      const std::string text(*entry);
-      const bool replaced = std::any_of(ours.begin(), ours.end(), [&](const std::string& mine) {
-        return name_of(mine) == name_of(text);
-      });
-      if (!replaced) env.push_back(text);
-    }
-    env.insert(env.end(), ours.begin(), ours.end());
-    std::vector<char*> argv;
-    std::vector<char*> envp;
-    for (auto& arg : args) argv.push_back(arg.data());
-    for (auto& entry : env) envp.push_back(entry.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    const std::string dir = root.path().string();
+    std::vector<std::string> env = standins.env();
+    env.insert(env.end(), launch.env.begin(), launch.env.end());
 
     int out[2];
     int keys[2] = {-1, -1};
@@ -187,28 +169,14 @@ class Terminal : public ::testing::Test {
     if (launch.keys_from_pipe) {
       ASSERT_EQ(::pipe2(keys, O_CLOEXEC), 0);
     }
-    m_pid = ::fork();
-    ASSERT_GE(m_pid, 0);
-    if (m_pid == 0) {
-      // Only calls that are safe between fork and exec from here on.
-      ::setsid();
-      const int terminal = ::open(m_name.c_str(), O_RDWR | O_NOCTTY);
-      if (terminal < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) ::_exit(120);
-      ::dup2(launch.keys_from_pipe ? keys[0] : terminal, STDIN_FILENO);
-      ::dup2(launch.output_on_terminal ? terminal : out[1], STDOUT_FILENO);
-      ::dup2(terminal, STDERR_FILENO);
-      if (terminal > STDERR_FILENO) ::close(terminal);
-      if (::chdir(dir.c_str()) != 0) ::_exit(121);
-      struct sigaction fallback {};
-      fallback.sa_handler = SIG_DFL;
-      sigemptyset(&fallback.sa_mask);
-      for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &fallback, nullptr);
-      sigset_t none;
-      sigemptyset(&none);
-      ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(122);
-    }
+    m_pid = start_child({.argv = args,
+                         .env = env,
+                         .cwd = root.path(),
+                         .in = launch.keys_from_pipe ? keys[0] : k_terminal,
+                         .out = launch.output_on_terminal ? k_terminal : out[1],
+                         .err = k_terminal,
+                         .terminal = m_name,
+                         .default_signals = true});
     ::close(out[1]);
     m_out = out[0];
     if (launch.keys_from_pipe) {
@@ -257,11 +225,9 @@ class Terminal : public ::testing::Test {
         m_seen.append(buffer, static_cast<std::size_t>(n));
       }
     }
-    int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = wait_child(m_pid);
     m_pid = -1;
-    return {m_seen, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+    return {m_seen, status};
   }
 
   // Keys typed on the terminal, or written to the pipe on standard input.
@@ -293,13 +259,7 @@ class Terminal : public ::testing::Test {
   std::string stty_of_terminal() const {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(m_slave, STDIN_FILENO);
-      ::dup2(out[1], STDOUT_FILENO);
-      ::execl("/bin/stty", "stty", "-g", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    const pid_t pid = start_child({.argv = {"/bin/stty", "-g"}, .in = m_slave, .out = out[1]});
     ::close(out[1]);
     std::string text;
     char buffer[512];
@@ -309,9 +269,7 @@ class Terminal : public ::testing::Test {
       text.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
+    return wait_child(pid) == 0 ? text : std::string();
   }
 
   // Reads what the terminal shows until it holds `text`.

@@ -19,11 +19,13 @@
 #include "tests/e2e/harness.h"
 #include "tests/support/lzh_encoder.h"
 #include "tests/support/pmarc_encoder.h"
+#include "tests/support/random.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::TempDir;
+using test_support::random_bytes;
 
 const std::string k_samples = std::string(VEXLO_TEST_DATA) + "/lzh";
 
@@ -90,24 +92,9 @@ std::string text(std::size_t size, unsigned seed) {
   static const char* const words[] = {"the ", "log ", "archive ", "member ", "window ",
                                       "of ",  "a ",   "\r\n",     "data ",   "bulletin "};
   std::string out;
-  std::uint32_t state = seed * 2654435761u + 1;
-  while (out.size() < size) {
-    state = state * 1103515245u + 12345u;
-    out += words[(state >> 16) % 10];
-  }
+  test_support::Random random(seed);
+  while (out.size() < size) out += words[random.below(10)];
   out.resize(size);
-  return out;
-}
-
-std::string random_bytes(std::size_t size, unsigned seed) {
-  std::string out(size, '\0');
-  std::uint64_t state = seed + 0x9E3779B97F4A7C15ull;
-  for (auto& c : out) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    c = static_cast<char>(state >> 32);
-  }
   return out;
 }
 

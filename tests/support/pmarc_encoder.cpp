@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "tests/support/random.h"
+
 namespace pmarc_encode {
 namespace {
 
@@ -644,13 +646,8 @@ std::vector<unsigned char> bytes_for_selector(unsigned selector, std::size_t siz
                         : selector == 29 ? 64
                         : selector == 30 ? 32
                                          : 16;
-  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
-  const auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<std::uint32_t>(state >> 32);
-  };
+  test_support::Random random(seed);
+  const auto next = [&random] { return static_cast<std::uint32_t>(random.next() >> 32); };
   Recency recency;
   Bytes out;
   while (out.size() < size) {

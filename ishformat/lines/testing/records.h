@@ -10,6 +10,7 @@
 #include "ishformat/codec/crc16.h"
 #include "ishformat/codec/jis7.h"
 #include "ishformat/codec/line_codec.h"
+#include "tests/support/random.h"
 
 namespace ish::lines::testing {
 
@@ -46,11 +47,8 @@ inline std::vector<unsigned char> data_record(Mode mode, unsigned number, std::u
   const std::size_t length = mode_info(mode).record;
   std::vector<unsigned char> record(length);
   record[0] = static_cast<unsigned char>(number);
-  std::uint32_t state = seed * 2654435761u + 12345u;
-  for (std::size_t i = 1; i + 2 < length; ++i) {
-    state = state * 1103515245u + 12345u;
-    record[i] = static_cast<unsigned char>(state >> 16);
-  }
+  test_support::Random random(seed);
+  for (std::size_t i = 1; i + 2 < length; ++i) record[i] = random.byte();
   const std::uint16_t crc = crc16_stored(std::span<const unsigned char>(record.data(), length - 2));
   record[length - 2] = static_cast<unsigned char>(crc >> 8);
   record[length - 1] = static_cast<unsigned char>(crc);
