@@ -36,6 +36,8 @@ std::string recovery_note(const RestoredFile& file) {
   }
   if (file.euc_jp) note += ", EUC-JP converted";
   if (file.iso_2022_jp) note += ", ISO-2022-JP converted";
+  if (file.utf_8) note += ", UTF-8 converted";
+  if (file.web_page) note += ", web page text read";
   return note;
 }
 

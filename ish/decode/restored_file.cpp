@@ -32,6 +32,8 @@ void note_reading(const DecodedPiece& piece, RestoredFile& file) {
   file.copies = std::max(file.copies, piece.copies);
   file.euc_jp = file.euc_jp || piece.euc_jp;
   file.iso_2022_jp = file.iso_2022_jp || piece.iso_2022_jp;
+  file.utf_8 = file.utf_8 || piece.utf_8;
+  file.web_page = file.web_page || piece.web_page;
 }
 
 RestoredFile single_file(DecodedPiece& piece) {

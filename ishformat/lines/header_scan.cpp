@@ -15,6 +15,7 @@
 #include "ishformat/codec/crc16.h"
 #include "ishformat/codec/jis7.h"
 #include "ishformat/lines/control_bytes.h"
+#include "ishformat/lines/converted_text.h"
 #include "ishformat/lines/line_search.h"
 
 namespace ish::lines {
@@ -141,6 +142,9 @@ bool could_hold_header(const LogText& text, const LineSpan& line) {
   const std::size_t n = end - line.begin;
   if (!is_clean(p, n)) return true;
   if (n == 0) return false;
+  // Converted to UTF-8 or saved as a web page: read back whole.
+  if (has_web_markup(text.bytes, line.begin, end) || utf8_look(text.bytes, line.begin, end).utf8)
+    return true;
   if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
   if (n > k_header && has_inner_header_run(p, n)) return true;
   return n < k_header && may_join(text, line, p, n);

@@ -3,6 +3,7 @@
 
 #include "ishformat/lines/control_bytes.h"
 #include "ishformat/lines/line_search.h"
+#include "ishformat/lines/converted_text.h"
 #include "ishformat/lines/screen_text.h"
 
 #if defined(__SSE2__)
@@ -176,6 +177,14 @@ bool recoded_text(std::string_view raw, std::size_t begin, std::size_t end, Reco
     case Recoding::iso_2022_jp:
       if (only_if_changed && !has_iso_2022_switch(raw, begin, end)) return false;
       iso_2022_jp_text(raw, begin, end, out);
+      return true;
+    case Recoding::utf_8:
+      if (only_if_changed && !utf8_look(raw, begin, end).utf8) return false;
+      utf8_text(raw, begin, end, out);
+      return true;
+    case Recoding::web_page:
+      if (only_if_changed && !has_web_markup(raw, begin, end)) return false;
+      web_page_text(raw, begin, end, out);
       return true;
   }
   return false;
@@ -352,17 +361,24 @@ bool search_piece_as(const LogText& text, const LineSpan& line, std::size_t begi
   return true;
 }
 
+constexpr std::size_t k_readings = 5;
+
 // The readings of a piece, most likely first: as the screen showed it,
 // then in the kanji codes it may have come in (ISO-2022-JP first when it
-// switches character sets, as nothing else does).
+// switches character sets, as nothing else does; a web page's source
+// first when it holds tags or entities, and UTF-8 first when it is
+// UTF-8). UTF-8 and a page's entities can change jis7 lines too (0x5C read
+// as the yen sign, "&lt;").
 std::size_t recodings_of(const LogText& text, std::size_t begin, std::size_t end,
                          const Kinds& kinds, Recoding* order) {
   std::size_t n = 0;
   const bool iso = wants_recoding(kinds) && has_iso_2022_switch(text.bytes, begin, end);
   if (iso) order[n++] = Recoding::iso_2022_jp;
+  if (has_web_markup(text.bytes, begin, end)) order[n++] = Recoding::web_page;
+  const bool high = has_byte_from_0x80(text.bytes, begin, end);
+  if (high && utf8_look(text.bytes, begin, end).utf8) order[n++] = Recoding::utf_8;
   order[n++] = Recoding::none;
-  if (wants_recoding(kinds) && has_byte_from_0x80(text.bytes, begin, end))
-    order[n++] = Recoding::euc_jp;
+  if (wants_recoding(kinds) && high) order[n++] = Recoding::euc_jp;
   return n;
 }
 
@@ -384,7 +400,7 @@ std::size_t last_cr_before(const LogText& text, const LineSpan& line, std::size_
 
 void search_piece(const LogText& text, const LineSpan& line, std::size_t begin, std::size_t end,
                   bool start_tried, const Kinds& kinds, Collector& out) {
-  Recoding order[3];
+  Recoding order[k_readings];
   const std::size_t readings = recodings_of(text, begin, end, kinds, order);
   for (const Reach reach : {Reach::start, Reach::inside, Reach::joined}) {
     for (std::size_t i = 0; i < readings; ++i) {
