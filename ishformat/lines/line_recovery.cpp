@@ -69,8 +69,13 @@ std::size_t start_record(const PlainStart& start, const RecordTarget& target, Re
 // The fall-backs, into `out`. `tried`: the raw offset of the line's start,
 // which was read as it stood (and did not decode); SIZE_MAX when it was not.
 void search_fallbacks(const LogText& text, const LineSpan& line, std::size_t tried,
-                      const Kinds& kinds, Collector& out) {
+                      RecordTarget& target, Collector& out) {
   const bool inner_cr = has_inner_cr(text, line);
+  if (inner_cr) {
+    search_pieces_in_order(text, line, line.begin, tried, target, out);
+    return;
+  }
+  const Kinds kinds = kinds_of(target);
   const bool controls = has_screen_controls(text.bytes, line.begin, line.end);
   // Across its carriage returns, as the format reads a line.
   if (inner_cr || controls)
@@ -163,14 +168,13 @@ void read_line(const LogText& text, const LineSpan& line, RecordTarget& target) 
 
 void recover_line(const LogText& text, const LineSpan& line, RecordTarget& target,
                   bool start_tried) {
-  const Kinds kinds = kinds_of(target);
   Collector out(target);
   // Where the line's first character stands (tried already, unless the
   // line is read screen first).
   std::size_t first = line.begin;
   while (first < line.end && is_dropped(static_cast<unsigned char>(text.bytes[first]))) ++first;
-  search_fallbacks(text, line, start_tried ? first : SIZE_MAX, kinds, out);
-  if (!start_tried && out.empty()) {
+  search_fallbacks(text, line, start_tried ? first : SIZE_MAX, target, out);
+  if (!start_tried && !out.found_any()) {
     // What a terminal showed held nothing: the line as it stands, last.
     PlainStart start;
     read_start(text, line, start);
@@ -190,22 +194,21 @@ void search_past_start(const LogText& text, const LineSpan& line, const Match& f
   const bool inner_cr = has_inner_cr(text, line);
   const bool long_line = line.end - line.begin >= first_length + k_jis7_header_line;
   if (!inner_cr && !long_line) return;
-  const Kinds kinds = kinds_of(target);
   Collector out(target);
   out.seen(first.kind, first.at);
-  if (long_line)
-    search_across_returns(text, line, first.at + first_length, SIZE_MAX, inner_cr, false, out);
-  if (inner_cr) {
-    // The pieces after the first carriage return, whole.
-    std::size_t at = piece_end(text, line, line.begin);
-    while (at < line.end) {
-      ++at;
-      const std::size_t end = piece_end(text, line, at);
-      if (end > at) search_piece(text, line, at, end, false, kinds, out);
-      at = end;
-    }
+  if (!inner_cr) {
+    search_across_returns(text, line, first.at + first_length, SIZE_MAX, false, false, out);
+    out.deliver();
+    return;
   }
+  // The rest of the first piece (a header may run on across its carriage
+  // return), then the pieces after it, whole, one after another.
+  const std::size_t first_end = piece_end(text, line, line.begin);
+  if (long_line)
+    search_across_returns(text, line, first.at + first_length, SIZE_MAX, true, false, out,
+                          first_end);
   out.deliver();
+  if (first_end < line.end) search_pieces_in_order(text, line, first_end + 1, SIZE_MAX, target, out);
 }
 
 }  // namespace ish::lines

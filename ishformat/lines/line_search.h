@@ -36,6 +36,8 @@ class Collector {
   }
 
   bool empty() const { return m_count == 0; }
+  // Whether anything was kept since it was made, delivered or not.
+  bool found_any() const { return m_delivered || m_count != 0; }
 
   // A record handed on already at raw offset `at`, which is not handed on
   // again.
@@ -60,6 +62,7 @@ class Collector {
       if (m_seen && match.at == m_seen_at && match.kind == m_seen_kind) continue;
       m_target.take(match, entries[i].store.data());
     }
+    m_delivered = m_delivered || m_count != 0;
     m_count = 0;
     m_more.clear();
   }
@@ -83,6 +86,7 @@ class Collector {
   std::array<Entry, k_inline> m_inline;
   std::vector<Entry> m_more;  // all the entries, once there are more than k_inline
   std::size_t m_count = 0;
+  bool m_delivered = false;
   bool m_seen = false;
   RecordKind m_seen_kind = RecordKind::data;
   std::size_t m_seen_at = 0;
@@ -127,11 +131,22 @@ void search_piece(const LogText& text, const LineSpan& line, std::size_t begin, 
 // The "!" headers of the line as the format's plain reading sees it, where
 // a carriage return is dropped wherever it stands: a header may run across
 // one (`inner_cr`: the line holds such a return). Every other byte is kept,
-// so a run of jis7 characters is what it is in the raw text. From raw
-// offset `from` on, `skip` aside (tried as the line stood). With
-// `pieces_searched`, a run the piece searches read the same way is left to
-// them.
+// so a run of jis7 characters is what it is in the raw text. Those that
+// start at raw offsets [from, to), `skip` aside (tried as the line stood).
+// With `pieces_searched`, a run the piece searches read the same way is
+// left to them.
 void search_across_returns(const LogText& text, const LineSpan& line, std::size_t from,
-                           std::size_t skip, bool inner_cr, bool pieces_searched, Collector& out);
+                           std::size_t skip, bool inner_cr, bool pieces_searched, Collector& out,
+                           std::size_t to = SIZE_MAX);
+
+// The pieces of a line with carriage returns inside, from the one that
+// begins at raw offset `at` on, one after another: each searched with the
+// kinds its target wants once the records before it are taken (a header in
+// an earlier piece starts a file whose data lines follow in later ones: a
+// log saved with CR line ends pasted into one with CR LF), with the headers
+// that start in it and run across a carriage return. `skip` as for
+// search_across_returns.
+void search_pieces_in_order(const LogText& text, const LineSpan& line, std::size_t at,
+                            std::size_t skip, RecordTarget& target, Collector& out);
 
 }  // namespace ish::lines::detail

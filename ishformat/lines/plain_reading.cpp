@@ -64,11 +64,13 @@ bool has_inner_cr(const LogText& text, const LineSpan& line) {
 }
 
 void search_across_returns(const LogText& text, const LineSpan& line, std::size_t from,
-                           std::size_t skip, bool inner_cr, bool pieces_searched, Collector& out) {
+                           std::size_t skip, bool inner_cr, bool pieces_searched, Collector& out,
+                           std::size_t to) {
   const char* base = text.bytes.data();
   std::size_t x = from;
-  while (x < line.end) {
-    const void* hit = std::memchr(base + x, '!', line.end - x);
+  const std::size_t starts_end = std::min(to, line.end);
+  while (x < starts_end) {
+    const void* hit = std::memchr(base + x, '!', starts_end - x);
     if (!hit) return;
     x = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
     char window[k_jis7_header_line];
@@ -101,6 +103,19 @@ void search_across_returns(const LogText& text, const LineSpan& line, std::size_
     } else {
       ++x;
     }
+  }
+}
+
+void search_pieces_in_order(const LogText& text, const LineSpan& line, std::size_t at,
+                            std::size_t skip, RecordTarget& target, Collector& out) {
+  for (;;) {
+    const std::size_t end = piece_end(text, line, at);
+    const Kinds kinds = kinds_of(target);
+    search_across_returns(text, line, at, skip, true, true, out, end);
+    if (end > at) search_piece(text, line, at, end, false, kinds, out);
+    out.deliver();
+    if (end >= line.end) return;
+    at = end + 1;
   }
 }
 
