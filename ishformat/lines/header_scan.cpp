@@ -111,27 +111,34 @@ bool has_inner_header_run(const char* p, std::size_t n) {
   return false;
 }
 
-// For a short line free of control bytes: whether a header could begin in
-// it and go on in the next piece, which needs a "!" in its trailing jis7
-// run with half a header after it, and enough jis7 characters at the start
-// of the next line.
+// For a line free of control bytes: whether a header could begin in it and
+// go on in the pieces after it (wrapped_pieces.cpp), which needs a "!" in
+// its trailing jis7 run with a quarter of a header after it, and a next
+// line that starts (behind the same prefix, when it has one) with enough
+// jis7 characters, or with nothing else (wrapped on again).
 bool may_join(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
   std::size_t run = n;
   while (run > 0 && is_jis7(p[run - 1])) --run;
-  const void* bang = std::memchr(p + run, '!', n - run);
+  // The "!" that leaves the longest tail shorter than a header.
+  const std::size_t from = std::max(run, n >= k_header ? n - k_header + 1 : 0);
+  const void* bang = std::memchr(p + from, '!', n - from);
   if (!bang) return false;
-  // A joined header keeps at least half of itself on the short line.
   const std::size_t tail = n - static_cast<std::size_t>(static_cast<const char*>(bang) - p);
-  if (2 * tail < k_header || line.next >= text.bytes.size()) return false;
+  if (4 * tail < k_header || line.next >= text.bytes.size()) return false;
   const LineSpan next = line_at(text, line.next);
   const std::size_t next_end = content_end(text, next);
   const char* q = text.bytes.data() + next.begin;
-  const std::size_t m = next_end - next.begin;
+  std::size_t m = next_end - next.begin;
   // An empty next line sends the join further on, and a next line with
   // control bytes reads otherwise on a screen: those are left to the
   // reading itself.
   if (m == 0 || !is_clean(q, m)) return true;
-  return tail + jis7_run(q, m) >= k_header;
+  if (run > 0 && m >= run && std::memcmp(q, p, run) == 0) {
+    q += run;
+    m -= run;
+  }
+  const std::size_t more = jis7_run(q, m);
+  return more == m || tail + more >= k_header;
 }
 
 // The fast tests for a line that holds a "!": false only where reading it
@@ -147,7 +154,7 @@ bool could_hold_header(const LogText& text, const LineSpan& line) {
     return true;
   if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
   if (n > k_header && has_inner_header_run(p, n)) return true;
-  return n < k_header && may_join(text, line, p, n);
+  return may_join(text, line, p, n);
 }
 
 // Whether the 78 bytes at `p` are all printable ASCII characters (0x21-0x7E).
