@@ -107,10 +107,7 @@ class Tags {
 
   // The length of the tag at `i`, 0 when none starts there.
   std::size_t at(std::size_t i) {
-    if (i + 1 >= m_text.size()) return 0;
-    const auto next = static_cast<unsigned char>(m_text[i + 1]);
-    if (!(is_alnum(next) && next > '9') && next != '/' && next != '!' && next != '?') return 0;
-    if (m_none) return 0;
+    if (!names_tag(i) || m_none) return 0;
     if (m_close <= i) {
       const void* close = std::memchr(m_text.data() + i + 1, '>', m_text.size() - i - 1);
       if (!close) {
@@ -123,6 +120,36 @@ class Tags {
   }
 
  private:
+  // Whether a tag of a page's markup starts at `i`: "<", a "/" or not, and
+  // the name of an element a page of text holds, or "<!" (a comment, the
+  // document type). A chat's "<kazu>" is none.
+  bool names_tag(std::size_t i) const {
+    static constexpr std::string_view k_elements[] = {
+        "a",    "b",     "big",  "blockquote", "body", "br",     "center", "code", "dd",
+        "div",  "dl",    "dt",   "em",         "font", "h1",     "h2",     "h3",   "h4",
+        "h5",   "h6",    "head", "hr",         "html", "i",      "img",    "li",   "link",
+        "meta", "ol",    "p",    "pre",        "s",    "small",  "span",   "strong", "style",
+        "sub",  "sup",   "table", "td",        "th",   "title",  "tr",     "tt",   "u",
+        "ul",   "xmp",   "script", "nobr",     "wbr",  "article", "main",  "section", "nav",
+    };
+    std::size_t at = i + 1;
+    if (at < m_text.size() && m_text[at] == '!') return true;
+    if (at < m_text.size() && m_text[at] == '/') ++at;
+    std::size_t end = at;
+    while (end < m_text.size() && end - at < 12 && is_alnum(static_cast<unsigned char>(m_text[end])))
+      ++end;
+    if (end == at || end >= m_text.size()) return false;
+    const char after = m_text[end];
+    if (after != '>' && after != ' ' && after != '/' && after != '\t') return false;
+    char name[12];
+    for (std::size_t k = at; k < end; ++k) name[k - at] = static_cast<char>(m_text[k] | 0x20);
+    const std::string_view lower(name, end - at);
+    for (const std::string_view element : k_elements) {
+      if (lower == element) return true;
+    }
+    return false;
+  }
+
   std::string_view m_text;
   std::size_t m_close = 0;  // a ">" at or after every "<" asked about since it was found
   bool m_none = false;      // no ">" after the last "<" asked about

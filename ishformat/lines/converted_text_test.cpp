@@ -40,7 +40,10 @@ TEST(ConvertedText, WebPageTagsAndEntitiesGo) {
       {"numeric entities", "&#60;&#x3e;&#12354;", "<>\x82\xa0", true},
       {"tags removed", "<pre>ab</pre><br/>", "ab", true},
       {"a lone < stays", "a < b", "a < b", false},
-      {"a < without > stays", "<abc", "<abc", false},
+      {"a < without > stays", "<pre", "<pre", false},
+      {"a chat name is no tag", "<kazu> hi", "<kazu> hi", false},
+      {"a comment goes", "<!-- saved -->x", "x", true},
+      {"upper case", "<PRE>x</PRE>", "x", true},
       {"unknown entity stays", "&bogus;x", "&bogus;x", false},
       {"UTF-8 inside", "<b>\xe6\x97\xa5</b>", "\x93\xfa", true},
       {"entity cut short", "&#1234", "&#1234", false},
@@ -65,7 +68,7 @@ TEST(ConvertedText, LooksTellUtf8AndWhatDoesNotConvertBack) {
 // minutes here).
 TEST(ConvertedText, ManyOpenTagsReadInLinearTime) {
   std::string many;
-  for (int i = 0; i < (1 << 19); ++i) many += "<a";
+  for (int i = 0; i < (1 << 19); ++i) many += "<b ";
   ScreenLine out;
   web_page_text(many, 0, many.size(), out);
   EXPECT_EQ(out.size(), many.size());

@@ -115,7 +115,7 @@ bool has_inner_header_run(const char* p, std::size_t n) {
 // go on in the pieces after it (wrapped_pieces.cpp), which needs a "!" in
 // its trailing jis7 run with a quarter of a header after it, and a next
 // line that starts (behind the same prefix, when it has one) with enough
-// jis7 characters, or with nothing else (wrapped on again).
+// jis7 characters, or with nothing else (wrapped on again), or is UTF-8.
 bool may_join(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
   std::size_t run = n;
   while (run > 0 && is_jis7(p[run - 1])) --run;
@@ -133,6 +133,8 @@ bool may_join(const LogText& text, const LineSpan& line, const char* p, std::siz
   // control bytes reads otherwise on a screen: those are left to the
   // reading itself.
   if (m == 0 || !is_clean(q, m)) return true;
+  // One converted to UTF-8 is read back by the reading itself.
+  if (utf8_look(text.bytes, next.begin, next_end).utf8) return true;
   if (run > 0 && m >= run && std::memcmp(q, p, run) == 0) {
     q += run;
     m -= run;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "ishformat/lines/converted_text.h"
 #include "ishformat/lines/line_search.h"
 
 namespace ish::lines::detail {
@@ -32,8 +33,11 @@ class NextPieces {
       : m_text(text), m_current(line), m_at(end), m_recoding(recoding) {}
 
   // The next piece into `out` (cleared first); false when there is none.
-  // `after` becomes Match::after for a record that ends in it.
-  bool next(ScreenLine& out, std::size_t& after) {
+  // `after` becomes Match::after for a record that ends in it. A piece
+  // read as it stands that is UTF-8 (the first piece may have held no
+  // character beyond ASCII) sets `utf8`, and with `convert` is read back
+  // from it.
+  bool next(ScreenLine& out, std::size_t& after, bool convert, bool& utf8) {
     for (;;) {
       if (m_at < m_current.end) {
         ++m_at;  // past the CR that ended the piece
@@ -45,7 +49,12 @@ class NextPieces {
       }
       const std::size_t stop = std::min(piece_end(m_text, m_current, m_at), m_at + k_piece_limit);
       out.clear();
-      recoded_text(m_text.bytes, m_at, stop, m_recoding, false, out);
+      Recoding recoding = m_recoding;
+      if (recoding == Recoding::none && utf8_look(m_text.bytes, m_at, stop).utf8) {
+        utf8 = true;
+        if (convert) recoding = Recoding::utf_8;
+      }
+      recoded_text(m_text.bytes, m_at, stop, recoding, false, out);
       m_at = stop;
       if (out.size() > 0) {
         after = m_current.next;
@@ -96,22 +105,26 @@ std::size_t longest_line(const Kinds& kinds) {
 // `first`, then the pieces after it, each without its first `strip`
 // characters where it starts with first's, until the text holds `want`
 // characters (or the pieces run out). The line after the one the last
-// piece is on goes to `after`.
-void join_pieces(const LogText& text, const LineSpan& line, std::size_t end, Recoding recoding,
-                 const ScreenLine& first, std::size_t strip, std::size_t want, ScreenLine& joined,
-                 std::size_t& after) {
+// piece is on goes to `after`. With `convert`, pieces read as they stand
+// that are UTF-8 are read back from it; the result says whether there were
+// such pieces.
+bool join_pieces(const LogText& text, const LineSpan& line, std::size_t end, Recoding recoding,
+                 bool convert, const ScreenLine& first, std::size_t strip, std::size_t want,
+                 ScreenLine& joined, std::size_t& after) {
   joined = first;
   after = line.next;
   NextPieces pieces(text, line, end, recoding);
   ScreenLine piece;
   const std::string_view prefix = first.text().substr(0, strip);
+  bool utf8 = false;
   for (std::size_t n = 0; n < k_most_pieces && joined.size() < want; ++n) {
-    if (!pieces.next(piece, after)) return;
+    if (!pieces.next(piece, after, convert, utf8)) break;
     const std::string_view chars = piece.text();
     const std::size_t skip = chars.substr(0, strip) == prefix ? strip : 0;
     for (std::size_t i = skip; i < chars.size(); ++i)
       joined.put(static_cast<unsigned char>(chars[i]), piece.from(i));
   }
+  return utf8;
 }
 
 // The records of `kinds` that begin at an index of `joined` in [from, to)
@@ -156,16 +169,25 @@ bool search_wrapped(const LogText& text, const LineSpan& line, std::size_t end,
   const std::size_t start = size - run;  // where the trailing run begins
   const std::size_t want = size + longest_line(wrappable);
   // The pieces as they stand: a prefix on the first piece only, or none.
+  // The pieces as they stand, then (where some are UTF-8) read back from
+  // it; the same with the prefix before the run taken off every piece that
+  // has it again.
   ScreenLine joined;
   std::size_t after = line.next;
-  join_pieces(text, line, end, recoding, first, 0, want, joined, after);
-  bool found = joined.size() > size &&
-               search_joined_text(joined, start, size, size, wrappable, recoding, after, out);
-  if (found || start == 0) return found;
-  // The prefix before the run again before every piece: taken off them.
-  join_pieces(text, line, end, recoding, first, start, want, joined, after);
-  return joined.size() > size &&
-         search_joined_text(joined, start, start + 1, size, wrappable, recoding, after, out);
+  for (const std::size_t strip : {std::size_t{0}, start}) {
+    for (const bool convert : {false, true}) {
+      const bool utf8 =
+          join_pieces(text, line, end, recoding, convert, first, strip, want, joined, after);
+      const Recoding read_as = convert ? Recoding::utf_8 : recoding;
+      const std::size_t to = strip == 0 ? size : start + 1;
+      if (joined.size() > size &&
+          search_joined_text(joined, start, to, size, wrappable, read_as, after, out))
+        return true;
+      if (!utf8) break;
+    }
+    if (start == 0) break;
+  }
+  return false;
 }
 
 }  // namespace ish::lines::detail

@@ -1,4 +1,6 @@
-// Logs as terminals, pagers, mailers and hosts really saved them: a binary
+// Logs as terminals, pagers, mailers and hosts saved them, and as people
+// hold them today (converted to UTF-8, saved as web pages, wrapped behind
+// prefixes, with mixed line ends): a binary
 // file and a Shift_JIS text file, encoded by the real ish in every mode,
 // mangled in every way tests/damage knows. The real ish restores each byte
 // for byte; vexlo, starting the real ish, lists each file and runs its
@@ -91,7 +93,30 @@ class VexloWithIsh {
   std::string m_program;
 };
 
-// What ish's result line says after "ok" for a file recovered so.
+// What ish's result line may say after "ok" for a file recovered so: the
+// notes of a converted log (each where some line needed it, in this
+// order), or exactly one note.
+std::vector<std::string> converted_notes(damage::Kind kind) {
+  switch (kind) {
+    case damage::Kind::utf8:
+    case damage::Kind::utf8_jis_trimmed:
+    case damage::Kind::utf8_reply:
+      return {", UTF-8 converted"};
+    case damage::Kind::web_page:
+      return {", UTF-8 converted", ", web page text read"};
+    default:
+      return {};
+  }
+}
+
+bool note_fits(const std::string& note, const std::vector<std::string>& notes) {
+  std::string_view rest = note;
+  for (const std::string& n : notes) {
+    if (rest.substr(0, n.size()) == n) rest.remove_prefix(n.size());
+  }
+  return rest.empty();
+}
+
 std::string expected_note(damage::Kind kind, const std::string& mode) {
   const bool kanji = mode != "jis7";  // jis7 lines are ASCII, the same in every kanji code
   switch (kind) {
@@ -121,9 +146,16 @@ TEST(DamagedLogs, EveryKindOfDamageInEveryModeIsRestoredAndHandled) {
 
         const ProcessResult restored = ish({"-d", "out/", "log.txt"}, temp.path());
         EXPECT_EQ(restored.status, 0) << what;
-        EXPECT_EQ(restored.out, file.name + " " + std::to_string(file.bytes.size()) + " ok" +
-                                    expected_note(kind, mode) + "\n")
-            << what;
+        const std::string ok = file.name + " " + std::to_string(file.bytes.size()) + " ok";
+        if (converted_notes(kind).empty()) {
+          EXPECT_EQ(restored.out, ok + expected_note(kind, mode) + "\n") << what;
+        } else {
+          const bool fits = restored.out.rfind(ok, 0) == 0 && restored.out.back() == '\n' &&
+                            note_fits(restored.out.substr(ok.size(), restored.out.size() -
+                                                                         ok.size() - 1),
+                                      converted_notes(kind));
+          EXPECT_TRUE(fits) << what << ": " << restored.out;
+        }
         EXPECT_TRUE(read_file(temp.path() / "out" / file.name) == file.bytes) << what;
 
         VexloWithIsh vexlo(temp);
