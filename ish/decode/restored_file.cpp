@@ -12,6 +12,7 @@ namespace ish {
 namespace {
 
 std::string piece_problem(const DecodedPiece& piece) {
+  if (piece.status != PieceStatus::ok && !piece.trouble.empty()) return std::string(piece.trouble);
   switch (piece.status) {
     case PieceStatus::ok:
       return {};
