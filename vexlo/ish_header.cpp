@@ -5,7 +5,7 @@ namespace vexlo {
 namespace {
 
 // The first characters of the header lines that vexlo lists files for.
-constexpr std::string_view k_accepted_forms = "!";
+constexpr std::string_view k_accepted_forms = "!#";
 // The highest volume number of a header vexlo lists.
 constexpr unsigned k_highest_volume = 1;
 
@@ -16,7 +16,10 @@ std::optional<std::string> IshHeaderDecoder::decode_ish_header_line(std::string_
     return std::nullopt;
   std::optional<ish::HeaderLine> header = ish::parse_header_line(line);
   if (!header || header->header.volume > k_highest_volume) return std::nullopt;
-  if (m_last && header->same_record(*m_last)) return std::nullopt;
+  for (const ish::HeaderLine& earlier : m_accepted) {
+    if (header->same_record(earlier)) return std::nullopt;
+  }
+  m_accepted.push_back(*header);
   m_last = std::move(header);
   return ish::header_file_name(m_last->header);
 }

@@ -93,8 +93,6 @@ bool run_ish_decoder(const std::string& log, const std::optional<std::string>& w
 
 namespace {
 
-constexpr char k_ctrl_z = 0x1A;
-
 // The header lines the line reader finds, handed on.
 class HeaderLinesTo final : public ish::lines::HeaderLines {
  public:
@@ -113,12 +111,10 @@ void for_each_header_line(platform::ByteSource& log,
   ish::lines::HeaderScan scan(to);
   for (;;) {
     const auto room = scan.room();
+    // Read to its end, past a Ctrl-Z: ish restores what follows one (two
+    // logs joined, a stray Ctrl-Z in a chat line).
     const std::size_t got = log.read(room.data(), room.size());
     if (got == 0) break;
-    if (const void* stop = std::memchr(room.data(), k_ctrl_z, got)) {
-      scan.filled(static_cast<std::size_t>(static_cast<const char*>(stop) - room.data()));
-      break;
-    }
     scan.filled(got);
   }
   scan.finish();

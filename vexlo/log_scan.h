@@ -29,13 +29,13 @@ class WorkGuard;
 bool run_ish_decoder(const std::string& log, const std::optional<std::string>& work_dir,
                      ProgramRunner& runner);
 
-// Hands the log's header lines, read as text (up to a Ctrl-Z) through the
-// line reader that ish decodes with (ishformat/lines/header_scan.h), to
-// `header_line` in log order: the 78 characters of each "!" line whose
-// check word holds, found where it stands at the start of a line, and also
-// behind control sequences or a prefix, wrapped onto the next line, in a
-// log with CR line ends, or anywhere in a long line. May throw
-// std::bad_alloc.
+// Hands the log's header lines, read whole (past a Ctrl-Z, as ish reads
+// it) through the line reader that ish decodes with
+// (ishformat/lines/header_scan.h), to `header_line` in log order: the
+// characters of each "!" and "#" line whose check word holds, found where
+// it stands at the start of a line, and also behind control sequences or a
+// prefix, wrapped onto the lines after it, in a log with CR line ends or
+// converted to UTF-8, or anywhere in a long line. May throw std::bad_alloc.
 void for_each_header_line(platform::ByteSource& log,
                           const std::function<void(std::string_view)>& header_line);
 

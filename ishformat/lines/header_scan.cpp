@@ -16,6 +16,7 @@
 #include "ishformat/codec/jis7.h"
 #include "ishformat/lines/control_bytes.h"
 #include "ishformat/lines/converted_text.h"
+#include "ishformat/file_header.h"
 #include "ishformat/lines/line_search.h"
 
 namespace ish::lines {
@@ -143,8 +144,34 @@ bool may_join(const LogText& text, const LineSpan& line, const char* p, std::siz
   return more == m || tail + more >= k_header;
 }
 
-// The fast tests for a line that holds a "!": false only where reading it
-// with read_line() cannot find a header.
+bool is_jis8(char c) { return k_j8_values[static_cast<unsigned char>(c)] != k_not_in_alphabet; }
+
+// For a line free of control bytes: whether a "#" header could begin in it,
+// whole or wrapped on: a "#" that begins a jis8 run of a whole header, or
+// one that reaches the line's end with a quarter of a header. The first
+// "#" of a run leaves it the longest tail, so one pass tells.
+bool may_hold_jis8_header(const char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n;) {
+    if (!is_jis8(p[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t hash = SIZE_MAX;
+    std::size_t end = i;
+    for (; end < n && is_jis8(p[end]); ++end) {
+      if (p[end] == '#' && hash == SIZE_MAX) hash = end;
+    }
+    if (hash != SIZE_MAX) {
+      const std::size_t tail = end - hash;
+      if (tail >= k_jis8_header_line || (end == n && 4 * tail >= k_jis8_header_line)) return true;
+    }
+    i = end;
+  }
+  return false;
+}
+
+// The fast tests for a line that holds a "!" or a "#": false only where
+// reading it with read_line() cannot find a header.
 bool could_hold_header(const LogText& text, const LineSpan& line) {
   const std::size_t end = content_end(text, line);
   const char* p = text.bytes.data() + line.begin;
@@ -154,6 +181,8 @@ bool could_hold_header(const LogText& text, const LineSpan& line) {
   // Converted to UTF-8 or saved as a web page: read back whole.
   if (has_web_markup(text.bytes, line.begin, end) || utf8_look(text.bytes, line.begin, end).utf8)
     return true;
+  if (std::memchr(p, '#', n) && may_hold_jis8_header(p, n)) return true;
+  if (!std::memchr(p, '!', n)) return false;
   if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
   if (n > k_header && has_inner_header_run(p, n)) return true;
   return may_join(text, line, p, n);
@@ -180,8 +209,8 @@ bool printable_header_width(const char* p) {
 }
 
 // Where the line at `at` ends (past its line end) when it is exactly 78
-// printable characters that do not begin with "!": such a line holds no
-// header and joins none. 0 for any other line.
+// printable characters that do not begin with "!" and hold no "#": such a
+// line holds no header and joins none. 0 for any other line.
 std::size_t end_of_plain_line(const LogText& text, std::size_t at) {
   const char* p = text.bytes.data() + at;
   const std::size_t left = text.bytes.size() - at;
@@ -192,27 +221,31 @@ std::size_t end_of_plain_line(const LogText& text, std::size_t at) {
   } else if (p[k_header] == '\r' && left > k_header + 1 && p[k_header + 1] == '\n') {
     end = at + k_header + 2;
   }
-  return end != 0 && printable_header_width(p) ? end : 0;
+  return end != 0 && printable_header_width(p) && !std::memchr(p, '#', k_header) ? end : 0;
 }
 
 }  // namespace
 
-// Hands on every "!" header whose check word holds; the caller's decoder
-// judges the rest.
+// Hands on every "!" and "#" header whose check word holds (kept as its
+// length and its characters); the caller's decoder judges the rest.
 class HeaderScan::Target final : public RecordTarget {
  public:
   explicit Target(HeaderLines& out) : m_out(out) {}
   std::optional<Mode> data_mode() const override { return std::nullopt; }
-  bool wants_jis8_headers() const override { return false; }
+  bool wants_jis8_headers() const override { return true; }
   bool check(RecordKind kind, std::string_view text, unsigned char* store) override {
-    if (kind != RecordKind::jis7_header) return false;
-    Jis7Record record;
-    if (!decode_jis7(text, record) || !crc16_record_intact(record)) return false;
-    std::memcpy(store, text.data(), k_header);
+    if (kind == RecordKind::jis7_header) {
+      Jis7Record record;
+      if (!decode_jis7(text, record) || !crc16_record_intact(record)) return false;
+    } else if (kind != RecordKind::jis8_header || !parse_header_line(text)) {
+      return false;
+    }
+    store[0] = static_cast<unsigned char>(text.size());
+    std::memcpy(store + 1, text.data(), text.size());
     return true;
   }
   void take(const Match& match, const unsigned char* store) override {
-    m_out.header_line(std::string_view(reinterpret_cast<const char*>(store), k_header),
+    m_out.header_line(std::string_view(reinterpret_cast<const char*>(store + 1), store[0]),
                       match.found);
   }
 
@@ -296,10 +329,19 @@ std::size_t HeaderScan::read_lines(const LogText& text, std::size_t begin, std::
 std::size_t HeaderScan::read_sparse(const LogText& text, std::size_t begin, std::size_t limit) {
   const char* base = text.bytes.data();
   std::size_t at = begin;
+  // The next "!" and the next "#" at or after `at`, each searched for again
+  // only once `at` has passed it.
+  const auto find = [&](char c) {
+    const void* hit = std::memchr(base + at, c, limit - at);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base) : limit;
+  };
+  std::size_t next_bang = find('!');
+  std::size_t next_hash = find('#');
   while (at < limit) {
-    const void* hit = std::memchr(base + at, '!', limit - at);
-    if (!hit) return limit;
-    const auto bang = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+    if (next_bang < at) next_bang = find('!');
+    if (next_hash < at) next_hash = find('#');
+    const std::size_t bang = std::min(next_bang, next_hash);
+    if (bang >= limit) return limit;
     const std::size_t before = last_line_end(text, at, bang);
     const LineSpan line = line_at(text, before == bang ? at : before + 1);
     ++m_bang_lines;
@@ -319,7 +361,8 @@ std::size_t HeaderScan::read_dense(const LogText& text, std::size_t begin, std::
       continue;
     }
     const LineSpan line = line_at(text, at);
-    if (std::memchr(base + line.begin, '!', line.end - line.begin)) {
+    if (std::memchr(base + line.begin, '!', line.end - line.begin) ||
+        std::memchr(base + line.begin, '#', line.end - line.begin)) {
       ++m_bang_lines;
       consider(text, line);
     }
