@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ishformat/lines/header_scan.h"
+#include "ishformat/lines/text_look.h"
 #include "names/paths.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -144,14 +145,39 @@ LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, Fil
   return LogRead::read;
 }
 
+std::optional<std::string> nothing_found_line(const std::string& log, std::string_view name) {
+  constexpr std::size_t k_looked_at = 1 << 20;
+  auto file = platform::InputFile::open(log);
+  if (!file) return std::nullopt;
+  std::string text(k_looked_at, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const std::size_t n = file->read(text.data() + got, text.size() - got);
+    if (n == 0) break;
+    got += n;
+  }
+  text.resize(got);
+  return "no ISH header line in " + std::string(name) + "; " +
+         ish::lines::describe(ish::lines::look_of(text));
+}
+
 std::size_t extract_files(const std::string& log, const std::optional<std::string>& work_dir,
                           FileList& file_list, ProgramRunner& runner, platform::Console& console,
-                          RunStatus& status, WorkGuard& guard) {
+                          RunStatus& status, WorkGuard& guard,
+                          const std::optional<std::string>& shown_log) {
   IshHeaderDecoder decoder;
   file_list = scan_log(log, work_dir, runner, decoder, status, guard, console);
   if (file_list.empty()) {
     console.write(msg::k_no_ish);
     console.write(msg::k_crlf);
+    if (!(status & (RS_NO_MEMORY | RS_OPEN_FAILED))) {
+      try {
+        if (auto line = nothing_found_line(log, shown_log.value_or(console.shown(log))))
+          console.report(*line);
+      } catch (const std::bad_alloc&) {
+        set_status_bit(status, RS_NO_MEMORY);
+      }
+    }
     return 0;
   }
   const std::size_t count =

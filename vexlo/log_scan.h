@@ -62,10 +62,18 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
 // The whole stage: scan, expand the archives among the files, then mark
 // every entry restored or not. A file named by a header line or an archive
 // member that this run did not restore sets RS_TOOL_FAILED and is
-// reported. When no file was found, "ISHはありませんよ(･_･)/" is written
-// and 0 returned.
+// reported. When no file was found, "ISHはありませんよ(･_･)/" is written,
+// one line on standard error says what the log looks like ("no ISH header
+// line in log.txt; its text is UTF-8", the log named `shown_log` when
+// given), and 0 is returned.
 std::size_t extract_files(const std::string& log, const std::optional<std::string>& work_dir,
                           FileList& file_list, ProgramRunner& runner, platform::Console& console,
-                          RunStatus& status, WorkGuard& guard);
+                          RunStatus& status, WorkGuard& guard,
+                          const std::optional<std::string>& shown_log = std::nullopt);
+
+// "no ISH header line in NAME; " and what the first megabyte of the log
+// `log` looks like (ishformat/lines/text_look.h); none when it does not
+// open.
+std::optional<std::string> nothing_found_line(const std::string& log, std::string_view name);
 
 }  // namespace vexlo
