@@ -85,11 +85,16 @@ void mark_restored(FileList& files, WorkGuard& guard, platform::Console& console
 
 }  // namespace
 
-bool run_ish_decoder(const std::string& log, const std::optional<std::string>& work_dir,
-                     ProgramRunner& runner) {
+std::vector<std::string> ish_decoder_argv(const std::string& log,
+                                          const std::optional<std::string>& work_dir) {
   std::vector<std::string> argv{"ish", log, "/m"};
   if (work_dir) argv.insert(argv.end(), {*work_dir, "/?", *work_dir, "/*", *work_dir});
-  return runner.run_own(argv) != 0;
+  return argv;
+}
+
+bool run_ish_decoder(const std::string& log, const std::optional<std::string>& work_dir,
+                     ProgramRunner& runner) {
+  return runner.run_own(ish_decoder_argv(log, work_dir)) != 0;
 }
 
 namespace {

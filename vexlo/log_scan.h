@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "vexlo/file_entry.h"
@@ -24,8 +25,12 @@ namespace vexlo {
 class ProgramRunner;
 class WorkGuard;
 
-// Runs "ish LOG /m [DIR /? DIR /* DIR]" in wait mode; true when the result
-// is not 0 (or it could not start).
+// The decoder's argument vector: "ish LOG /m [DIR /? DIR /* DIR]".
+std::vector<std::string> ish_decoder_argv(const std::string& log,
+                                          const std::optional<std::string>& work_dir);
+
+// Runs ish_decoder_argv() in wait mode; true when the result is not 0 (or
+// it could not start).
 bool run_ish_decoder(const std::string& log, const std::optional<std::string>& work_dir,
                      ProgramRunner& runner);
 
