@@ -1,25 +1,6 @@
 #include "names/unicode_to_sjis.h"
 
-#include "names/unicode_to_sjis_table.h"
-
 namespace names {
-
-std::size_t sjis_of(char32_t c, unsigned char* out) {
-  if (c < 0x80) {
-    out[0] = static_cast<unsigned char>(c);
-    return 1;
-  }
-  if (c > 0xFFFF) return 0;
-  const unsigned code = sjis_table::k_cells[sjis_table::k_page_of[c >> 8]][c & 0xFF];
-  if (code == 0) return 0;
-  if (code < 0x100) {
-    out[0] = static_cast<unsigned char>(code);
-    return 1;
-  }
-  out[0] = static_cast<unsigned char>(code >> 8);
-  out[1] = static_cast<unsigned char>(code & 0xFF);
-  return 2;
-}
 
 Utf8Char utf8_char_at(std::string_view text) {
   if (text.empty()) return {};

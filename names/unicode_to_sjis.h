@@ -9,11 +9,29 @@
 #include <cstddef>
 #include <string_view>
 
+#include "names/unicode_to_sjis_table.h"
+
 namespace names {
 
 // The Shift_JIS code of `c` written to `out` (1 or 2 bytes; ASCII as
-// itself); returns the bytes written, 0 when `c` has no code.
-std::size_t sjis_of(char32_t c, unsigned char* out);
+// itself); returns the bytes written, 0 when `c` has no code. Inline: a log
+// converted to UTF-8 asks it for every character.
+inline std::size_t sjis_of(char32_t c, unsigned char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<unsigned char>(c);
+    return 1;
+  }
+  if (c > 0xFFFF) return 0;
+  const unsigned code = sjis_table::k_cells[sjis_table::k_page_of[c >> 8]][c & 0xFF];
+  if (code == 0) return 0;
+  if (code < 0x100) {
+    out[0] = static_cast<unsigned char>(code);
+    return 1;
+  }
+  out[0] = static_cast<unsigned char>(code >> 8);
+  out[1] = static_cast<unsigned char>(code & 0xFF);
+  return 2;
+}
 
 // The UTF-8 character of more than one byte at the start of `text`: its
 // code point and length (2 to 4); length 0 when `text` does not start

@@ -1,6 +1,9 @@
 #include "ishformat/lines/converted_text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
 #include <cstring>
 
 #include "names/unicode_to_sjis.h"
@@ -188,6 +191,101 @@ bool web_page_text(std::string_view raw, std::size_t begin, std::size_t end, Scr
     i += put_text_at(bounded, i, out, utf8);
   }
   return markup;
+}
+
+namespace {
+
+// The bytes of the UTF-8 character a byte starts, for the fast reading of
+// utf8_start: 1 for printable ASCII, 2 or 3 for the lead bytes of the
+// characters of the BMP (all that have a Shift_JIS code), 0 for anything
+// else (a control byte, a continuation byte, a four-byte lead).
+constexpr std::array<unsigned char, 256> make_lengths() {
+  std::array<unsigned char, 256> lengths{};
+  for (unsigned c = 0x20; c < 0x7F; ++c) lengths[c] = 1;
+  for (unsigned c = 0xC2; c <= 0xDF; ++c) lengths[c] = 2;
+  for (unsigned c = 0xE0; c <= 0xEF; ++c) lengths[c] = 3;
+  return lengths;
+}
+constexpr std::array<unsigned char, 256> k_lengths = make_lengths();
+
+// The Shift_JIS code of every character of the BMP in one table (code
+// points below 0x80 as themselves): one load a character.
+struct FlatTable {
+  FlatTable() : codes(0x10000) {
+    for (char32_t c = 0; c < 0x10000; ++c) {
+      unsigned char code[2];
+      const std::size_t n = names::sjis_of(c, code);
+      codes[c] = static_cast<std::uint16_t>(n == 2 ? code[0] << 8 | code[1] : n == 1 ? code[0] : 0);
+    }
+  }
+  std::vector<std::uint16_t> codes;
+};
+
+const std::uint16_t* flat_codes() {
+  static const FlatTable k_table;
+  return k_table.codes.data();
+}
+
+}  // namespace
+
+std::size_t utf8_start(std::string_view raw, std::size_t begin, std::size_t end, char* out,
+                       std::size_t room) {
+  const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+  std::size_t i = begin;
+  std::size_t n = 0;
+  bool utf8 = false;
+  // Three bytes and two of room at a time, without a branch on what each
+  // character is (in a converted line one-byte and three-byte characters
+  // alternate at random): every reading is made and the right one kept.
+  const std::uint16_t* codes = flat_codes();
+  unsigned high = 0;
+  while (i + 3 <= end && n + 2 <= room) {
+    const unsigned b0 = p[i];
+    const unsigned b1 = p[i + 1];
+    const unsigned b2 = p[i + 2];
+    const unsigned length = k_lengths[b0];
+    // All-ones masks of the character's length.
+    const unsigned is2 = 0u - static_cast<unsigned>(length == 2);
+    const unsigned is3 = 0u - static_cast<unsigned>(length == 3);
+    const unsigned is1 = ~(is2 | is3);
+    const unsigned code = (b0 & is1) | (((b0 & 0x1F) << 6 | (b1 & 0x3F)) & is2) |
+                          (((b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F)) & is3);
+    const unsigned tails = ((b1 ^ 0x80) & 0xC0 & (is2 | is3)) | ((b2 ^ 0x80) & 0xC0 & is3);
+    const unsigned sjis = codes[code];
+    const unsigned mark = code == k_byte_order_mark;
+    // Surrogates have no Shift_JIS code: the table refuses them.
+    const bool overlong = (is3 != 0) & (code < 0x800);
+    if ((length == 0) | (tails != 0) | overlong | ((sjis == 0) & !mark))
+      break;  // the careful reading below
+    const unsigned wide = sjis > 0xFF;
+    out[n] = static_cast<char>(sjis >> (8 * wide));
+    out[n + 1] = static_cast<char>(sjis);
+    n += (1 + wide) & (mark - 1);
+    high |= length >> 1;
+    i += length;
+  }
+  utf8 = high != 0;
+  const std::string_view bounded = raw.substr(0, end);
+  for (; i < end && n < room;) {
+    const auto c = static_cast<unsigned char>(bounded[i]);
+    if (c < 0x80) {
+      if (c < 0x20 || c == 0x7F) return 0;
+      out[n++] = static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    const names::Utf8Char u = names::utf8_char_at(bounded.substr(i));
+    if (u.length == 0) return 0;
+    i += u.length;
+    utf8 = true;
+    if (u.code == k_byte_order_mark) continue;
+    unsigned char code[2];
+    const std::size_t bytes = names::sjis_of(u.code, code);
+    if (bytes == 0) return 0;
+    if (n + bytes > room) return n;
+    for (std::size_t k = 0; k < bytes; ++k) out[n++] = static_cast<char>(code[k]);
+  }
+  return utf8 ? n : 0;
 }
 
 Utf8Look utf8_look(std::string_view raw, std::size_t begin, std::size_t end) {

@@ -31,6 +31,16 @@ bool utf8_text(std::string_view raw, std::size_t begin, std::size_t end, ScreenL
 // a tag nor an entity.
 bool web_page_text(std::string_view raw, std::size_t begin, std::size_t end, ScreenLine& out);
 
+// The start of a line of a log converted to UTF-8, read back at the speed
+// of the plain reading: raw[begin, end) turned into Shift_JIS in `out` (at
+// most `room` bytes, the characters after those left out). The length
+// written, and 0 unless the bytes converted are free of control bytes, all
+// UTF-8 or ASCII, with a character beyond ASCII among them, and each with a
+// Shift_JIS code (a byte-order mark left out): anything else is left to the
+// piece searches.
+std::size_t utf8_start(std::string_view raw, std::size_t begin, std::size_t end, char* out,
+                       std::size_t room);
+
 // Whether raw[begin, end) is UTF-8 with a character beyond ASCII, and
 // whether one of those characters has no Shift_JIS code.
 struct Utf8Look {
