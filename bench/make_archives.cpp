@@ -3,7 +3,9 @@
 //   make_archives one PATH METHOD BYTES           one member of BYTES bytes, METHOD lh0 or lh5
 //                                                 (literal-only blocks)
 //   make_archives text PATH METHOD BYTES          one member of BYTES bytes of text, compressed
-//                                                 with the test encoder (METHOD lh5, lh7, ...)
+//                                                 with the test encoder (METHOD lh5, lh7, pm2, ...)
+//   make_archives tiny DIR COUNT                  COUNT archives DIR/A0000000.LZH ... of one
+//                                                 stored member of 16 bytes each, M0000000.TXT ...
 // Prints what it wrote on one line.
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +20,7 @@ namespace {
 int usage() {
   std::fputs(
       "usage: make_archives many PATH MEMBERS BYTES [lh0] | one PATH lh0|lh5 BYTES"
-      " | text PATH METHOD BYTES\n",
+      " | text PATH METHOD BYTES | tiny DIR COUNT\n",
       stderr);
   return 2;
 }
@@ -43,7 +45,25 @@ bool put_member(std::FILE* out, const std::string& name, bool lh5,
 
 }  // namespace
 
+// COUNT archives of one small member each, every name its own.
+int tiny_archives(const std::string& dir, unsigned long count) {
+  for (unsigned long i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/A%07lu.LZH", i);
+    const std::string path = dir + name;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return std::perror(path.c_str()), 1;
+    std::snprintf(name, sizeof name, "M%07lu.TXT", i);
+    const bool ok = put_member(out, name, false, bench::text_bytes(16, i)) && std::fputc(0, out) != EOF;
+    if (std::fclose(out) != 0 || !ok) return std::perror(path.c_str()), 1;
+  }
+  std::printf("tiny %s: %lu archives of one stored member\n", dir.c_str(), count);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "tiny")
+    return tiny_archives(argv[2], std::strtoul(argv[3], nullptr, 10));
   if (argc != 5 && !(argc == 6 && std::string(argv[1]) == "many")) return usage();
   const std::string what = argv[1];
   std::FILE* out = std::fopen(argv[2], "wb");

@@ -54,11 +54,15 @@ install(FILES ${vexlo_default_cfg} ${CMAKE_SOURCE_DIR}/sample/log.txt ${vexlo_de
 # keeps them) in DOCDIR.
 # The change log's newest entry carries the project's version.
 configure_file(packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
-set(vexlo_changelog_gz ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-add_custom_command(OUTPUT ${vexlo_changelog_gz}
-  COMMAND ${VEXLO_GZIP} -9nc ${CMAKE_BINARY_DIR}/packaging/changelog > ${vexlo_changelog_gz}
-  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog
-  VERBATIM)
-add_custom_target(vexlo_changelog ALL DEPENDS ${vexlo_changelog_gz})
+if(VEXLO_GZIP)
+  set(vexlo_changelog_gz ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+  add_custom_command(OUTPUT ${vexlo_changelog_gz}
+    COMMAND ${VEXLO_GZIP} -9nc ${CMAKE_BINARY_DIR}/packaging/changelog > ${vexlo_changelog_gz}
+    DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog
+    VERBATIM)
+  add_custom_target(vexlo_changelog ALL DEPENDS ${vexlo_changelog_gz})
+else()
+  set(vexlo_changelog_gz ${CMAKE_BINARY_DIR}/packaging/changelog)
+endif()
 install(FILES README.md packaging/copyright ${vexlo_changelog_gz}
   DESTINATION ${CMAKE_INSTALL_DOCDIR})

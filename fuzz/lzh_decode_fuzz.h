@@ -18,13 +18,14 @@
 
 namespace fuzz_lzh {
 
+// `header` tells the formats that share a method id apart.
 inline int decode_one(std::initializer_list<std::string_view> family, const std::uint8_t* data,
-                      std::size_t size) {
+                      std::size_t size, const lzhdecode::MemberHeader& header = {}) {
   if (size < 4) return 0;
   const std::string_view method = family.begin()[data[0] % family.size()];
   const std::uint64_t length = (data[1] | data[2] << 8 | std::uint64_t{data[3]} << 16) & 0xFFFFF;
   lzhdecode::SpanByteSource source(std::span<const unsigned char>(data + 4, size - 4));
-  auto decoder = lzhdecode::make_decoder(method, source, length);
+  auto decoder = lzhdecode::make_decoder(method, source, length, header);
   if (!decoder) std::abort();
   std::vector<unsigned char> out(4096 + data[0]);  // pieces of odd sizes too
   std::uint64_t total = 0;

@@ -33,6 +33,7 @@ CommandLine parse_decode_dir(const std::vector<std::string>& args) {
   c.action = CommandLine::Action::decode;
   // The argument of -d is a directory: "out" means the directory out.
   c.decode.prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  c.decode.make_directory = !dir.empty();
   c.decode.logs.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   return c;
 }
@@ -141,9 +142,10 @@ std::string help_text(const platform::HelpForms& forms) {
       "      With an option second, LOG is the log even when it begins with \"-\".\n"
       "      Files of every OS are restored.\n"
       "  ish -d DIR [--] LOG...\n"
-      "      Restores every file carried in the logs into directory DIR (\"-\" reads\n"
-      "      a log from standard input). Volumes of a multi-volume file may come in\n"
-      "      any order and from different logs.\n"
+      "      Restores every file carried in the logs into directory DIR, made first\n"
+      "      when it is missing, with the directories above it (\"-\" reads a log\n"
+      "      from standard input). Volumes of a multi-volume file may come in any\n"
+      "      order and from different logs.\n"
       "  ish -e MODE [--] FILE...\n"
       "      Writes the ISH text of the files to standard output, each named by the\n"
       "      part of its path after the last \"/\" or \"\\\". MODE is jis7, jis8, sjis\n"

@@ -33,6 +33,9 @@ struct DecodeRequest {
   // The prefix came from the form vexlo uses: it gets its "/" only when it
   // names an existing directory (see names::work_prefix).
   bool prefix_may_be_directory = false;
+  // The prefix is the directory of -d: made, with the directories above
+  // it, when it is missing (as mkdir -p makes it), before anything is read.
+  bool make_directory = false;
   // What a name that is already taken in the directory gets.
   platform::ExistingFiles existing = platform::ExistingFiles::keep;
 };

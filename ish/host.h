@@ -83,6 +83,10 @@ class Host {
                                                 std::string& error) = 0;
   // Whether `path` names an existing directory (through symbolic links).
   virtual bool is_directory(const std::string& path) = 0;
+  // Makes the directory `path` and the missing ones above it (mkdir -p);
+  // false with `error` set to the system's reason when it is no directory
+  // afterwards.
+  virtual bool make_directories(const std::string& path, std::string& error) = 0;
   virtual ByteSink& out() = 0;
   virtual ByteSink& err() = 0;
 

@@ -13,6 +13,7 @@
 #include "ish/host.h"
 #include "ish/mapped_input_posix.h"
 #include "ish/temporary_files_posix.h"
+#include "platform/files.h"
 #include "platform/host_names.h"
 #include "platform/place_file.h"
 #include "platform/sjis_utf8.h"
@@ -237,6 +238,10 @@ class DirectoryStore : public FileStore {
   std::unique_ptr<PendingFile> create(std::string& error) override {
     std::string temporary;
     auto entry = std::make_unique<TemporaryEntry>();
+    const int unnamed = create_unnamed(error);
+    if (unnamed == -1) return nullptr;
+    if (unnamed >= 0)
+      return std::make_unique<DirectoryPendingFile>(*this, unnamed, std::string(), std::move(entry));
     const int fd = create_temporary(temporary, *entry, error);
     if (fd < 0) return nullptr;
     return std::make_unique<DirectoryPendingFile>(*this, fd, std::move(temporary),
@@ -250,6 +255,11 @@ class DirectoryStore : public FileStore {
   StoreResult place(const std::string& temporary, const std::string& target, std::string& error) {
     return store_result_of(m_placer.place(m_directory + temporary, m_directory + target, error));
   }
+  // Gives the unnamed file open as `fd` the name `target`.
+  StoreResult place_unnamed(int fd, const std::string& target, std::string& error) {
+    return store_result_of(m_placer.place_unnamed("/proc/self/fd/" + std::to_string(fd),
+                                                  m_directory + target, error));
+  }
 
   bool replaces_an_input(const std::string& target) const {
     struct stat st {};
@@ -261,6 +271,25 @@ class DirectoryStore : public FileStore {
   }
 
  private:
+  // A file without a name in the directory: nothing of it is left however
+  // ish ends, even killed outright. Its descriptor; -1 with `error` set
+  // when the directory takes no file; -2 when the file system or the host
+  // makes no unnamed files (or /proc is not there to name one by), and a
+  // named temporary file is used instead, removed on the signals that can
+  // be caught (temporary_files_posix.h).
+  int create_unnamed(std::string& error) {
+    static const bool have_proc = ::access("/proc/self/fd", X_OK) == 0;
+    if (!m_unnamed_usable || !have_proc) return -2;
+    const int fd = ::openat(m_dir.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) {
+      m_unnamed_usable = false;
+      return -2;
+    }
+    error = system_error(errno);
+    return -1;
+  }
+
   // A new file under a name of our own in the directory; O_EXCL and
   // O_NOFOLLOW make sure it is a new file and not some other thing put there.
   // The name is in `entry` before the file exists. When the table is
@@ -288,10 +317,11 @@ class DirectoryStore : public FileStore {
   const FileIds& m_inputs;
   platform::FilePlacer m_placer;
   unsigned m_counter = 0;
+  bool m_unnamed_usable = true;
 };
 
 DirectoryPendingFile::~DirectoryPendingFile() {
-  if (!m_gone) ::unlinkat(m_store.dir(), m_name.c_str(), 0);
+  if (!m_gone && !m_name.empty()) ::unlinkat(m_store.dir(), m_name.c_str(), 0);
 }
 
 StoreResult DirectoryPendingFile::commit(std::string_view name, std::optional<std::time_t> modified,
@@ -301,7 +331,8 @@ StoreResult DirectoryPendingFile::commit(std::string_view name, std::optional<st
     const timespec times[2] = {{0, UTIME_NOW}, {*modified, 0}};
     ::futimens(m_fd.get(), times);  // a time that cannot be set leaves the file as good
   }
-  if (!m_fd.close() && done) {
+  const bool unnamed = m_name.empty();
+  if (!unnamed && !m_fd.close() && done) {
     error = system_error(errno);
     done = false;
   }
@@ -312,9 +343,22 @@ StoreResult DirectoryPendingFile::commit(std::string_view name, std::optional<st
     error = "would replace the log it comes from";
     done = false;
   }
+  m_gone = true;
+  if (unnamed) {
+    // An unnamed file gets its name while it is open; closed without one
+    // it is gone.
+    StoreResult result =
+        done ? m_store.place_unnamed(m_fd.get(), target, error) : StoreResult::failed;
+    if (!m_fd.close() && result == StoreResult::stored) {
+      // In place, but perhaps without all its bytes: the name goes again.
+      error = system_error(errno);
+      ::unlinkat(m_store.dir(), target.c_str(), 0);
+      result = StoreResult::failed;
+    }
+    return result;
+  }
   const StoreResult result = done ? m_store.place(m_name, target, error) : StoreResult::failed;
   if (result != StoreResult::stored) ::unlinkat(m_store.dir(), m_name.c_str(), 0);
-  m_gone = true;
   m_entry->forget();
   return result;
 }
@@ -395,6 +439,10 @@ class SystemHost : public Host {
       return nullptr;
     }
     return std::make_unique<DirectoryStore>(dir, directory, name_prefix, m_inputs, existing);
+  }
+
+  bool make_directories(const std::string& path, std::string& error) override {
+    return platform::make_directories(path, error);
   }
 
   bool is_directory(const std::string& path) override {

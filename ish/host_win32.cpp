@@ -6,6 +6,7 @@
 #include "ish/buffered_sink.h"
 #include "ish/host.h"
 #include "platform/code_page_win32.h"
+#include "platform/files.h"
 #include "platform/place_file.h"
 #include "platform/unique_fd.h"
 #include "platform/unique_fd_win32.h"
@@ -235,8 +236,11 @@ class SystemHost : public Host {
       return nullptr;
     }
     const UniqueFd file =
-        own_handle(::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        // A log that goes when its last handle closes (vexlo's copy of its
+        // standard input) opens only where its deletion is shared.
+        own_handle(::CreateFileW(wide->c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
       const DWORD failure = ::GetLastError();
       // A directory cannot be opened without backup semantics.
@@ -274,6 +278,10 @@ class SystemHost : public Host {
       }
     }
     return std::make_unique<DirectoryStore>(directory, prefix.substr(split), m_inputs, existing);
+  }
+
+  bool make_directories(const std::string& path, std::string& error) override {
+    return platform::make_directories(path, error);
   }
 
   bool is_directory(const std::string& path) override {

@@ -29,6 +29,16 @@ int run_action(CommandLine& command, Host& host) {
       if (request.prefix_may_be_directory)
         request.prefix = names::work_prefix(request.prefix, host.is_directory(request.prefix),
                                             platform::host_path_rules().directory_separator);
+      if (request.make_directory && !host.is_directory(request.prefix)) {
+        // Before anything is decoded: a directory that cannot be had would
+        // only make every file fail to be written.
+        std::string error;
+        if (!host.make_directories(request.prefix, error)) {
+          host.err().write("ish: cannot make the directory " + request.prefix + ": " + error +
+                           "\n");
+          return k_failure_status;
+        }
+      }
       return run_decode(request, host);
     }
     case CommandLine::Action::encode:

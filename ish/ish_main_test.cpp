@@ -61,6 +61,16 @@ TEST(IshMain, StoreTroubleIsReportedPerFile) {
             "test.txt 52 not written: out/: No such file or directory\n"
             "test.txt 52 not written: out/: No such file or directory\n");
   EXPECT_EQ(no_dir.opened_stores.size(), 1u);  // tried once
+  EXPECT_EQ(no_dir.made_directories, std::vector<std::string>{"out/"});
+
+  // A directory of -d that cannot be made: one line, nothing decoded.
+  FakeHost unmakable;
+  unmakable.inputs["a.log"] = sample("test-a-jis7.ish");
+  unmakable.unmakable_directories = {"out/"};
+  EXPECT_EQ(run_ish({"-d", "out", "a.log"}, unmakable), 1);
+  EXPECT_EQ(unmakable.out_sink.text(), "");
+  EXPECT_EQ(unmakable.err_sink.text(), "ish: cannot make the directory out/: Permission denied\n");
+  EXPECT_TRUE(unmakable.opened_stores.empty());
 }
 
 // A name that is taken is not written: the report says so, standard error

@@ -45,7 +45,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
   return c;
 }
 
-std::string usage_text() {
+std::string usage_text(const platform::HelpForms& forms) {
+  // Its page is named after vexlo: the name lha(1) is another program's.
+  const std::string manual = forms.manual_pages ? "See the manual page vexlo-lha(1).\n"
+                                                : "See README.TXT beside vexlo.exe.\n";
   return "usage: lha e ARCHIVE [DIR]\n"
          "       lha -o e ARCHIVE [DIR]\n"
          "       lha --help | --version\n"
@@ -61,7 +64,12 @@ std::string usage_text() {
          "to), never a directory or a file an earlier member wrote.\n"
          "Exit status: 0 every file member extracted, 1 a member or the archive failed\n"
          "(reasons on standard error), 2 wrong command line; ended by a signal, the\n"
-         "half-written member is removed.\n";
+         "half-written member is removed.\n"
+         "Methods: -lh0- -lz4- -pm0- (stored), -lh1- -lh4- -lh5- -lh6- -lh7- -lhx-,\n"
+         "-lzs- -lz5-,\n"
+         "-lh2- -lh3-, LHARK's -lh7- (a level-1 header with the OS id 0x20),\n"
+         "PMarc's -pm1- -pm2-.\n" +
+         manual;
 }
 
 std::string version_text() { return "lha 1.0 (the vexlo project), LZH extraction\n"; }

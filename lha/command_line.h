@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/help_forms.h"
 #include "platform/place_file.h"
 
 namespace lha {
@@ -27,7 +28,8 @@ struct CommandLine {
 CommandLine parse_command_line(const std::vector<std::string>& args,
                                const std::function<bool(const std::string&)>& is_directory);
 
-std::string usage_text();
+// The usage, the exit statuses and where the manual is on the host of `forms`.
+std::string usage_text(const platform::HelpForms& forms = platform::host_help_forms());
 std::string version_text();
 
 }  // namespace lha

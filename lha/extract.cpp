@@ -24,16 +24,17 @@ namespace {
 constexpr std::size_t k_chunk = 256 * 1024;
 constexpr unsigned char k_macintosh_os_id = 'm';
 
-// Another archiver stores a format of its own under "-lh7-", which is not
-// decoded here; its members are level 1 with the OS id 0x20, which the
-// standard format's writers hardly ever use. Only a member that fails as
-// standard "-lh7-" is said to be one.
-constexpr unsigned char k_other_lh7_os_id = 0x20;
-constexpr const char* k_other_lh7_hint =
-    "; it looks like the other -lh7- format (level 1, OS id 0x20), which is not decoded";
+lzhdecode::MemberHeader header_of(const lzh::LzhMember& member) {
+  return {member.level, member.os_id};
+}
 
-bool looks_like_other_lh7(const lzh::LzhMember& member, const MemberData& data) {
-  return member.method == "-lh7-" && member.level == 1 && data.os_id == k_other_lh7_os_id;
+// The method as the member's lines name it: LHARK's "-lh7-" is told by
+// its header alone, so a line about it says how it was read.
+std::string shown_method(const lzh::LzhMember& member) {
+  if (lzhdecode::is_lhark_lh7(member.method, header_of(member))) {
+    return member.method + " (read as LHARK's: level 1, OS id 0x20)";
+  }
+  return member.method;
 }
 
 // A base name that names a file right in the target directory.
@@ -97,14 +98,15 @@ class Extraction {
       return;
     }
     auto decoder =
-        MemberDecoder::open(m_bytes, member.method, data->offset, data->size, data->length);
+        MemberDecoder::open(m_bytes, member.method, data->offset, data->size, data->length,
+                            header_of(member));
     if (!decoder) {
       m_report.problems.push_back(
           member_problem(member, "method " + member.method + " cannot be decompressed"));
       return;
     }
     std::string problem;
-    switch (write_member(*decoder, *data, base, target, problem)) {
+    switch (write_member(*decoder, *data, base, target, shown_method(member), problem)) {
       case platform::Placement::placed:
         ++m_report.extracted;
         m_written.insert(folded(base));
@@ -113,7 +115,6 @@ class Extraction {
         m_report.problems.push_back(taken(member, base));
         return;
       case platform::Placement::failed:
-        if (looks_like_other_lh7(member, *data)) problem += k_other_lh7_hint;
         m_report.problems.push_back(member_problem(member, problem));
         return;
     }
@@ -154,14 +155,16 @@ class Extraction {
       return member_problem(member, base + " was written from an earlier member of that name "
                                            "in " + where + ", which was kept");
     }
-    return base + " is already in " + where +
-           " and was kept: use an empty work directory (or -o to replace it)";
+    // The same words whether vexlo started lha or a person did: the line
+    // names no option, since vexlo's user has none to give (-o is in --help).
+    return base + " is already in " + where + " and was kept: use an empty work directory";
   }
 
   // Decompresses the member into a temporary file and puts it in place as
   // `target` once the decoder has verified its length and CRC.
-  platform::Placement write_member(MemberDecoder& decoder, const MemberData& data, const std::string& base,
-                         const std::string& target, std::string& problem) {
+  platform::Placement write_member(MemberDecoder& decoder, const MemberData& data,
+                                   const std::string& base, const std::string& target,
+                                   const std::string& method, std::string& problem) {
     auto output = MemberOutput::create(m_directory, problem);
     if (!output) return platform::Placement::failed;
     std::size_t got = 0;
@@ -173,9 +176,10 @@ class Extraction {
     } while ((got = decoder.read(m_chunk.data(), m_chunk.size())) > 0);
     if (!decoder.verified(data.crc)) {
       problem = decoder.decompressed() != data.length
-                    ? "data cut short or damaged (" + std::to_string(decoder.decompressed()) +
-                          " of " + std::to_string(data.length) + " bytes)"
-                    : "CRC error";
+                    ? method + " data cut short or damaged (" +
+                          std::to_string(decoder.decompressed()) + " of " +
+                          std::to_string(data.length) + " bytes)"
+                    : method + " data: CRC error";
       return platform::Placement::failed;
     }
     return output->commit(target, data.mtime, m_placer, problem);

@@ -10,6 +10,7 @@
 #include "lha/member_data.h"
 #include "lha/member_output.h"
 #include "tests/support/lzh_encoder.h"
+#include "tests/support/lzh_more_encoders.h"
 #include "lha/testing/macbinary_builder.h"
 #include "lzh/lzh_members.h"
 #include "lzh/testing/lzh_builder.h"
@@ -162,10 +163,8 @@ TEST_F(Extract, NothingThereIsReplacedUnlessAskedAndNeverWhatThisRunWrote) {
   } cases[] = {
       {platform::ExistingFiles::keep,
        {{"link.txt", "<link>"}, {"old.txt", "old"}, {"same.txt", "first"}},
-       {"link.txt is already in " + work() +
-            " and was kept: use an empty work directory (or -o to replace it)",
-        "old.txt is already in " + work() +
-            " and was kept: use an empty work directory (or -o to replace it)",
+       {"link.txt is already in " + work() + " and was kept: use an empty work directory",
+        "old.txt is already in " + work() + " and was kept: use an empty work directory",
         "member \"sub2/same.txt\": same.txt was written from an earlier member of that name in " +
             work() + ", which was kept"}},
       {platform::ExistingFiles::replace,
@@ -404,29 +403,42 @@ TEST_F(Extract, APackedSizePastTheEndStillGivesAWholeMember) {
   EXPECT_FALSE(report.ok());
 }
 
-// The other format stored as "-lh7-" is not decoded: such a member (level 1,
-// OS id 0x20) fails as standard -lh7- and is named for what it looks like;
-// a standard member under the same marks still extracts.
-TEST_F(Extract, TheOtherLh7FormatFailsWithItsOwnExplanation) {
-  const std::string text = "a text that the standard format codes";
-  const Member standard{.name = "std.txt",
-                        .data = "",
-                        .method = "-lh7-",
-                        .os_id = 0x20,
-                        .crc = lzh_build::crc16(text),
-                        .crc_override = true,
-                        .original_size = static_cast<long>(text.size())};
-  Member other = standard;
-  other.name = "other.txt";
-  // Bits that the standard format reads as an impossible table.
-  other.data = std::string("\x00\x10\xA0\x00\x00\x00\x00\x00", 8);
-  Member good = standard;
-  const auto packed = lzh_encode::compress("-lh7-", std::vector<unsigned char>(text.begin(), text.end()));
-  good.data.assign(packed->begin(), packed->end());
-  const ExtractReport report = extract_archive(archive({other, good}), work());
-  ASSERT_EQ(report.problems.size(), 1u);
-  EXPECT_NE(report.problems[0].find("other -lh7- format"), std::string::npos) << report.problems[0];
-  EXPECT_EQ(files(), (Files{{"std.txt", text}}));
+// LHARK's "-lh7-" is told by its header alone: a level-1 member with the
+// OS id 0x20 is read as LHARK's, any other as the standard one. A damaged
+// one is named for how it was read, and nothing of it is written.
+TEST_F(Extract, LharksLh7IsToldByItsHeader) {
+  const std::string text = "a text that both formats code, a text that both formats code";
+  const std::vector<unsigned char> bytes(text.begin(), text.end());
+  const auto standard = lzh_encode::compress("-lh7-", bytes);
+  const auto lhark = lzh_encode::encode_lhark(lzh_encode::parse_lhark(bytes));
+  const Member base{.name = "",
+                    .data = "",
+                    .method = "-lh7-",
+                    .crc = lzh_build::crc16(text),
+                    .crc_override = true,
+                    .original_size = static_cast<long>(text.size())};
+  Member as_lhark = base;
+  as_lhark.name = "lhark.txt";
+  as_lhark.os_id = 0x20;
+  as_lhark.data.assign(lhark.begin(), lhark.end());
+  Member as_standard = base;
+  as_standard.name = "std.txt";
+  as_standard.os_id = 'M';
+  as_standard.data.assign(standard->begin(), standard->end());
+  Member level2_standard = as_standard;
+  level2_standard.level = 2;
+  level2_standard.os_id = 0x20;
+  level2_standard.name = "std2.txt";
+  Member damaged = as_lhark;
+  damaged.name = "bad.txt";
+  damaged.data = std::string(damaged.data.size(), '\xFF');
+  const ExtractReport report =
+      extract_archive(archive({as_lhark, as_standard, level2_standard, damaged}), work());
+  EXPECT_EQ(report.problems,
+            (std::vector<std::string>{"member \"bad.txt\": -lh7- (read as LHARK's: level 1, OS id "
+                                      "0x20) data cut short or damaged (0 of " +
+                                      std::to_string(text.size()) + " bytes)"}));
+  EXPECT_EQ(files(), (Files{{"lhark.txt", text}, {"std.txt", text}, {"std2.txt", text}}));
 }
 
 }  // namespace

@@ -82,7 +82,8 @@ std::optional<MemberData> read_member_data(lzh::ArchiveBytes& bytes, const lzh::
     data.mtime = dos_time_to_unix(*fields.at(k_time_offset).le32());
     const std::optional<std::uint8_t> os_id = after_name.u8();
     if (member.level == 0) {
-      if (os_id) data.os_id = *os_id;
+      // A PMarc member has its comment there, not an OS id.
+      if (os_id && !is_pmarc_method(member.method)) data.os_id = *os_id;
       return data;
     }
     const std::optional<std::uint16_t> first = fields.at(member.header_size - 2).le16();

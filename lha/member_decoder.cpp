@@ -39,13 +39,14 @@ MemberDecoder::~MemberDecoder() = default;
 
 std::unique_ptr<MemberDecoder> MemberDecoder::open(lzh::ArchiveBytes& bytes,
                                                    const std::string& method, std::uint64_t offset,
-                                                   std::uint64_t size, std::uint64_t length) {
+                                                   std::uint64_t size, std::uint64_t length,
+                                                   const lzhdecode::MemberHeader& header) {
   if (!lzhdecode::is_known_method(method)) return nullptr;
   auto source = std::unique_ptr<Source>(new (std::nothrow) Source(bytes, offset, size));
   if (!source) return nullptr;
   std::unique_ptr<MemberDecoder> decoder(new (std::nothrow) MemberDecoder(std::move(source)));
   if (!decoder) return nullptr;
-  decoder->m_decoder = lzhdecode::make_decoder(method, *decoder->m_source, length);
+  decoder->m_decoder = lzhdecode::make_decoder(method, *decoder->m_source, length, header);
   if (!decoder->m_decoder) return nullptr;
   return decoder;
 }

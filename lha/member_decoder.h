@@ -18,10 +18,12 @@ class MemberDecoder {
  public:
   // A decoder for `method` over `size` packed bytes at `offset` of `bytes`,
   // which decompress to `length` bytes; null when the method is unknown to
-  // the decoder or memory runs out.
+  // the decoder or memory runs out. `header` tells the formats that share
+  // a method id apart.
   static std::unique_ptr<MemberDecoder> open(lzh::ArchiveBytes& bytes, const std::string& method,
                                              std::uint64_t offset, std::uint64_t size,
-                                             std::uint64_t length);
+                                             std::uint64_t length,
+                                             const lzhdecode::MemberHeader& header = {});
   ~MemberDecoder();
   MemberDecoder(const MemberDecoder&) = delete;
   MemberDecoder& operator=(const MemberDecoder&) = delete;

@@ -33,8 +33,17 @@ inline constexpr std::size_t k_name_length_offset = 21;
 inline constexpr std::size_t k_name_offset = 22;
 inline constexpr std::size_t k_level0_after_name = 2;
 inline constexpr std::size_t k_level1_after_name = 5;
+// The OS id follows the name's CRC-16.
+inline constexpr std::size_t k_short_os_id_after_name = 2;
 // The fixed bytes and the CRC-16 of an empty name.
 inline constexpr std::size_t k_short_header_min = k_name_offset + k_level0_after_name;
+
+// PMarc (-pm0-, -pm1-, -pm2-) writes level-0 headers whose bytes after the
+// name and its CRC, where other writers keep an extended area (OS id,
+// time, mode), are the member's comment in plain text.
+inline bool is_pmarc_method(std::string_view method) {
+  return method.size() == k_method_size && method.starts_with("-pm") && method.ends_with('-');
+}
 
 // Levels 2 and 3: the CRC-16 and the OS id stand at fixed offsets; the
 // name is the data of the extended header of type 0x01.

@@ -39,11 +39,14 @@ struct HeaderBody {
   std::uint64_t size =
       0;  // from the header's start to the packed data (level 1: to its extended headers)
   std::string name;
+  unsigned char os_id = 0;
+  std::string comment;  // PMarc's, where other writers have their OS id
 };
 
 // Levels 0 and 1.
 std::optional<HeaderBody> read_short_header(ArchiveBytes& bytes, std::uint64_t start,
-                                            const ByteCursor& prefix, unsigned level) {
+                                            const ByteCursor& prefix, unsigned level,
+                                            std::string_view method) {
   const std::size_t size = k_short_size_base + *prefix.at(k_short_size_offset).u8();
   const std::size_t name_length = *prefix.at(k_name_length_offset).u8();
   const std::size_t after_name = level == 0 ? k_level0_after_name : k_level1_after_name;
@@ -51,7 +54,19 @@ std::optional<HeaderBody> read_short_header(ArchiveBytes& bytes, std::uint64_t s
   if (start + size > bytes.size()) return std::nullopt;
   unsigned char name[255];
   if (!bytes.read_at(start + k_name_offset, name, name_length)) return std::nullopt;
-  return HeaderBody{size, name_from(std::span<const unsigned char>(name, name_length))};
+  HeaderBody body{size, name_from(std::span<const unsigned char>(name, name_length)), 0, {}};
+  if (level == 0 && is_pmarc_method(method)) {
+    const std::size_t at = k_name_offset + name_length + k_level0_after_name;
+    body.comment.resize(size - at);
+    if (!bytes.read_at(start + at, reinterpret_cast<unsigned char*>(body.comment.data()),
+                       body.comment.size())) {
+      return std::nullopt;
+    }
+    return body;
+  }
+  const std::size_t os_id_at = k_name_offset + name_length + k_short_os_id_after_name;
+  if (os_id_at < size && !bytes.read_at(start + os_id_at, &body.os_id, 1)) return std::nullopt;
+  return body;
 }
 
 // The data of the first extended header of type 0x01 in the chain that
@@ -85,9 +100,9 @@ std::optional<HeaderBody> read_long_header(ArchiveBytes& bytes, std::uint64_t st
   const std::size_t first = level == 2 ? k_level2_first_extension : k_level3_first_extension;
   const std::size_t width = level == 2 ? 2 : 4;
   std::uint64_t size;
+  unsigned char os_id = 0;
+  if (!bytes.read_at(start + k_os_id_offset, &os_id, 1)) return std::nullopt;
   if (level == 2) {
-    unsigned char os_id = 0;
-    if (!bytes.read_at(start + k_os_id_offset, &os_id, 1)) return std::nullopt;
     size = *prefix.at(k_level2_size_offset).le16();
     if (os_id == k_short_level2_os_id) size += k_short_level2_correction;
   } else {
@@ -101,7 +116,7 @@ std::optional<HeaderBody> read_long_header(ArchiveBytes& bytes, std::uint64_t st
   if (!bytes.read_at(start, header.data(), header.size())) return std::nullopt;
   auto name = find_name_extension(ByteCursor(header), first, width);
   if (!name) return std::nullopt;
-  return HeaderBody{size, std::move(*name)};
+  return HeaderBody{size, std::move(*name), os_id, {}};
 }
 
 }  // namespace
@@ -120,16 +135,16 @@ LzhStep LzhMemberWalk::next(LzhMember& member) {
     if (m_bytes.read_at(start, fixed, sizeof fixed)) {
       const ByteCursor prefix(fixed);
       const unsigned level = *prefix.at(k_level_offset).u8();
+      const std::string_view method(reinterpret_cast<const char*>(fixed) + k_method_offset,
+                                    k_method_size);
       if (level <= 1) {
-        body = read_short_header(m_bytes, start, prefix, level);
+        body = read_short_header(m_bytes, start, prefix, level, method);
       } else if (level <= 3) {
         body = read_long_header(m_bytes, start, prefix, level);
       }
       if (body) {
         const std::uint32_t packed = *prefix.at(k_packed_size_offset).le32();
         m_offset = start + body->size + packed;
-        const std::string_view method(reinterpret_cast<const char*>(fixed) + k_method_offset,
-                                      k_method_size);
         if (method == k_directory_method) continue;
         member.name = std::move(body->name);
         member.header_offset = start;
@@ -137,7 +152,9 @@ LzhStep LzhMemberWalk::next(LzhMember& member) {
         member.method = method;
         member.packed_size = packed;
         member.original_size = *prefix.at(k_original_size_offset).le32();
+        member.os_id = body->os_id;
         member.header_size = body->size;
+        member.comment = std::move(body->comment);
         return LzhStep::member;
       }
     }

@@ -63,9 +63,18 @@ struct LzhMember {
   std::string method;               // the five bytes at 2-6, such as "-lh5-"
   std::uint32_t packed_size = 0;    // bytes 7-10
   std::uint32_t original_size = 0;  // bytes 11-14
+  // The writer's OS id: at level 1 (and at level 0 when the header goes on
+  // past the name's CRC) the byte after the name's CRC, at levels 2 and 3
+  // byte 23; 0 when the header has none, and for a PMarc member, whose
+  // header keeps its comment there. It tells LHARK's -lh7- from the
+  // standard one.
+  unsigned char os_id = 0;
   // From the header's start to its packed data; at level 1 the extended
   // headers that follow are counted in the packed size instead.
   std::uint64_t header_size = 0;
+  // A PMarc member's comment, the plain text after its name and CRC (empty
+  // for every other member).
+  std::string comment;
 };
 
 // How one step of the walk ended.

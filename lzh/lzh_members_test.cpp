@@ -175,6 +175,42 @@ TEST(LzhWalk, ReadsEveryLevelAndStepsToTheNextHeader) {
   });
 }
 
+// PMarc's level-0 headers keep a comment where other writers' keep an
+// extended area; only PMarc's methods make it a comment.
+TEST(LzhWalk, APmarcLevel0HeaderKeepsItsCommentAfterTheNameAndCrc) {
+  const std::string comment = "Udon't read me as an OS id";
+  std::vector<Member> members;
+  for (const char* method : {"-pm2-", "-pm1-", "-pm0-", "-lh0-"}) {
+    members.push_back(
+        {.level = 0, .name = "F.TXT", .data = "xyz", .method = method, .level0_extra = comment});
+  }
+  const LzhListing listing = walk(lzh_build::archive(members) + std::string(100, '\x1A'));
+  ASSERT_EQ(listing.members.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(listing.members[i].comment, comment) << i;
+  EXPECT_EQ(listing.members[3].comment, "");
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(listing.members[i].os_id, 0) << i;
+  EXPECT_EQ(listing.members[3].os_id, 'U');
+  EXPECT_EQ(listing.ending, LzhStep::end) << "the record padding after the end mark is not read";
+}
+
+// The OS id that tells LHARK's -lh7- from the standard one comes with the
+// member, at every level that has one.
+TEST(LzhWalk, MembersCarryTheirOsId) {
+  const std::string archive = lzh_build::archive({
+      {.level = 0, .name = "A", .data = "a"},
+      {.level = 0, .name = "B", .data = "b", .level0_extra = "M\x01"},
+      {.level = 1, .name = "C", .data = "c", .os_id = 0x20},
+      {.level = 2, .name = "D", .data = "d", .os_id = 'K'},
+      {.level = 3, .name = "E", .data = "e", .os_id = 'w'},
+  });
+  lzh::SpanArchiveBytes bytes(
+      std::span(reinterpret_cast<const unsigned char*>(archive.data()), archive.size()));
+  const auto listing = lzh::list_lzh_members(bytes);
+  std::vector<int> ids;
+  for (const auto& m : listing.members) ids.push_back(m.os_id);
+  EXPECT_EQ(ids, (std::vector<int>{0, 'M', 0x20, 'K', 'w'}));
+}
+
 TEST(LzhWalk, HeaderLevelIsByte20Alone) {
   // Byte 19 is an attribute at level 0/1 and 0x20 at 2/3; some writers put
   // other values there. Only byte 20 picks the form.

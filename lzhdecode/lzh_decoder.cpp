@@ -6,13 +6,27 @@
 #include "lzhdecode/adaptive_huffman_decoder.h"
 #include "lzhdecode/crc16.h"
 #include "lzhdecode/larc_decoder.h"
+#include "lzhdecode/lh2_decoder.h"
+#include "lzhdecode/lh3_decoder.h"
+#include "lzhdecode/lhark_decoder.h"
+#include "lzhdecode/pmarc_decoder.h"
 #include "lzhdecode/static_huffman_decoder.h"
 #include "lzhdecode/stored_decoder.h"
 
 namespace lzhdecode {
 namespace {
 
-enum class Family { stored, adaptive_huffman, static_huffman, lzs, lz5 };
+enum class Family {
+  stored,
+  adaptive_huffman,
+  static_huffman,
+  lzs,
+  lz5,
+  lh2,
+  lh3,
+  pm1,
+  pm2,
+};
 
 struct MethodEntry {
   std::string_view id;
@@ -32,6 +46,10 @@ constexpr MethodEntry k_methods[] = {
     {"-lhx-", Family::static_huffman, 19},
     {"-lzs-", Family::lzs, 11},
     {"-lz5-", Family::lz5, 12},
+    {"-lh2-", Family::lh2, 13},
+    {"-lh3-", Family::lh3, 13},
+    {"-pm1-", Family::pm1, 0},
+    {"-pm2-", Family::pm2, 0},
 };
 
 const MethodEntry* find_method(std::string_view method) {
@@ -55,11 +73,17 @@ std::size_t Decoder::read(unsigned char* into, std::size_t size) {
 
 bool is_known_method(std::string_view method) { return find_method(method) != nullptr; }
 
+bool is_lhark_lh7(std::string_view method, const MemberHeader& header) {
+  constexpr unsigned char k_lhark_os_id = 0x20;
+  return method == "-lh7-" && header.level == 1 && header.os_id == k_lhark_os_id;
+}
+
 std::unique_ptr<Decoder> make_decoder(std::string_view method, ByteSource& source,
-                                      std::uint64_t length) {
+                                      std::uint64_t length, const MemberHeader& header) {
   const MethodEntry* entry = find_method(method);
   if (!entry) return nullptr;
   try {
+    if (is_lhark_lh7(method, header)) return make_lhark_decoder(source, length);
     switch (entry->family) {
       case Family::stored:
         return make_stored_decoder(source, length);
@@ -71,6 +95,14 @@ std::unique_ptr<Decoder> make_decoder(std::string_view method, ByteSource& sourc
         return make_lzs_decoder(source, length);
       case Family::lz5:
         return make_lz5_decoder(source, length);
+      case Family::lh2:
+        return make_lh2_decoder(source, length);
+      case Family::lh3:
+        return make_lh3_decoder(source, length);
+      case Family::pm1:
+        return make_pm1_decoder(source, length);
+      case Family::pm2:
+        return make_pm2_decoder(source, length);
     }
   } catch (const std::bad_alloc&) {
   }

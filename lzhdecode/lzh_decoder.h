@@ -4,9 +4,15 @@
 //
 //   stored          -lh0- -lz4- -pm0-
 //   LZSS, adaptive Huffman codes, 4 KB window        -lh1-
+//   LZSS, two adaptive Huffman codes, 8 KB window    -lh2-
+//   LZSS, static Huffman codes per block, 8 KB        -lh3-
 //   LZSS, static Huffman codes per block, window of
 //     4 KB -lh4-, 8 KB -lh5-, 32 KB -lh6-, 64 KB -lh7-, 512 KB -lhx-
 //   LZSS with plain codes, LArc's: 2 KB -lzs-, 4 KB -lz5-
+//   LHARK's -lh7- (told by the header: level 1, OS id 0x20), blocks of
+//     static Huffman codes like -lh7- with longer copies, 64 KB
+//   LZSS with literals as places in a recency list, PMarc's: -pm1- with
+//     fixed codes, 16 KB window; -pm2- with codes sent in the stream, 8 KB
 //
 // The decoder pulls the packed bytes from a ByteSource as it needs them and
 // hands out the decompressed bytes in pieces of any size; it keeps only the
@@ -66,10 +72,23 @@ class Decoder {
 // decodes.
 bool is_known_method(std::string_view method);
 
-// A decoder for `method` over the packed bytes of `source`, which are to
-// decompress to `length` bytes; null when the method is unknown or memory
-// runs out. `source` must outlive the decoder.
+// What a member's header says beyond its method where one method id
+// stands for two formats.
+struct MemberHeader {
+  unsigned level = 0;        // byte 20
+  unsigned char os_id = 0;   // the writer's OS id; 0 when the header has none
+};
+
+// Whether the member is LHARK's -lh7- rather than the standard one: the
+// method -lh7- in a level-1 header with the OS id 0x20 (a space), which
+// standard writers do not use. Nothing in the packed data tells the two
+// apart.
+bool is_lhark_lh7(std::string_view method, const MemberHeader& header);
+
+// A decoder for `method` (of a member with `header`) over the packed bytes
+// of `source`, which are to decompress to `length` bytes; null when the
+// method is unknown or memory runs out. `source` must outlive the decoder.
 std::unique_ptr<Decoder> make_decoder(std::string_view method, ByteSource& source,
-                                      std::uint64_t length);
+                                      std::uint64_t length, const MemberHeader& header = {});
 
 }  // namespace lzhdecode

@@ -11,6 +11,19 @@
 
 namespace platform {
 
+// `line` with every control byte (below 0x20, and 0x7F) as "?", as a
+// terminal must be given a line that may hold a carried name: no name can
+// then move the cursor, clear the screen, retitle the window or end the
+// line early to forge one of its own.
+inline std::string without_control_bytes(std::string_view line) {
+  std::string shown(line);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -27,13 +40,25 @@ class Console {
   // A Shift-JIS name (of a carried file) as a line for report() shows it:
   // in UTF-8 where the locale's character set is UTF-8, else as it is.
   virtual std::string shown(std::string_view name) const { return std::string(name); }
+  // Whether standard output reaches a terminal.
+  virtual bool output_on_terminal() const { return false; }
+  // Text on standard output that may hold a carried name, as write()
+  // writes it; on a terminal a control byte in it shows as "?", a pipe or
+  // a file gets the bytes as they are. Allocates nothing.
+  void write_shown(std::string_view bytes) { write_pieces(bytes, false); }
+  // One line of host text (as write_host()) shown so, then a line feed.
+  void write_host_line(std::string_view line) {
+    write_pieces(line, true);
+    write_host("\n");
+  }
   // Pushes everything written so far out to standard output.
   virtual void flush() = 0;
   // One line of plain English on standard error, "vexlo: " in front, for a
   // trouble that standard output does not explain (a program not found, a
   // file kept because this run did not restore it, ...). Standard output
   // never changes for it. The line is text of the host, carried names in
-  // it as shown() gives them; it goes out as write_host() writes.
+  // it as shown() gives them; it goes out as write_host() writes, and on a
+  // terminal with its control bytes as "?" (see without_control_bytes).
   virtual void report(std::string_view line) = 0;
   // Several such lines in order, written at once where the host can (a
   // log may name thousands of files that were not restored).
@@ -58,6 +83,11 @@ class Console {
   virtual bool interrupt_typed() { return false; }
   // Waits for one key and discards it. Returns at once at the end of input.
   virtual void wait_key() = 0;
+  // Whether the one who types the key of a key wait sees its prompt on
+  // standard output: false only when the keys come from a terminal while
+  // standard output goes to a file or a pipe (where the prompt would sit
+  // unseen while the run waited); true everywhere else.
+  virtual bool key_prompt_seen() const { return true; }
 
   // Around every program the run starts: output flushed, the user's own
   // terminal mode back, and the keyboard interrupt left to the program.
@@ -66,6 +96,28 @@ class Console {
 
   // Ends the process with `status` after flushing and restoring the terminal.
   [[noreturn]] virtual void exit(int status) = 0;
+
+ private:
+  void write_pieces(std::string_view bytes, bool host) {
+    const bool terminal = output_on_terminal();
+    while (!bytes.empty()) {
+      std::size_t run = 0;
+      while (run < bytes.size() && !(terminal && is_control(bytes[run]))) ++run;
+      if (run == 0) run = 1;
+      const std::string_view piece =
+          terminal && is_control(bytes.front()) ? std::string_view("?") : bytes.substr(0, run);
+      if (host) {
+        write_host(piece);
+      } else {
+        write(piece);
+      }
+      bytes.remove_prefix(run);
+    }
+  }
+  static bool is_control(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  }
 };
 
 // The console of this host: standard output, and the terminal (or whatever

@@ -176,6 +176,8 @@ class HostConsole final : public Console {
   void report(std::string_view line) override;
   void report_lines(std::span<const std::string> lines) override;
   bool reports_on_terminal() const override { return m_stderr_terminal; }
+  bool output_on_terminal() const override { return m_stdout_terminal; }
+  bool key_prompt_seen() const override { return !m_terminal || m_stdout_terminal; }
   void enter_key_mode() override;
   std::optional<unsigned char> poll_key() override;
   bool interrupt_typed() override;
@@ -194,6 +196,7 @@ class HostConsole final : public Console {
 
   console_text::StandardText m_text;  // UTF-8 under a UTF-8 locale
   bool m_stderr_terminal = false;
+  bool m_stdout_terminal = false;
   std::string m_converted;  // room for one write's converted text
   bool m_terminal = false;  // standard input is a terminal whose mode is known
   bool m_key_mode = false;  // the command stage asked for key mode
@@ -210,6 +213,7 @@ HostConsole::HostConsole() {
   g_mode_changed = 0;
   m_terminal = ::isatty(k_keyboard) == 1 && ::tcgetattr(k_keyboard, &g_user_mode) == 0;
   m_stderr_terminal = ::isatty(STDERR_FILENO) == 1;
+  m_stdout_terminal = ::isatty(STDOUT_FILENO) == 1;
   for (std::size_t rule = 0; rule < k_signal_count; ++rule) {
     ::sigaction(k_signal_rules[rule].sig, nullptr, &m_found[rule]);
     handle(rule, false);
@@ -286,7 +290,8 @@ void HostConsole::report_lines(std::span<const std::string> lines) {
   std::string text;
   for (const std::string& line : lines) {
     text += "vexlo: ";
-    text.append(m_text.error_line(line));
+    text.append(m_stderr_terminal ? without_control_bytes(m_text.error_line(line))
+                                  : m_text.error_line(line));
     text.push_back('\n');
   }
   std::size_t done = 0;

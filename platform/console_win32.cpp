@@ -60,6 +60,10 @@ class HostConsole final : public Console {
   void flush() override;
   void report(std::string_view line) override;
   bool reports_on_terminal() const override { return m_err.on_console(); }
+  bool output_on_terminal() const override { return m_out.on_console(); }
+  bool key_prompt_seen() const override {
+    return m_keys != KeyInput::console || m_out.on_console();
+  }
   void enter_key_mode() override;
   std::optional<unsigned char> poll_key() override;
   bool interrupt_typed() override;
@@ -134,7 +138,7 @@ void HostConsole::report(std::string_view line) {
   const std::lock_guard<std::mutex> lock(m_output_lock);
   flush_locked();
   std::string text = "vexlo: ";
-  text.append(line);
+  text.append(m_err.on_console() ? without_control_bytes(line) : std::string(line));
   text.append("\r\n");
   m_err.write(text);
 }
@@ -289,8 +293,10 @@ BOOL WINAPI on_control(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
     return console->interrupted() ? TRUE : FALSE;
   // The console window closes, the user logs off, the system shuts down:
-  // the process ends as the system means, with the console put back.
+  // the process ends as the system means, with the console put back and
+  // no copy of standard input left.
   console->put_user_mode_back();
+  remove_input_copy();
   return FALSE;
 }
 

@@ -51,6 +51,11 @@ std::optional<FileIdentity> identity_of(const std::string& path, bool follow_lin
 // Whether `path` names an existing directory (symbolic links followed).
 bool is_directory(const std::string& path);
 
+// Where the symbolic link at `path` points: its target, put after the
+// link's own directory when it is relative; none when `path` is no
+// symbolic link or the host has none. The target need not exist.
+std::optional<std::string> link_target(const std::string& path);
+
 // Makes the directory `path` and every missing directory above it, as
 // `mkdir -p` does. True when `path` is a directory afterwards; otherwise
 // false with `error` set to the system's reason.

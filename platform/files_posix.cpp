@@ -39,6 +39,16 @@ std::optional<FileIdentity> identity_of(const std::string& path, bool follow_lin
                       static_cast<unsigned long long>(info.st_ino)};
 }
 
+std::optional<std::string> link_target(const std::string& path) {
+  char target[PATH_MAX];
+  const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return std::nullopt;
+  std::string resolved(target, static_cast<std::size_t>(length));
+  if (resolved.front() == '/') return resolved;
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? resolved : path.substr(0, slash + 1) + resolved;
+}
+
 bool is_directory(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -1,4 +1,4 @@
-// What only the POSIX host has: a FIFO under a file's name.
+// What only the POSIX host has: a FIFO under a file's name, symbolic links.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -23,6 +23,20 @@ TEST(InputFilePosix, AFifoDoesNotOpen) {
   ASSERT_TRUE(plain);
   char buffer[8];
   EXPECT_EQ(plain->read(buffer, sizeof buffer), 3u) << "reads block after the non-blocking open";
+}
+
+// A link is named by where it points, whether that exists or not; a
+// relative target is taken from the link's own directory.
+TEST(LinkTarget, TellsWhereALinkPoints) {
+  const test_support::ScratchDirectory scratch("vexlo-files");
+  const std::string dir = scratch.path().string();
+  scratch.write("plain.cfg", "x");
+  fs::create_symlink("/etc/vexlo/vexlo.cfg", scratch.path() / "absolute.cfg");
+  fs::create_symlink("../etc/vexlo.cfg", scratch.path() / "relative.cfg");
+  EXPECT_EQ(link_target(dir + "/absolute.cfg"), "/etc/vexlo/vexlo.cfg");
+  EXPECT_EQ(link_target(dir + "/relative.cfg"), dir + "/../etc/vexlo.cfg");
+  EXPECT_EQ(link_target(dir + "/plain.cfg"), std::nullopt);
+  EXPECT_EQ(link_target(dir + "/missing.cfg"), std::nullopt);
 }
 
 }  // namespace

@@ -48,6 +48,9 @@ std::optional<FileIdentity> identity_of(const std::string& path, bool follow_lin
       (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+// The links of this host are no part of an installation of vexlo.
+std::optional<std::string> link_target(const std::string&) { return std::nullopt; }
+
 bool is_directory(const std::string& path) {
   const std::optional<std::wstring> wide = win32::wide_from_sjis(path);
   if (!wide || wide->empty()) return false;

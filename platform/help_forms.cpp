@@ -8,8 +8,10 @@ std::string with_forms(std::string_view text, const HelpForms& forms) {
     std::string_view value;
   };
   const std::string_view separator(&forms.separator, 1);
-  const Mark marks[] = {
-      {"{/}", separator}, {"{interrupt}", forms.interrupt}, {"{ending}", forms.ending}};
+  const Mark marks[] = {{"{/}", separator},
+                        {"{interrupt}", forms.interrupt},
+                        {"{ending}", forms.ending},
+                        {"{status}", forms.status}};
   std::string result;
   result.reserve(text.size());
   while (!text.empty()) {

@@ -13,11 +13,8 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t k_path_room = 4096;
-
-// Where a handler finds the copy: a complete path whenever g_present is set.
-char g_path[k_path_room];
-volatile std::sig_atomic_t g_present = 0;
+// The copy's descriptor, -1 when there is none.
+volatile std::sig_atomic_t g_fd = -1;
 
 bool write_all(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
@@ -48,46 +45,56 @@ std::string temporary_directory() {
   return "/tmp";
 }
 
+// A new file in `directory` that has no name, readable by its owner only;
+// -1 with errno set when none can be made. Where the file system cannot
+// make a file without a name, the name of a new one goes at once.
+int unnamed_file(const std::string& directory) {
+#ifdef O_TMPFILE
+  const int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  std::string path = directory;
+  if (path.back() != '/') path += '/';
+  path += "vexlo-stdin-XXXXXX";
+  const int named = ::mkostemp(path.data(), O_CLOEXEC);
+  if (named >= 0) ::unlink(path.c_str());
+  return named;
+}
+
 }  // namespace
 
 std::optional<std::string> copy_standard_input(std::string& error) {
-  if (g_present) {
+  if (g_fd >= 0) {
     error = "standard input is already copied";
     return std::nullopt;
   }
-  std::string path = temporary_directory();
-  if (path.back() != '/') path += '/';
-  path += "vexlo-stdin-XXXXXX";
-  if (path.size() >= k_path_room) {
-    error = "the temporary directory's path is too long";
-    return std::nullopt;
-  }
-  // mkstemp makes the file new and readable by its owner only.
-  const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+  const int fd = unnamed_file(temporary_directory());
   if (fd < 0) {
     error = "cannot create a file in the temporary directory: " + std::string(std::strerror(errno));
     return std::nullopt;
   }
-  std::memcpy(g_path, path.c_str(), path.size() + 1);
-  g_present = 1;
-  static const bool registered = std::atexit(remove_input_copy) == 0;
-  (void)registered;
-  const bool copied = copy_all(fd);
-  const int why = errno;
-  if (::close(fd) != 0 || !copied) {
-    error = "cannot copy standard input: " + std::string(std::strerror(copied ? errno : why));
-    remove_input_copy();
+  if (!copy_all(fd)) {
+    error = "cannot copy standard input: " + std::string(std::strerror(errno));
+    ::close(fd);
     return std::nullopt;
   }
-  return path;
+  g_fd = fd;
+  return "/dev/fd/" + std::to_string(fd);
 }
 
 void remove_input_copy() {
-  if (!g_present) return;
-  const int saved = errno;
-  ::unlink(g_path);
-  g_present = 0;
-  errno = saved;
+  const int fd = g_fd;
+  if (fd < 0) return;
+  g_fd = -1;
+  ::close(fd);  // the file had no name: with its last descriptor it is gone
+}
+
+InputCopyShared::InputCopyShared() {
+  if (g_fd >= 0) ::fcntl(g_fd, F_SETFD, 0);
+}
+
+InputCopyShared::~InputCopyShared() {
+  if (g_fd >= 0) ::fcntl(g_fd, F_SETFD, FD_CLOEXEC);
 }
 
 }  // namespace platform

@@ -11,6 +11,9 @@ namespace platform {
 namespace {
 
 std::wstring g_path;
+// Held for the run: the file goes with its last handle, which the system
+// closes however the process ends.
+HANDLE g_file = INVALID_HANDLE_VALUE;
 
 std::string system_reason(DWORD error) {
   wchar_t* text = nullptr;
@@ -57,11 +60,13 @@ std::optional<std::string> copy_standard_input(std::string& error) {
   g_path = name;
   static const bool registered = std::atexit(remove_input_copy) == 0;
   (void)registered;
-  const HANDLE file = ::CreateFileW(name, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                    FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  // Readers share the deletion (ish and vexlo open their logs so).
+  const HANDLE file = ::CreateFileW(
+      name, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      TRUNCATE_EXISTING, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   const bool copied = file != INVALID_HANDLE_VALUE && copy_all(file);
   const DWORD why = ::GetLastError();
-  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  g_file = file;
   const std::optional<std::string> path = win32::sjis_from_wide(g_path);
   if (!copied || !path) {
     error = "cannot copy standard input: " + system_reason(why);
@@ -73,8 +78,14 @@ std::optional<std::string> copy_standard_input(std::string& error) {
 
 void remove_input_copy() {
   if (g_path.empty()) return;
+  if (g_file != INVALID_HANDLE_VALUE) ::CloseHandle(g_file);
+  g_file = INVALID_HANDLE_VALUE;
   ::DeleteFileW(g_path.c_str());
   g_path.clear();
 }
+
+// The copy is read by its name.
+InputCopyShared::InputCopyShared() = default;
+InputCopyShared::~InputCopyShared() = default;
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 #pragma once
 // Putting a finished file in place under its name. The programs that write
-// files (the decoder and the archiver) write each one under a temporary
-// name of their own beside its target and hand it here once it is
-// complete. By default nothing that is already there is ever replaced,
+// files (the decoder and the archiver) write each one beside its target,
+// without a name where the host makes such files (so that nothing is left
+// however the program ends) or else under a temporary name of their own,
+// and hand it here once it is complete. By default nothing that is already there is ever replaced,
 // followed or written through: the name is given in one step that fails
 // when the name is taken (by a file, a link, a directory, or, on a file
 // system that ignores case, a name that differs only in case), so no other
@@ -36,6 +37,13 @@ class FilePlacer {
   // is still under its temporary name: the caller removes it. Never a
   // partly placed file: the target names the whole file or nothing new.
   Placement place(const std::string& temporary, const std::string& target, std::string& error);
+
+  // The same for a file made without a name in the target's directory,
+  // reached through the path `unnamed` while it is open (on Linux
+  // /proc/self/fd/N): it gets `target` as its first name, in one step that
+  // fails when the name is taken. Hosts that make no such files fail it.
+  Placement place_unnamed(const std::string& unnamed, const std::string& target,
+                          std::string& error);
 
   ExistingFiles existing() const { return m_existing; }
 

@@ -48,6 +48,15 @@ Placement place_new(const std::string& temporary, const std::string& target, std
   return link_then_unlink(temporary, target, error);
 }
 
+// The first name of an unnamed file: linkat never replaces anything, nor
+// follows a link there.
+Placement link_unnamed(const std::string& unnamed, const std::string& target, std::string& error) {
+  if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return Placement::placed;
+  if (errno == EEXIST) return Placement::name_taken;
+  return failure("cannot put the file in place", errno, error);
+}
+
 }  // namespace
 
 bool FilePlacer::placed_here(const std::string& target) const {
@@ -77,6 +86,17 @@ Placement FilePlacer::place(const std::string& temporary, const std::string& tar
   if (::unlink(target.c_str()) != 0 && errno != ENOENT)
     return failure("cannot replace the file there", errno, error);
   const Placement placement = place_new(temporary, target, error);
+  if (placement == Placement::placed) remember(target);
+  return placement;
+}
+
+Placement FilePlacer::place_unnamed(const std::string& unnamed, const std::string& target,
+                                    std::string& error) {
+  if (m_existing == ExistingFiles::keep) return link_unnamed(unnamed, target, error);
+  if (placed_here(target)) return Placement::name_taken;
+  if (::unlink(target.c_str()) != 0 && errno != ENOENT)
+    return failure("cannot replace the file there", errno, error);
+  const Placement placement = link_unnamed(unnamed, target, error);
   if (placement == Placement::placed) remember(target);
   return placement;
 }

@@ -86,4 +86,10 @@ Placement FilePlacer::place(const std::string& temporary, const std::string& tar
   return Placement::placed;
 }
 
+Placement FilePlacer::place_unnamed(const std::string&, const std::string&, std::string& error) {
+  // This host makes no unnamed files: its writers use temporary names.
+  error = "cannot put the file in place: no unnamed files on this host";
+  return Placement::failed;
+}
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "lzh/lzh_members.h"
@@ -39,20 +40,42 @@ FileList archive_members(const platform::RandomAccessFile& file) {
 
 namespace {
 
-// Runs lha over the archive and tells whether everything arrived: a result
-// of 0 and every member with a name of its own written by that run.
-bool extract_all(const FileEntry& archive, const FileList& members,
-                 const std::optional<std::string>& work_dir, ProgramRunner& runner,
-                 RunStatus& status, WorkGuard& guard, platform::Console& console) {
+// How one run of lha went.
+enum class Extraction {
+  all,               // a result of 0 and every member with a name of its own written
+  files_were_there,  // only members whose files were there before the run are missing
+  incomplete,
+};
+
+// Runs lha over the archive and tells whether everything arrived. A member
+// whose file was there before the run is left to the run's one line on
+// such files (kept_files.h); any other missing member is told here.
+Extraction extract_all(const FileEntry& archive, FileList& members,
+                       const std::optional<std::string>& work_dir, ProgramRunner& runner,
+                       RunStatus& status, WorkGuard& guard, platform::Console& console) {
   const platform::DirectoryListing before = guard.listing();
   const bool failed = run_archiver(archive, work_dir, runner, guard.file_names());
   if (failed) set_status_bit(status, RS_TOOL_FAILED);
   const std::vector<std::string> missing = guard.not_written(members, before, guard.listing());
+  bool only_files_there = !missing.empty();
   for (const std::string& name : missing) {
     set_status_bit(status, RS_TOOL_FAILED);
+    if (guard.was_there(name)) {
+      guard.kept().already_there.push_back(name);
+      continue;
+    }
+    only_files_there = false;
     console.report(report::left_out(console.shown(name), console.shown(archive.name)));
   }
-  return !failed && missing.empty();
+  // A member lha did not write is not the file of its name in the work
+  // directory (that may be the archive itself, or a file of the log): it
+  // gets no command and is never deleted.
+  const std::set<std::string> left_out(missing.begin(), missing.end());
+  for (FileEntry& member : members) {
+    if (left_out.count(member.name)) member.withheld = true;
+  }
+  if (!failed && missing.empty()) return Extraction::all;
+  return only_files_there ? Extraction::files_were_there : Extraction::incomplete;
 }
 
 }  // namespace
@@ -80,11 +103,14 @@ FileList read_archive_members(const FileEntry& archive, const std::optional<std:
       for (FileEntry& member : members) member.withheld = true;
       return members;
     }
-    if (extract_all(archive, members, work_dir, runner, status, guard, console) &&
-        !guard.is_protected(path)) {
+    const Extraction extraction =
+        extract_all(archive, members, work_dir, runner, status, guard, console);
+    if (extraction == Extraction::all && !guard.is_protected(path)) {
       platform::delete_file(path);  // a file that stays is no trouble of the run
     } else {
-      console.report(report::archive_kept(console.shown(archive.name)));
+      const bool for_files_there = extraction == Extraction::files_were_there;
+      guard.kept().archives.push_back({console.shown(archive.name), for_files_there});
+      if (!for_files_there) console.report(report::archive_kept(console.shown(archive.name)));
     }
     return members;
   } catch (const std::bad_alloc&) {
@@ -103,11 +129,11 @@ std::size_t expand_archives(FileList& files, std::size_t count,
       continue;
     }
     FileList members;
-    if (guard.restored(it->name)) {
+    if (!it->withheld && guard.restored(it->name)) {
       members = read_archive_members(*it, work_dir, runner, status, guard, console);
     }
     if (members.empty()) {
-      console.write(it->name);
+      console.write_shown(it->name);
       console.write(msg::k_no_file);  // "ファイルがありません(;_;)"
       console.write(msg::k_crlf);
       ++it;

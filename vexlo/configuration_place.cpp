@@ -6,12 +6,10 @@ namespace vexlo {
 
 namespace {
 
-constexpr std::string_view k_named_variable = "$VEXLO_CONFIG";
-
 bool usable(const std::optional<std::string_view>& value) { return value && !value->empty(); }
 
 std::string named_text(const ConfigurationPlaces& places) {
-  return std::string(k_named_variable) +
+  return std::string(named_place_variable()) +
          (places.named ? " (set: " + *places.named + ")" : " (not set)");
 }
 
@@ -21,6 +19,14 @@ std::string chosen_configuration(const ConfigurationPlaces& places, bool persona
   if (places.named) return *places.named;
   if (places.personal && personal_exists) return *places.personal;
   return places.beside_program;
+}
+
+std::vector<std::string> every_configuration_place(const ConfigurationPlaces& places) {
+  std::vector<std::string> paths;
+  if (places.named) paths.push_back(*places.named);
+  if (places.personal) paths.push_back(*places.personal);
+  paths.push_back(places.beside_program);
+  return paths;
 }
 
 std::optional<std::string> xdg_configuration(std::optional<std::string_view> xdg_config_home,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/path_rules.h"
 
@@ -24,6 +25,10 @@ struct ConfigurationPlaces {
 // else the file beside the program.
 std::string chosen_configuration(const ConfigurationPlaces& places, bool personal_exists);
 
+// Every place of `places`, whether or not a file is there: the paths a
+// run or a later run may read its rules from.
+std::vector<std::string> every_configuration_place(const ConfigurationPlaces& places);
+
 // The personal file of a POSIX host: $XDG_CONFIG_HOME/vexlo/vexlo.cfg,
 // where an empty or relative XDG_CONFIG_HOME counts as unset and means
 // $HOME/.config; none without either.
@@ -39,6 +44,9 @@ ConfigurationPlaces host_configuration_places(const std::string& program_path);
 // How this host's personal place is written for a reader: the variable it
 // comes from and its default.
 std::string_view personal_place_rule();
+// The variable VEXLO_CONFIG as this host's users write it: $VEXLO_CONFIG,
+// or %VEXLO_CONFIG% on Windows.
+std::string_view named_place_variable();
 
 // The default configuration that an installation keeps for users to copy
 // (share/doc/vexlo/examples/vexlo.cfg in the installation that holds the

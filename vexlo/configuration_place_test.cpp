@@ -67,20 +67,25 @@ TEST(InstalledExampleConfiguration, IsInTheDocumentationOfTheInstallation) {
 }
 
 TEST(ConfigurationPlacesLine, NamesEveryPlaceInOrderAndTheFileToCopy) {
+  // The variable as this host's users write it ($VEXLO_CONFIG, %VEXLO_CONFIG%).
+  const std::string variable(named_place_variable());
   const ConfigurationPlaces places{std::nullopt, "/home/me/.config/vexlo/vexlo.cfg",
                                    "/usr/bin/vexlo.cfg"};
   EXPECT_EQ(configuration_places_line(places, "/usr/share/doc/vexlo/examples/vexlo.cfg"),
-            "vexlo looks for its configuration in $VEXLO_CONFIG (not set), then "
-            "/home/me/.config/vexlo/vexlo.cfg, then /usr/bin/vexlo.cfg; to begin, copy "
-            "/usr/share/doc/vexlo/examples/vexlo.cfg to /home/me/.config/vexlo/vexlo.cfg");
+            "vexlo looks for its configuration in " + variable +
+                " (not set), then "
+                "/home/me/.config/vexlo/vexlo.cfg, then /usr/bin/vexlo.cfg; to begin, copy "
+                "/usr/share/doc/vexlo/examples/vexlo.cfg to /home/me/.config/vexlo/vexlo.cfg");
   const ConfigurationPlaces named{"/tmp/mine.cfg", std::nullopt, "/opt/vexlo.cfg"};
   EXPECT_EQ(configuration_places_line(named, std::nullopt),
-            "vexlo looks for its configuration in $VEXLO_CONFIG (set: /tmp/mine.cfg), then "
-            "/opt/vexlo.cfg; to begin, copy config/vexlo.cfg of vexlo's source to "
-            "/opt/vexlo.cfg");
+            "vexlo looks for its configuration in " + variable +
+                " (set: /tmp/mine.cfg), then "
+                "/opt/vexlo.cfg; to begin, copy config/vexlo.cfg of vexlo's source to "
+                "/opt/vexlo.cfg");
   EXPECT_EQ(configuration_places_text(named),
-            "  1. $VEXLO_CONFIG (set: /tmp/mine.cfg), that file whenever it is set\n"
-            "  2. " +
+            "  1. " + variable +
+                " (set: /tmp/mine.cfg), that file whenever it is set\n"
+                "  2. " +
                 std::string(personal_place_rule()) +
                 ", when it exists (here: none)\n"
                 "  3. the file beside the program: /opt/vexlo.cfg\n");

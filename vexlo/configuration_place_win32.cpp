@@ -15,4 +15,6 @@ ConfigurationPlaces host_configuration_places(const std::string& program_path) {
 
 std::string_view personal_place_rule() { return "%APPDATA%\\vexlo\\vexlo.cfg"; }
 
+std::string_view named_place_variable() { return "%VEXLO_CONFIG%"; }
+
 }  // namespace vexlo

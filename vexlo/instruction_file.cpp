@@ -60,8 +60,9 @@ std::optional<InstructionLine> parse_instruction_line(std::string_view line) {
 std::size_t read_instruction_file(const FileEntry& entry,
                                   const std::optional<std::string>& work_dir,
                                   FileList& replacement_list, RunStatus& status,
-                                  const platform::FileNames& file_names) {
+                                  const platform::FileNames& file_names, bool* capped) {
   std::size_t made = 0;
+  if (capped) *capped = false;
   try {
     // A name that names no file (empty, "." or "..") would open the work
     // directory itself: it counts as a file that cannot be opened.
@@ -79,6 +80,10 @@ std::size_t read_instruction_file(const FileEntry& entry,
     while (reader.next(line)) {
       const auto view = parse_line_view(line);
       if (!view) continue;
+      if (made == k_max_instruction_entries) {
+        if (capped) *capped = true;
+        break;
+      }
       FileEntry made_entry;
       made_entry.name = std::string(view->name);
       made_entry.wait = view->wait;

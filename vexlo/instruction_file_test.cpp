@@ -177,6 +177,25 @@ TEST_F(ReadInstructionFile, LongLinesAreReadInPieces) {
   EXPECT_EQ(items(m_list), (std::vector<Item>{{"A.TXT", 5}, {"B", 7}}));
 }
 
+// Millions of lines (a few bytes each, packed small in an archive) make
+// no more entries than the limit, and the caller learns that some were
+// left unread; a file of just the limit is read whole.
+TEST_F(ReadInstructionFile, EntriesStopAtTheLimit) {
+  std::string lines;
+  for (std::size_t i = 0; i < k_max_instruction_entries; ++i) lines += "A 1\n";
+  for (const bool over : {false, true}) {
+    write("GO.VXL", lines + (over ? "A 1\nB 2\n" : "# the end\n"));
+    m_list.clear();
+    bool capped = !over;
+    EXPECT_EQ(read_instruction_file(FileEntry{"GO.VXL"}, work(), m_list, m_status, platform::FileNames{}, &capped),
+              k_max_instruction_entries);
+    EXPECT_EQ(m_list.size(), k_max_instruction_entries);
+    EXPECT_EQ(capped, over);
+    EXPECT_EQ(m_list.back().name, "A");
+  }
+  EXPECT_EQ(m_status, k_initial_run_status);
+}
+
 TEST_F(ReadInstructionFile, MemoryShortageEmptiesTheList) {
   write("GO.VXL", "A-RATHER-LONG-NAME.TXT 1\nANOTHER-LONG-NAME.TXT 2\nA-THIRD-LONG-NAME.TXT 3\n");
   const std::optional<std::string> work_dir = work();

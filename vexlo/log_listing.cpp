@@ -132,14 +132,15 @@ std::vector<std::string> warnings(const std::string& log, const std::optional<st
   return lines;
 }
 
+// What becomes of the file, as its deletion policy says.
 std::string deletion_text(std::uint16_t options) {
   switch (deletion_policy(options)) {
     case 2:
-      return "deleted after exit status 0";
+      return "the file is deleted when the command ends with exit status 0";
     case 3:
-      return "deleted after exit status 0 to 127";
+      return "the file is deleted when the command ends with an exit status from 0 to 127";
     default:
-      return "kept";
+      return "the file is kept";
   }
 }
 
@@ -159,19 +160,23 @@ std::string handling(FileEntry entry, const RuleList& rules,
                      const platform::FileNames& file_names) {
   if (!names::names_a_file(entry.name)) return "names no file: nothing runs for it";
   const CommandRule* rule = fitting_rule(rules, entry.name);
-  if (!rule) return "no rule fits: nothing runs, kept";
+  if (!rule) return "no rule fits: nothing runs; the file is kept";
   std::vector<std::string> command;
   RunStatus status = 0;
   const bool runs = select_command(rules, entry, work_dir, command, status, file_names);
   std::string text = "rule \"" + names::lower_cased(rule->pattern) + "\" (line " +
                      std::to_string(rule->line) + "): ";
-  if (!runs) return text + "nothing runs (option bit 0 clear), kept";
+  if (!runs) return text + "nothing runs (option bit 0 clear); the file is kept";
   text += joined(command);
-  if (!(entry.options & OPT_WAIT)) text += " (in place of vexlo: option bit 2 clear)";
-  // A pause comes only from an instruction file's wait value.
-  text += std::string("; pause: ") + ((entry.options & OPT_PAUSE) ? "an instruction file's" : "no");
-  text += std::string(", key: ") + ((entry.options & OPT_HIT_KEY) ? "yes" : "no");
-  return text + ", " + deletion_text(entry.options);
+  if (!(entry.options & OPT_WAIT)) {
+    text += " (run in vexlo's place: vexlo ends with its exit status; option bit 2 clear)";
+  }
+  // A pause comes only from an instruction file's wait value, and then in
+  // place of the key wait.
+  text += (entry.options & OPT_PAUSE) ? "; pauses: for as long as an instruction file says"
+                                      : "; pauses: no";
+  text += std::string("; waits for a key: ") + ((entry.options & OPT_HIT_KEY) ? "yes" : "no");
+  return text + "; " + deletion_text(entry.options);
 }
 
 class Listing {
@@ -215,7 +220,7 @@ class Listing {
     }
   }
 
-  void write(const std::string& line) { m_console.write_host(line + "\n"); }
+  void write(const std::string& line) { m_console.write_host_line(line); }
 
   platform::Console& m_console;
   const platform::FileNames& m_file_names;
@@ -272,7 +277,7 @@ int list_log(std::span<const std::string> args, Host& host) {
         args[2] + ": " + std::to_string(files->size()) + (files->size() == 1 ? " file" : " files");
     head += counts.first > 0 ? ", handled by the rules of " + configuration
                              : ", and no rule to handle them (" + configuration + ")";
-    console.write_host(head + "\n");
+    console.write_host_line(head);
     Listing listing(host, rules, work_dir);
     for (const Announced& file : *files) listing.file(file);
     for (const std::string& line : warnings(log, work_dir, volumes, console))

@@ -11,6 +11,7 @@
 #include "names/paths.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/input_copy.h"
 #include "vexlo/archive_expand.h"
 #include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
@@ -35,6 +36,8 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
     if (const auto name = guard.first_on_protected(files)) {
       set_status_bit(status, RS_TOOL_FAILED);
       console.report(report::refused("ish", console.shown(*name)));
+      // Nothing was decoded: no file that is there was kept by ish.
+      guard.kept().decoder_refused = true;
     } else if (run_ish_decoder(log, work_dir, runner)) {
       set_status_bit(status, RS_TOOL_FAILED);
     }
@@ -52,6 +55,23 @@ FileList scan_log(const std::string& log, const std::optional<std::string>& work
 
 namespace {
 
+// Every entry of another name that lands on the name of an earlier one on
+// disk is withheld, told and counts as a file not delivered.
+void withhold_and_tell_collisions(FileList& files, WorkGuard& guard, platform::Console& console,
+                                  RunStatus& status) {
+  try {
+    std::vector<std::string> lines;
+    for (const Collision& collision : withhold_collisions(files, guard)) {
+      set_status_bit(status, RS_TOOL_FAILED);
+      lines.push_back(
+          report::collision(console.shown(collision.name), console.shown(collision.first)));
+    }
+    console.report_lines(lines);
+  } catch (const std::bad_alloc&) {
+    set_status_bit(status, RS_NO_MEMORY);
+  }
+}
+
 // After extraction: every entry learns whether its file was restored in
 // this run (on a host that takes names in any case, under the name the
 // file has there); the members of an archive that lha was refused for
@@ -60,21 +80,31 @@ namespace {
 void mark_restored(FileList& files, WorkGuard& guard, platform::Console& console,
                    RunStatus& status) {
   if (!guard.note_restored()) set_status_bit(status, RS_NO_MEMORY);
+  withhold_and_tell_collisions(files, guard, console, status);
   try {
     for (FileEntry& entry : files) take_restored_file(entry, guard, false);
   } catch (const std::bad_alloc&) {
     set_status_bit(status, RS_NO_MEMORY);
   }
   std::vector<std::string> lines;
-  for (const FileEntry& entry : files) {
-    if (entry.restored || !names::names_a_file(entry.name) || entry.origin != EntryOrigin::log)
-      continue;
-    set_status_bit(status, RS_TOOL_FAILED);
-    try {
+  try {
+    for (const FileEntry& entry : files) {
+      if (entry.restored || entry.withheld || !names::names_a_file(entry.name) ||
+          entry.origin != EntryOrigin::log)
+        continue;
+      set_status_bit(status, RS_TOOL_FAILED);
+      // A file that was there before the run was kept by ish, which said
+      // so; such files are told once, with the members lha kept, below.
+      if (!guard.kept().decoder_refused && guard.was_there(entry.name)) {
+        guard.kept().already_there.push_back(entry.name);
+        continue;
+      }
       lines.push_back(report::not_restored(console.shown(entry.name)));
-    } catch (const std::bad_alloc&) {
-      set_status_bit(status, RS_NO_MEMORY);
     }
+    if (std::string line = already_there_line(guard.kept(), guard.directory()); !line.empty())
+      lines.push_back(std::move(line));
+  } catch (const std::bad_alloc&) {
+    set_status_bit(status, RS_NO_MEMORY);
   }
   try {
     console.report_lines(lines);
@@ -94,6 +124,8 @@ std::vector<std::string> ish_decoder_argv(const std::string& log,
 
 bool run_ish_decoder(const std::string& log, const std::optional<std::string>& work_dir,
                      ProgramRunner& runner) {
+  // A copy of standard input is read by ish through its descriptor.
+  const platform::InputCopyShared shared;
   return runner.run_own(ish_decoder_argv(log, work_dir)) != 0;
 }
 
@@ -185,6 +217,9 @@ std::size_t extract_files(const std::string& log, const std::optional<std::strin
     }
     return 0;
   }
+  // Before the archives: an archive whose name on disk is an earlier
+  // file's is not that archive, and is not expanded.
+  withhold_and_tell_collisions(file_list, guard, console, status);
   const std::size_t count =
       expand_archives(file_list, file_list.size(), work_dir, runner, console, status, guard);
   mark_restored(file_list, guard, console, status);

@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   host.own_programs_dir = std::move(own_dir);
   host.file_names = platform::host_file_names();
   host.configuration = vexlo::chosen_configuration(places, personal_exists);
+  host.configuration_places = vexlo::every_configuration_place(places);
   // Looked up only when the configuration does not open.
   host.configuration_help = [places, real_path] {
     std::optional<std::string> example;

@@ -31,6 +31,17 @@ std::string list_dropped(std::string_view earlier, std::string_view later, bool 
                  " after it ", restored ? "did not open" : "was not restored by this run"});
 }
 
+std::string collision(std::string_view name, std::string_view first) {
+  return joined({name, " has the same name on disk as ", first,
+                 ", named before it, whose file is there: listed, but not opened and not deleted"});
+}
+
+std::string instructions_capped(std::string_view name, std::size_t limit) {
+  const std::string count = std::to_string(limit);
+  return joined({"the instruction file ", name, " holds more than ", count,
+                 " entries: only the first ", count, " are used"});
+}
+
 std::string left_out(std::string_view member, std::string_view archive) {
   return joined({"lha did not extract ", member, " from ", archive});
 }
@@ -41,8 +52,8 @@ std::string archive_kept(std::string_view archive) {
 
 std::string refused(std::string_view program, std::string_view name) {
   return joined({program, " not started: ", name,
-                 " would replace the log, the configuration file, or vexlo or one of its programs "
-                 "(ish, lha, qorvet)"});
+                 " would land on the log, a place vexlo reads its configuration from, or vexlo "
+                 "or one of its programs (ish, lha, qorvet)"});
 }
 
 }  // namespace vexlo::report

@@ -18,6 +18,11 @@ std::string ambiguous(std::string_view name);
 // after it, `later`, could not be read (`restored`: it was this run's but
 // did not open).
 std::string list_dropped(std::string_view earlier, std::string_view later, bool restored);
+// `name` lands on the name on disk of `first`, a file named before it.
+std::string collision(std::string_view name, std::string_view first);
+// The instruction file `name` holds more than `limit` entries: only the
+// first `limit` are used.
+std::string instructions_capped(std::string_view name, std::size_t limit);
 std::string left_out(std::string_view member, std::string_view archive);
 std::string archive_kept(std::string_view archive);
 // `program` ("ish" or "lha") was not started because `name` would land on

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "names/paths.h"
+#include "names/sjis.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/path_rules.h"
@@ -58,6 +59,15 @@ void hit_any_key(platform::Console& console) {
   console.wait_key();  // Ctrl-C here is an ordinary key
 }
 
+void tell_capped(Run& run, std::string_view name) {
+  try {
+    run.console().report(
+        report::instructions_capped(run.console().shown(name), k_max_instruction_entries));
+  } catch (const std::bad_alloc&) {
+    set_status_bit(run.status, RS_NO_MEMORY);
+  }
+}
+
 // Only an instruction file that this run restored is read: one that was
 // not (left from an earlier run, or not delivered) counts as one that
 // cannot be opened, so it takes no part and empties the list of an earlier
@@ -70,9 +80,11 @@ void read_instruction_files(Run& run) {
     if (!entry.restored) {
       set_status_bit(run.status, RS_OPEN_FAILED);
       run.replacement_list.clear();
-    } else if (read_instruction_file(entry, run.work_dir, run.replacement_list, run.status,
-                                     run.host.file_names) > 0) {
+    } else if (bool capped = false;
+               read_instruction_file(entry, run.work_dir, run.replacement_list, run.status,
+                                     run.host.file_names, &capped) > 0) {
       list_from = entry.name;
+      if (capped) tell_capped(run, entry.name);
     }
     if (had_list && run.replacement_list.empty()) {
       try {
@@ -112,13 +124,34 @@ void adopt_instructions(Run& run) {
   run.pause.timed_pause(0);
 }
 
-// After a successful command: the file's pause, or the key wait.
+// After a successful command: the file's pause, or the key wait. A key
+// wait whose prompt would go to a file or a pipe while the keys come from
+// the terminal is left out: nobody would see what is awaited, and the file
+// or pipe gets the same bytes as from a configuration without key waits.
 void after_success(Run& run, const FileEntry& entry) {
   run.status = static_cast<RunStatus>(run.status & ~RS_NO_SUCCESS);
   if (entry.wait != 0) {
     if (entry.options & OPT_PAUSE) run.pause.timed_pause(entry.wait);
-  } else if (entry.options & OPT_HIT_KEY) {
+  } else if ((entry.options & OPT_HIT_KEY) && run.console().key_prompt_seen()) {
     hit_any_key(run.console());
+  }
+}
+
+// On a terminal, the line before each command: which file it is for and
+// which rule gave it, so that the output of one command is not taken for
+// the next one's. Standard output is not touched.
+void announce(Run& run, const FileEntry& entry, const std::vector<std::string>& command) {
+  if (!run.console().reports_on_terminal() || command.empty()) return;
+  try {
+    const CommandRule* rule = fitting_rule(run.active_rules, entry.name);
+    if (!rule) return;
+    std::string line = run.console().shown(entry.name) + ", rule \"" +
+                       names::lower_cased(rule->pattern) + "\" (" + run.configuration + " line " +
+                       std::to_string(rule->line) + "):";
+    for (const std::string& word : command) line += " " + word;
+    run.console().report(line);
+  } catch (const std::bad_alloc&) {
+    set_status_bit(run.status, RS_NO_MEMORY);
   }
 }
 
@@ -152,6 +185,7 @@ bool run_commands(Run& run) {
                                        run.host.file_names);
     if (const auto key = run.console().poll_key(); key && *key == k_ctrl_c) return false;
     if (!wanted || !entry.restored) continue;
+    announce(run, entry, command);
     run.host.runner.set_purpose(purpose_of(run, entry));
     const RunMode mode = (entry.options & OPT_WAIT) ? RunMode::wait : RunMode::replace;
     const int result = run.host.runner.run(mode, command);
@@ -171,7 +205,8 @@ int finish(Run& run, std::size_t deleted, bool interrupted) {
   const RunStatus status = run.status & k_final_mask;
   if (!run.console().reports_on_terminal()) return status;
   try {
-    run.console().report(run_summary(run.file_list, deleted, run.failed, status, interrupted));
+    run.console().report(run_summary(run.file_list, deleted, run.failed, status, interrupted,
+                                     run.guard.kept(), run.guard.directory()));
   } catch (const std::bad_alloc&) {
   }
   return status;
@@ -207,9 +242,11 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
   const std::optional<std::string> log = log_of(args[1], host);
   // Whatever the log names, the log, the configuration, the program itself
   // and the programs that come with it are never replaced or deleted.
-  const std::vector<std::string> protected_files =
+  std::vector<std::string> protected_files =
       protected_paths(log.value_or(args[1]), configuration, host.program_path,
                       host.own_programs_dir, platform::host_path_rules().directory_ends);
+  protected_files.insert(protected_files.end(), host.configuration_places.begin(),
+                         host.configuration_places.end());
   Run run{host,
           configuration,
           work_dir,
@@ -234,9 +271,16 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
 
   const std::optional<std::string> work_argument =
       args.size() == 3 ? std::optional<std::string>(args[2]) : std::nullopt;
-  prepare_work_directory(work_argument, run.work_dir, host.files.directory_separators(), console);
+  const bool work_ready = prepare_work_directory(work_argument, run.work_dir,
+                                                 host.files.directory_separators(), console);
   if (!run.guard.take_snapshot()) set_status_bit(run.status, RS_NO_MEMORY);
   run.begin_stage();  // 2: extraction
+  if (!work_ready) {
+    // Nowhere for the files to go: the decoder is not started.
+    set_status_bit(run.status, RS_TOOL_FAILED);
+    write_line(console, msg::k_no_ish);
+    return run.status;
+  }
   if (!log) {
     // Standard input could not be kept: there is no log to read.
     set_status_bit(run.status, RS_OPEN_FAILED);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/host_names.h"
 #include "vexlo/run_status.h"
@@ -34,6 +35,10 @@ struct Host {
       platform::host_work_files();  // the work directory and the protected files
   // The configuration file to read; empty: the one beside the program.
   std::string configuration = {};
+  // Every other place a run may read its configuration from, whether or
+  // not a file is there now: protected like the configuration read, so
+  // that no log can plant the rules of a later run.
+  std::vector<std::string> configuration_places = {};
   // A line for standard error when the configuration does not open: where
   // vexlo looks and how to begin; made only then. None, or empty: no line.
   std::function<std::string()> configuration_help = {};

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/path_rules.h"
 #include "tests/support/scratch_directory.h"
+#include "vexlo/kept_files.h"
 #include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/testing/fake_console.h"
@@ -222,6 +223,21 @@ TEST_F(RunSequence, HitAnyKeyAfterSuccessTakesCtrlCAsAKey) {
   EXPECT_EQ(commands().size(), 2u);
 }
 
+// Keys from the terminal, the prompt into a file or a pipe: no key wait, so
+// the output is that of a configuration without one and no key is taken.
+TEST_F(RunSequence, NoKeyWaitWhoseTypistCannotSeeItsPrompt) {
+  write("vexlo.cfg", "<*****+**>txt = show $FILE$\n");
+  write("log.txt", ish_header_line("A", "TXT") + "\n" + ish_header_line("B", "TXT") + "\n");
+  carried("A.TXT");
+  carried("B.TXT");
+  console.prompt_seen = false;
+  console.keys = {'a', 'b', 'c'};
+  EXPECT_EQ(run_with_work_dir(), 0x00);
+  EXPECT_EQ(console.output, k_banner);
+  EXPECT_EQ(commands().size(), 2u);
+  EXPECT_EQ(console.keys, std::deque<unsigned char>{'c'}) << "only the two polls took a key";
+}
+
 TEST_F(RunSequence, InstructionFileReplacesTheListAndSwitchesRules) {
   write("vexlo.cfg", "txt = first $FILE$\n??? = cat $FILE$\n//VXL\ntxt = second $FILE$\n");
   write("log.txt", ish_header_line("A", "TXT") + "\n" + ish_header_line("GO", "VXL") + "\n");
@@ -243,17 +259,20 @@ TEST_F(RunSequence, InstructionFileReplacesTheListAndSwitchesRules) {
 // counts as one that cannot be opened: 0x40, its list takes no part, and
 // it drops the list of an instruction file before it.
 TEST_F(RunSequence, AnInstructionFileThisRunDidNotRestoreIsNeverRead) {
+  // An instruction file left from an earlier run is one that was there:
+  // told with the other files of that kind.
+  const std::string stale_line = already_there_line(KeptFiles{{"LIST.VXL"}, {}}, work());
   struct Case {
     const char* what;
     bool earlier_one;  // GO.VXL, delivered, comes first
     std::vector<std::vector<std::string>> commands;
     std::vector<std::string> reports;
   } cases[] = {
-      {"a stale one alone", false, {{"first", "A.TXT"}}, {report::not_restored("LIST.VXL")}},
+      {"a stale one alone", false, {{"first", "A.TXT"}}, {stale_line}},
       {"a stale one after a delivered one",
        true,
        {{"first", "A.TXT"}},
-       {report::not_restored("LIST.VXL"), report::list_dropped("GO.VXL", "LIST.VXL", false)}},
+       {stale_line, report::list_dropped("GO.VXL", "LIST.VXL", false)}},
   };
   for (const auto& c : cases) {
     runner.calls.clear();
@@ -448,7 +467,8 @@ TEST_F(RunSequence, AnExistingDirectoryWithoutItsSlashGetsOne) {
   EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", with + "A.TXT"}}));
 }
 
-// On a terminal the run ends with its summary line; elsewhere it has none.
+// On a terminal each command is announced with its file and rule, and the
+// run ends with its summary line; elsewhere none of it is written.
 TEST_F(RunSequence, ASummaryEndsARunOnATerminal) {
   write("vexlo.cfg", "txt = show $FILE$\n<******--> dat = view $FILE$\n");
   write("log.txt", ish_header_line("A", "TXT") + "\n" + ish_header_line("B", "DAT") + "\n" +
@@ -459,9 +479,15 @@ TEST_F(RunSequence, ASummaryEndsARunOnATerminal) {
   EXPECT_TRUE(console.reports.empty());
   console.terminal = true;
   EXPECT_EQ(run_with_work_dir(), 0x00);
-  EXPECT_EQ(console.reports, (std::vector<std::string>{
-                                 "3 files restored, 1 handled, 2 kept, 1 deleted; failed: view (2 "
-                                 "files)"}));
+  const std::string cfg = (m_dir / "vexlo.cfg").string();
+  EXPECT_EQ(console.reports,
+            (std::vector<std::string>{
+                "A.TXT, rule \"txt\" (" + cfg + " line 1): show " + work() + "A.TXT",
+                "B.DAT, rule \"dat\" (" + cfg + " line 2): view " + work() + "B.DAT",
+                "C.DAT, rule \"dat\" (" + cfg + " line 2): view " + work() + "C.DAT",
+                "3 files restored, 1 handled, 2 kept, 1 deleted; failed: view (2 files)"}));
+  EXPECT_EQ(console.output, std::string(msg::k_banner) + std::string(msg::k_banner))
+      << "standard output does not change on a terminal";
 
   // A rule that names no program runs nothing, so nothing of it failed.
   write("vexlo.cfg", "txt =\n");
@@ -493,8 +519,18 @@ TEST_F(RunSequence, DiagnosticLines) {
        {"cannot open the log " + log() + ": not a regular file"},
        0x4A},
       {"a listed file this run did not restore",
-       [this] { carried_files.clear(); },
+       [this] {
+         carried_files.clear();
+         fs::remove(m_dir / "work/A.TXT");
+       },
        {report::not_restored("A.TXT")},
+       0x18},
+      {"a listed file that was there before",
+       [this] {
+         carried_files.clear();
+         write("work/A.TXT", "from an earlier run");
+       },
+       {already_there_line(KeptFiles{{"A.TXT"}, {}}, work())},
        0x18},
       {"a program refused",
        [this] {

@@ -3,12 +3,19 @@
 #include <string_view>
 
 #include "platform/help_forms.h"
+#include "vexlo/messages.h"
 
 namespace vexlo {
 
 namespace {
 
 constexpr std::string_view k_version = VEXLO_VERSION;
+// The number of the banner's first line ("vexlo 1.0 - ..."), which is
+// fixed text and does not follow the releases.
+constexpr std::string_view k_banner_version = [] {
+  std::string_view rest = msg::k_banner.substr(msg::k_banner.find(' ') + 1);
+  return rest.substr(0, rest.find(' '));
+}();
 
 constexpr std::string_view k_usage =
     "usage: vexlo LOGFILE [WORKDIR{/}]\n"
@@ -32,18 +39,21 @@ constexpr std::string_view k_usage =
 
 constexpr std::string_view k_statuses =
     "\n"
-    "Exit status:\n"
-    "  0             no argument, or more than two (the usage line); --help, --version\n"
-    "  0x09 + bits   the configuration gave no rule (also: the file is missing)\n"
-    "  0x0A + bits   the log carried no file\n"
-    "  bits          normal end, or Ctrl-C at a key poll; plus 0x08 when no command\n"
-    "                succeeded\n"
-    "  its status    a command run without waiting (option bit 2 clear)\n"
-    "  1             interrupted ({interrupt}) while no command ran\n"
-    "Trouble bits: 0x10 ish or lha failed, 0x20 a malformed option field,\n"
-    "0x40 the log, an archive or an instruction file did not open, 0x80 memory\n"
-    "ran out. So 0 means at least one command succeeded and nothing went wrong.\n"
-    "A reason for each trouble is written to standard error.\n"
+    "Exit status: in hexadecimal, and in parentheses the decimal number that\n"
+    "{status} shows:\n"
+    "  0                  no argument, or more than two (the usage line); --help,\n"
+    "                     --version\n"
+    "  0x09 (9) + bits    the configuration gave no rule (also: the file is missing)\n"
+    "  0x0A (10) + bits   the log carried no file\n"
+    "  bits               normal end, or Ctrl-C at a key poll; plus 0x08 (8) when no\n"
+    "                     command succeeded\n"
+    "  its status         a command run without waiting (option bit 2 clear)\n"
+    "  1                  interrupted ({interrupt}) while no command ran\n"
+    "Trouble bits: 0x10 (16) ish or lha failed, 0x20 (32) a malformed option\n"
+    "field, 0x40 (64) the log, an archive or an instruction file did not open,\n"
+    "0x80 (128) memory ran out. They add up: 0x18 (24) is 0x08 + 0x10. So 0 means\n"
+    "at least one command succeeded and nothing went wrong. A reason for each\n"
+    "trouble is written to standard error.\n"
     "\n";
 
 }  // namespace
@@ -52,7 +62,9 @@ std::optional<std::string> info_text(std::span<const std::string> args,
                                      const std::string& configuration_places,
                                      const platform::HelpForms& forms) {
   if (args.size() != 2) return std::nullopt;
-  if (args[1] == "--version") return "vexlo " + std::string(k_version) + "\n";
+  // The banner's number is part of its fixed text; the release says both.
+  if (args[1] == "--version")
+    return "vexlo " + std::string(k_version) + " (banner " + std::string(k_banner_version) + ")\n";
   if (args[1] != "--help" && args[1] != "-h") return std::nullopt;
   std::string text = platform::with_forms(k_usage, forms);
   text.append(configuration_places);

@@ -51,13 +51,13 @@ TEST(InfoText, ShowsTheFormsOfTheHost) {
       {"posix",
        platform::k_posix_help_forms,
        {"[WORKDIR/]", "without its \"/\" gets one", "as ./--help.", "(SIGINT)",
-        "See the manual page vexlo(1).\n"},
-       {"WORKDIR\\", ".\\--help", "README", "Ctrl-Break", "{"}},
+        "See the manual page vexlo(1).\n", "the shell's $?", "0x18 (24)"},
+       {"WORKDIR\\", ".\\--help", "README", "Ctrl-Break", "{", "ERRORLEVEL"}},
       {"windows",
        platform::k_windows_help_forms,
        {"[WORKDIR\\]", "without its \"\\\" gets one", "as .\\--help.", "(Ctrl-C or Ctrl-Break)",
-        "See README.TXT beside vexlo.exe.\n"},
-       {"WORKDIR/", "./--help", "vexlo(1)", "SIGINT", "{"}},
+        "See README.TXT beside vexlo.exe.\n", "%ERRORLEVEL%", "0x18 (24)"},
+       {"WORKDIR/", "./--help", "vexlo(1)", "SIGINT", "{", "$?"}},
   };
   for (const auto& c : cases) {
     const std::string text = info_text(help, "C:\\vexlo\\vexlo.cfg", c.forms).value_or("");

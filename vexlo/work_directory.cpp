@@ -25,7 +25,7 @@ WorkDirectoryNeed work_directory_need(std::string_view argument, bool names_dire
                                                  : WorkDirectoryNeed::prefix;
 }
 
-void prepare_work_directory(const std::optional<std::string>& argument,
+bool prepare_work_directory(const std::optional<std::string>& argument,
                             const std::optional<std::string>& work_dir, std::string_view separators,
                             platform::Console& console) {
   if (argument) {
@@ -36,7 +36,7 @@ void prepare_work_directory(const std::optional<std::string>& argument,
       case WorkDirectoryNeed::make:
         if (std::string error; !platform::make_directories(*argument, error)) {
           console.report("cannot make the work directory " + *argument + ": " + error);
-          return;
+          return false;
         }
         break;
       case WorkDirectoryNeed::prefix:
@@ -53,6 +53,7 @@ void prepare_work_directory(const std::optional<std::string>& argument,
                    (directory.empty() ? std::string("the current directory") : directory) + ": " +
                    *why);
   }
+  return true;
 }
 
 }  // namespace vexlo

@@ -25,10 +25,11 @@ WorkDirectoryNeed work_directory_need(std::string_view argument, bool names_dire
 
 // Makes or tells what `argument` needs (none: no work directory, the
 // current one), then checks that files can be made where the prefix
-// `work_dir` puts them; each trouble is one line on standard error. The
-// run goes on either way: the decoder then reports what it could not
-// write.
-void prepare_work_directory(const std::optional<std::string>& argument,
+// `work_dir` puts them; each trouble is one line on standard error. False
+// when a work directory that was to be made could not be: the run then
+// stops before the decoder starts. Otherwise the run goes on, and the
+// decoder reports what it could not write.
+bool prepare_work_directory(const std::optional<std::string>& argument,
                             const std::optional<std::string>& work_dir, std::string_view separators,
                             platform::Console& console);
 

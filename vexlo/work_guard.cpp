@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <new>
 
 #include "names/paths.h"
@@ -53,7 +54,8 @@ WorkGuard::WorkGuard(platform::WorkFiles& files, const std::optional<std::string
       m_work_dir(work_dir),
       m_file_names(file_names),
       m_place(work_place(work_dir, files.directory_separators())),
-      m_any_case(files.names_fold_case()) {
+      m_any_case(files.names_fold_case()),
+      m_protected_paths(protected_paths) {
   for (const std::string& path : protected_paths) {
     if (auto identity = m_files.identity(path)) m_protected.push_back(*identity);
   }
@@ -61,6 +63,7 @@ WorkGuard::WorkGuard(platform::WorkFiles& files, const std::optional<std::string
 
 bool WorkGuard::take_snapshot() {
   m_restored.clear();
+  m_kept = {};
   try {
     m_snapshot = listing();
   } catch (const std::bad_alloc&) {
@@ -101,6 +104,20 @@ NameMatch WorkGuard::find_restored(std::string_view name, bool any_case) const {
   }
 }
 
+bool WorkGuard::was_there(std::string_view name) const {
+  if (m_failed || !names::names_a_file(name)) return false;
+  try {
+    const std::string file = m_place.name_prefix + m_file_names.on_disk(names::base_name(name));
+    if (m_snapshot.count(file) > 0) return true;
+    if (!m_any_case) return false;
+    return std::any_of(m_snapshot.begin(), m_snapshot.end(), [&](const auto& listed) {
+      return names::equal_ignoring_case(listed.first, file);
+    });
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 platform::DirectoryListing WorkGuard::listing() {
   return m_files.list_regular_files(m_place.directory);
 }
@@ -129,13 +146,45 @@ bool WorkGuard::is_protected(const std::string& path) {
          std::find(m_protected.begin(), m_protected.end(), *identity) != m_protected.end();
 }
 
+std::vector<WorkGuard::ProtectedPlace> WorkGuard::protected_places() {
+  std::vector<ProtectedPlace> places;
+  for (const std::string& path : m_protected_paths) {
+    WorkPlace place = work_place(path, m_files.directory_separators());
+    if (place.name_prefix.empty()) continue;
+    if (const auto directory = m_files.identity(place.directory.empty() ? "." : place.directory))
+      places.push_back({*directory, std::move(place.name_prefix)});
+  }
+  return places;
+}
+
+bool WorkGuard::lands_on(std::string_view name, const platform::FileIdentity& here,
+                         const std::vector<ProtectedPlace>& places) const {
+  const std::string on_disk = m_place.name_prefix + m_file_names.on_disk(names::base_name(name));
+  for (const ProtectedPlace& place : places) {
+    if (!(place.directory == here)) continue;
+    if (m_any_case ? names::equal_ignoring_case(on_disk, place.name) : on_disk == place.name)
+      return true;
+  }
+  return false;
+}
+
 std::optional<std::string> WorkGuard::first_on_protected(const FileList& names) {
+  // A protected path that names nothing yet (a configuration that no one
+  // made, a program not installed) is still where the next run looks:
+  // nothing may be put there.
+  const std::vector<ProtectedPlace> places = protected_places();
+  const std::optional<platform::FileIdentity> here =
+      m_files.identity(m_place.directory.empty() ? "." : m_place.directory);
+  const bool places_here =
+      here && std::any_of(places.begin(), places.end(),
+                          [&](const ProtectedPlace& place) { return place.directory == *here; });
   // Most work directories hold none of the protected files: one reading of
   // the directory then answers for every plain name, in place of a look at
   // each file a log names (ten thousand of them, in a long log).
   const bool look_at_each = m_files.may_name_any(m_place.directory, m_protected);
   for (const FileEntry& entry : names) {
     if (!names::names_a_file(entry.name)) continue;
+    if (places_here && lands_on(entry.name, *here, places)) return entry.name;
     if (!look_at_each && !names::find_last_separator(entry.name, m_files.directory_separators()))
       continue;
     if (is_protected(work_path(entry.name, m_work_dir.value_or(""), m_file_names))) {
@@ -151,6 +200,32 @@ std::optional<std::string_view> WorkGuard::without_prefix(std::string_view name)
   const std::string_view head = name.substr(0, prefix.size());
   if (m_any_case ? !names::equal_ignoring_case(head, prefix) : head != prefix) return std::nullopt;
   return name.substr(prefix.size());
+}
+
+namespace {
+
+// The first name of each name on disk, looked up by the name on disk.
+template <typename Less>
+std::vector<Collision> collisions_in(FileList& files, const platform::FileNames& file_names) {
+  std::map<std::string, std::string, Less> first_of;
+  std::vector<Collision> found;
+  for (FileEntry& entry : files) {
+    if (entry.withheld || !names::names_a_file(entry.name)) continue;
+    const std::string_view base = names::base_name(entry.name);
+    const auto [it, inserted] = first_of.try_emplace(file_names.on_disk(base), base);
+    if (inserted || it->second == base) continue;
+    entry.withheld = true;
+    found.push_back({entry.name, it->second});
+  }
+  return found;
+}
+
+}  // namespace
+
+std::vector<Collision> withhold_collisions(FileList& files, const WorkGuard& guard) {
+  if (guard.names_fold_case())
+    return collisions_in<names::IgnoringCaseLess>(files, guard.file_names());
+  return collisions_in<std::less<>>(files, guard.file_names());
 }
 
 NameFit take_restored_file(FileEntry& entry, const WorkGuard& guard, bool any_case) {

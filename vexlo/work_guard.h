@@ -5,7 +5,10 @@
 // file is restored in this run when it is new or changed since then. And
 // no program started for extraction may land a file on a protected file
 // (the log, the configuration, vexlo and the programs that come with it,
-// see protected_files.h; told by device and inode).
+// see protected_files.h): told by device and inode where the file exists,
+// and by its place (the directory it would be in, and its name there)
+// whether or not it exists yet, so that a carried file can never become a
+// configuration that a later run reads, or a program that it starts.
 
 #include <optional>
 #include <set>
@@ -17,6 +20,7 @@
 #include "platform/host_names.h"
 #include "platform/work_snapshot.h"
 #include "vexlo/file_entry.h"
+#include "vexlo/kept_files.h"
 
 namespace vexlo {
 
@@ -86,6 +90,15 @@ class WorkGuard {
   NameMatch find_restored(std::string_view name, bool any_case = false) const;
   // Whether find_restored finds one file for `name`.
   bool restored(std::string_view name) const { return find_restored(name).fit == NameFit::one; }
+  // Whether the file of entry name `name` was in the work directory when
+  // the snapshot was taken (in any case where the host takes names so).
+  bool was_there(std::string_view name) const;
+  // The directory of the work files as the lines name it ("" the current
+  // directory): "work/" for the prefix "work/x-".
+  const std::string& directory() const { return m_place.directory; }
+  // What the extraction left in the work directory without a command.
+  KeptFiles& kept() { return m_kept; }
+  const KeptFiles& kept() const { return m_kept; }
 
   // The regular files of the work directory as they stand now, and the
   // entry names among `names` whose file is not new or changed in `after`
@@ -98,11 +111,14 @@ class WorkGuard {
 
   // How carried names are written on disk.
   const platform::FileNames& file_names() const { return m_file_names; }
+  // Whether the host takes names that differ only in case for one file.
+  bool names_fold_case() const { return m_any_case; }
 
-  // Whether `path` names one of the protected files.
+  // Whether `path` names one of the protected files that exist.
   bool is_protected(const std::string& path);
   // The first entry of `names` whose path in the work directory names a
-  // protected file. May throw std::bad_alloc.
+  // protected file, or would put a file where a protected path that does
+  // not exist yet points. May throw std::bad_alloc.
   std::optional<std::string> first_on_protected(const FileList& names);
 
  private:
@@ -116,11 +132,41 @@ class WorkGuard {
   platform::FileNames m_file_names;
   WorkPlace m_place;
   bool m_any_case;  // the host takes names in any case
+  // A protected path by its place: the directory it is in and its name
+  // there.
+  struct ProtectedPlace {
+    platform::FileIdentity directory;
+    std::string name;
+  };
+  // The places of the protected paths whose directory exists now (the
+  // work directory may have been made since the guard was).
+  std::vector<ProtectedPlace> protected_places();
+  // Whether the entry name `name` lands on one of `places` in the work
+  // directory `here`.
+  bool lands_on(std::string_view name, const platform::FileIdentity& here,
+                const std::vector<ProtectedPlace>& places) const;
+
   std::vector<platform::FileIdentity> m_protected;
+  std::vector<std::string> m_protected_paths;
   platform::DirectoryListing m_snapshot;
   NameSet m_restored;  // base names, the prefix's text left off
+  KeptFiles m_kept;
   bool m_failed = false;
 };
+
+// Two entries of different names whose files have one name on disk (two
+// Shift-JIS names that convert to one UTF-8 name, or names that differ
+// only in case where the host takes names in any case) are one collision:
+// the first one's file is the only one written under that name, so every
+// later entry of another name is marked withheld (it gets no command and
+// is never deleted). Entries withheld already, and entries that name no
+// file, take no part. Returns each later entry's name with the earlier
+// name it collided with, in list order. May throw std::bad_alloc.
+struct Collision {
+  std::string name;
+  std::string first;
+};
+std::vector<Collision> withhold_collisions(FileList& files, const WorkGuard& guard);
 
 // Marks `entry` restored when the guard finds one file restored in this
 // run for its name (find_restored, with `any_case`); a withheld entry never

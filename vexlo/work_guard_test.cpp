@@ -113,6 +113,43 @@ TEST(WorkGuard, ProtectedFilesAreToldByTheirIdentityUnderAnyPath) {
   EXPECT_TRUE(guard.restored("NEW.TXT"));
 }
 
+// A protected path that names nothing yet is told by its place: the work
+// directory that it would be in (whatever path names that directory) and
+// its name there, in any case where the host takes names so.
+TEST(WorkGuard, AProtectedPathThatNamesNothingYetIsToldByItsPlace) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> work_dir;
+    bool fold_case;
+    const char* name;
+    bool refused;
+  } cases[] = {
+      {"the directory under another path", "./prog/", false, "vexlo.cfg", true},
+      {"a prefix that makes the name", "prog/vex", false, "lo.cfg", true},
+      {"another name there", "prog/", false, "other.cfg", false},
+      {"another case", "prog/", false, "VEXLO.CFG", false},
+      {"another case where the host takes names so", "prog/", true, "VEXLO.CFG", true},
+      {"another directory", "work/", false, "vexlo.cfg", false},
+      {"the current directory", std::nullopt, false, "ish.exe", true},
+  };
+  for (const auto& c : cases) {
+    FakeWorkFiles files;
+    files.fold_case = c.fold_case;
+    files.identities = {{"prog/", {1, 20}},
+                        {"./prog/", {1, 20}},
+                        {"work/", {1, 21}},
+                        {"/p/", {1, 22}},
+                        {".", {1, 22}}};
+    WorkGuard guard(files, c.work_dir, {"prog/vexlo.cfg", "/p/ish.exe"});
+    FileList names;
+    names.push_back(FileEntry{"OK.TXT"});
+    names.push_back(FileEntry{c.name});
+    EXPECT_EQ(guard.first_on_protected(names),
+              c.refused ? std::optional<std::string>(c.name) : std::nullopt)
+        << c.what;
+  }
+}
+
 // A protected file in the work directory whose stamp moves during the run
 // (a link made to the program elsewhere changes its ctime) was not
 // restored by the run: no program started for extraction may land a file

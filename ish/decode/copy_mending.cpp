@@ -6,19 +6,12 @@
 #include <set>
 #include <string>
 
+#include "ish/decode/copy_agreement.h"
 #include "ishformat/codec/crc16.h"
 
 namespace ish {
 
 namespace {
-
-// Whether a piece is good as it is, for the file it is part of.
-bool good_as_it_is(const DecodedPiece& piece) {
-  if (piece.status != PieceStatus::ok) return false;
-  const FileHeader& h = piece.header.header;
-  if (h.volume != 0 && (h.flag & k_flag_volume_crc16)) return piece.data_crc16 == h.volume_crc16;
-  return true;
-}
 
 // The layout of the piece's data stream in blocks.
 struct Layout {
@@ -296,7 +289,7 @@ class Mender {
 DecodedPiece one_piece_of_copies(const std::vector<DecodedPiece*>& copies,
                                  const NewPendingFile& new_file) {
   for (DecodedPiece* piece : copies) {
-    if (good_as_it_is(*piece)) return std::move(*piece);
+    if (piece_intact(*piece)) return std::move(*piece);
   }
   if (copies.size() > 1) {
     if (auto mended = Mender(copies, new_file).mend()) return std::move(*mended);

@@ -1,6 +1,7 @@
 #pragma once
 // A file posted more than once (a repost in one log, or the same file in
-// several logs) is put together once from all its copies: where one copy
+// several logs) is put together once from all its copies (those that
+// agree, copy_agreement.h): where one copy
 // lost more lines of a block than its check lines rebuild, another copy's
 // block takes its place, or the block is repaired from the lines every copy
 // received of it together. The file CRC has the last word.
@@ -19,8 +20,8 @@ namespace ish {
 // none can be had.
 using NewPendingFile = std::function<std::unique_ptr<PendingFile>()>;
 
-// The one piece for `copies`, the pieces of one header record in the order
-// they came: the first that is good as it is; else, when two or more can be
+// The one piece for `copies`, the pieces of one file under one header
+// record in the order they came: the first that is good as it is; else, when two or more can be
 // mended together, the mended one (its status says whether that worked,
 // and `copies` how many it was put together from); else the first.
 // Takes what it uses from the pieces.

@@ -158,6 +158,54 @@ TEST(CopyMending, WhatNoCopyHoldsStaysDamaged) {
   }
 }
 
+// Another file under the very header of a genuine one (the same name,
+// size and time stamp): copies that disagree on a line both received are
+// two files, never mended into one; the first that passes its checks is
+// the file, the other is counted.
+TEST(CopyMending, CopiesThatDisagreeAreTwoFiles) {
+  const std::string genuine = testing::random_bytes(20000, 3);  // six blocks of jis7
+  std::string hostile = genuine;
+  hostile[100] ^= 1;      // block 1
+  hostile[15000] ^= 1;    // block 5
+  const std::string g = encoded(genuine, Mode::jis7, "same.bin");
+  const std::string h = encoded(hostile, Mode::jis7, "same.bin");
+  ASSERT_EQ(split_lines(g)[1], split_lines(h)[1]) << "one header record";
+  const struct {
+    const char* what;
+    std::string log;
+    bool verified;
+    const std::string* restored;  // when verified
+    std::string problem;          // when not
+  } k_cases[] = {
+      {"both whole, the other first: the first is the file", h + "chat\n" + g, true, &hostile, ""},
+      {"the other first, lacking lines of a block: the genuine one",
+       losing(h, {4, 5, 6}) + "chat\n" + g, true, &genuine, ""},
+      {"the genuine one first, the other damaged", g + losing(h, {4, 5, 6}), true, &genuine, ""},
+      // Each lacks a block that the other holds: mended together they would
+      // make a file of both.
+      {"each lacks a block the other has", losing(h, {4, 5, 6}) + losing(g, {255, 256, 257}), false,
+       nullptr, "block 1 cannot be repaired"},
+  };
+  for (const bool spilled : {false, true}) {
+    for (const auto& c : k_cases) {
+      const auto files = restore({"chat\n" + c.log}, spilled);
+      ASSERT_EQ(files.size(), 1u) << c.what;
+      EXPECT_EQ(files[0].other_copies, 1u) << c.what;
+      ASSERT_EQ(files[0].verified, c.verified) << c.what << ": " << files[0].problem;
+      if (c.verified) {
+        EXPECT_TRUE(bytes_of_file(files[0]) == *c.restored) << c.what;
+      } else {
+        EXPECT_EQ(files[0].problem, c.problem) << c.what;
+      }
+    }
+  }
+  // Copies of the same file that lost different lines still agree.
+  const auto files = restore({losing(g, {4, 5, 6}) + losing(g, {20, 21, 22}) + g}, false);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].other_copies, 0u);
+  EXPECT_TRUE(bytes_of_file(files[0]) == genuine);
+}
+
 // A log large enough to be read in parallel chunks, mangled in every way:
 // the threads change nothing, and the file comes back.
 TEST(CopyMending, MangledLogsReadTheSameWithThreads) {

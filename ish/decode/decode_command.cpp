@@ -74,9 +74,23 @@ class LazyStore {
 
 // Reads a log in bounded memory: the bytes of large files go to pending
 // files in the store, and the log's memory is given back as it is read.
+class Restorer;
+
+// The files written ahead of the others (Restorer::land) while more is
+// read, so that a later file's temporary bytes never take the room of an
+// earlier file on a disk that fills up: the first of the run's files, in
+// order, each with the result of its writing.
+struct Landed {
+  std::vector<std::pair<bool, std::string>> results;
+};
+
 class LogTarget : public DecodeTarget {
  public:
-  LogTarget(LazyStore& store, InputBytes& input) : m_store(store), m_input(input) {}
+  LogTarget(LazyStore& store, InputBytes& input, const std::vector<DecodedPiece>& earlier,
+            Restorer& restorer, Landed& landed)
+      : m_store(store), m_input(input), m_earlier(earlier), m_restorer(restorer), m_landed(landed) {}
+
+  void before_spill(const std::vector<DecodedPiece>& done) override;
 
   std::unique_ptr<PendingFile> spill_file() override {
     std::string error;
@@ -88,6 +102,9 @@ class LogTarget : public DecodeTarget {
  private:
   LazyStore& m_store;
   InputBytes& m_input;
+  const std::vector<DecodedPiece>& m_earlier;  // of the logs read before
+  Restorer& m_restorer;
+  Landed& m_landed;
 };
 
 // What tells two files of one name apart: their size and two CRCs of their
@@ -151,8 +168,54 @@ class Restorer {
   bool restore(RestoredFile& file, std::string& result) {
     if (!file.verified) {
       result = "damaged: " + file.problem;
+      if (file.other_copies != 0) {
+        tell(m_host.shown(printable(file.name)) +
+             " came in copies that differ under one header: none of them passed its checks");
+      }
       return false;
     }
+    return told(file, write(file, result), result);
+  }
+
+  // Writes a file ahead of the others, while more is read (ready_files):
+  // `result` and what this returns are those of its writing, for
+  // restored() once every log is read.
+  bool land(RestoredFile& file, std::string& result) {
+    m_digests[&file] = digest_of(file);
+    const bool written = write(file, result);
+    m_digests.erase(&file);
+    return written;
+  }
+  // The same file, found again once every log is read, that land() wrote
+  // (`written`, `result`): what it was not told then.
+  bool restored(RestoredFile& file, bool written, std::string& result) {
+    return told(file, written, result);
+  }
+
+ private:
+  // What is to be told of a file written (or not) beyond its writing.
+  bool told(RestoredFile& file, bool written, std::string& result) {
+    if (!written || (file.warning.empty() && file.other_copies == 0)) return written;
+    const Place place = place_of(m_request.prefix, *output_file_name(file.name), m_host);
+    if (!file.warning.empty()) {
+      // Not "ok": the bytes are written as the other checks found them.
+      result = "written, but not intact: " + file.warning + recovery_note(file);
+      tell(place.name + " in " + place.directory + " was written, but its " + file.warning +
+           " (its CRC-16 checks hold)");
+    }
+    if (file.other_copies != 0) {
+      const std::string others = file.other_copies == 1
+                                     ? "1 other copy"
+                                     : std::to_string(file.other_copies) + " other copies";
+      result += ", " + others + " under its header differing: not written";
+      tell(place.name + " came in copies that differ under one header: the first that passed its "
+           "checks, in " + place.directory + ", was written and " + others + " not");
+    }
+    return false;
+  }
+
+  // Writes a verified file if it may be.
+  bool write(RestoredFile& file, std::string& result) {
     const auto name = output_file_name(file.name);
     if (!name) {
       result = "refused: the name leads outside the directory";
@@ -163,8 +226,13 @@ class Restorer {
     std::string error;
     FileStore* store = m_store.get(error);
     // The file goes in under the name the host writes for it.
-    const StoreResult stored =
-        store ? put(*store, file, m_host.file_name(*name), error) : StoreResult::failed;
+    const std::string on_disk = m_host.file_name(*name);
+    const StoreResult stored = store ? put(*store, file, on_disk, error) : StoreResult::failed;
+    if (const auto earlier = m_on_disk.find(on_disk);
+        stored == StoreResult::name_taken && earlier != m_on_disk.end()) {
+      // Another name of this log that the host writes the same way.
+      return same_name_on_disk(*name, earlier->second, result);
+    }
     if (stored == StoreResult::name_taken && written_ignoring_case(*name)) {
       // A file system that ignores case took it for the name of a file
       // this run wrote.
@@ -172,8 +240,8 @@ class Restorer {
     }
     if (stored == StoreResult::name_taken) {
       const Place place = place_of(m_request.prefix, *name, m_host);
-      result = "not written: a file of that name is already in " + place.directory +
-               " and was kept";
+      result =
+          "not written: a file of that name is already in " + place.directory + " and was kept";
       tell(place.name + " is already in " + place.directory + " and was kept: " + advice());
       return false;
     }
@@ -183,18 +251,17 @@ class Restorer {
       return false;
     }
     m_written[*name] = digest(file);
+    m_on_disk.emplace(on_disk, *name);
     result = "ok" + recovery_note(file);
-    if (!file.warning.empty()) result += " (" + file.warning + ")";
     return true;
   }
 
- private:
   // A second file of a name this run restored already. A log often
   // carries one file twice (posted again): the same bytes are that file,
   // written once. Different bytes are another file, and the first one
   // stays.
-  bool again(const RestoredFile& file, const std::string& name,
-             const std::optional<Digest>& first, std::string& result) {
+  bool again(const RestoredFile& file, const std::string& name, const std::optional<Digest>& first,
+             std::string& result) {
     const std::optional<Digest> second = digest(file);
     if (first && second && *first == *second) {
       result = "ok (the same file again, written once)";
@@ -206,8 +273,17 @@ class Restorer {
   bool different(const std::string& name, std::string& result) {
     const Place place = place_of(m_request.prefix, name, m_host);
     result = "not written: a different file of that name was restored before it";
-    tell(place.name + " came twice with different contents: the first one, in " +
-         place.directory + ", was kept and this one not written");
+    tell(place.name + " came twice with different contents: the first one, in " + place.directory +
+         ", was kept and this one not written");
+    return false;
+  }
+
+  bool same_name_on_disk(const std::string& name, const std::string& earlier, std::string& result) {
+    const Place place = place_of(m_request.prefix, name, m_host);
+    result = "not written: another file of this run has that name on disk";
+    tell(place.name + " not written: " + m_host.shown(printable(earlier)) +
+         ", restored before it in this run, has the same name on disk in " + place.directory +
+         " and was kept");
     return false;
   }
 
@@ -262,7 +338,23 @@ class Restorer {
   Host& m_host;
   std::map<const RestoredFile*, std::optional<Digest>> m_digests;
   std::map<std::string, std::optional<Digest>> m_written;  // names this run restored
+  std::map<std::string, std::string> m_on_disk;            // the names they have on disk, to theirs
 };
+
+void LogTarget::before_spill(const std::vector<DecodedPiece>& done) {
+  // A log cut short so far restores nothing of it (run_decode); one cut
+  // later was whole where these pieces were read.
+  if (m_input.cut_short()) return;
+  std::vector<const DecodedPiece*> pieces;
+  pieces.reserve(m_earlier.size() + done.size());
+  for (const DecodedPiece& piece : m_earlier) pieces.push_back(&piece);
+  for (const DecodedPiece& piece : done) pieces.push_back(&piece);
+  for (RestoredFile& file : ready_files(pieces, m_landed.results.size())) {
+    std::string result;
+    const bool written = m_restorer.land(file, result);
+    m_landed.results.emplace_back(written, std::move(result));
+  }
+}
 
 }  // namespace
 
@@ -272,6 +364,8 @@ int run_decode(const DecodeRequest& request, Host& host) {
   std::vector<DecodedPiece> pieces;
   LazyStore store(request, host);
   std::vector<std::string> nothing_in;  // what the logs without a file look like
+  Restorer restorer(request, store, host);
+  Landed landed;
   for (const std::string& log : request.logs) {
     std::string error;
     const auto input = host.read_input(log, error);
@@ -280,7 +374,7 @@ int run_decode(const DecodeRequest& request, Host& host) {
       all_well = false;
       continue;
     }
-    LogTarget target(store, *input);
+    LogTarget target(store, *input, pieces, restorer, landed);
     auto found = decode_log(input->bytes(), thread_count(), target);
     if (input->cut_short()) {
       // What was read may be any mix of the old and the new text: none of
@@ -307,11 +401,16 @@ int run_decode(const DecodeRequest& request, Host& host) {
     if (nothing_in.empty()) host.err().write("ish: no ISH file found" + eol);  // none was read
     return all_well ? 0 : 1;
   }
-  Restorer restorer(request, store, host);
   restorer.note_repeated_names(files);
-  for (RestoredFile& file : files) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    RestoredFile& file = files[i];
     std::string result;
-    all_well = restorer.restore(file, result) && all_well;
+    if (i < landed.results.size()) {
+      result = landed.results[i].second;
+      all_well = restorer.restored(file, landed.results[i].first, result) && all_well;
+    } else {
+      all_well = restorer.restore(file, result) && all_well;
+    }
     host.out().write(host.shown(printable(file.name)) + " " + std::to_string(file.header.size) +
                      " " + result + eol);
   }

@@ -33,13 +33,18 @@
 // end. A small log, or a run with one thread, is read on the calling
 // thread alone, with the same result. Once the pieces hold more than the
 // memory budget, the bytes of the piece being read go to a pending_file
-// that the store makes: on POSIX a temporary file in the target directory,
-// written by a background_writer thread of its own (the Windows store
-// keeps them in memory). When every log is read, restored_file makes the
-// copies of one header record one piece (copy_mending: a block a copy
+// that the store makes: on POSIX a file without a name in the target directory
+// (nothing of it is left however ish ends), written by a background_writer
+// thread of its own (the Windows store keeps them in memory); just before,
+// the complete files ahead of it are put in place (ready_files), so that
+// the bytes of a later file never take an earlier one's room on the disk. When every log is read, restored_file sorts the
+// copies of one header record into the files they are (copy_agreement:
+// copies that hold different bytes on a line both received are different
+// files), makes the copies of each one piece (copy_mending: a block a copy
 // could not repair is taken from another copy, or repaired from the lines
 // all copies received), joins the volumes of each file in order of their
-// numbers and checks the whole file; then this stage writes every verified
+// numbers, of each volume's copies the ones that make the whole file pass
+// its checks, and checks the whole file; then this stage writes every verified
 // file through the FileStore,
 // in the order the files first appeared: store() for bytes in memory,
 // commit() for a pending file, a new pending file for volumes joined from

@@ -140,6 +140,7 @@ class LogReader {
     }
     if (m_may_spill && m_held + m_current->held() > m_target->memory_budget) {
       m_may_spill = false;
+      m_target->before_spill(m_pieces);
       if (auto file = m_target->spill_file()) m_current->spill_to(std::move(file));
     }
   }

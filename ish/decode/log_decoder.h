@@ -63,6 +63,10 @@ struct DecodedPiece {
   // its bytes are then gone.
   std::vector<BlockOutcome> blocks;
   std::vector<FailedBlock> failed_blocks;
+  // Per data line of the blocks closed, in order: whether it arrived (a
+  // line rebuilt from the check lines did not). Copies of one header
+  // record are one file only where the lines both received agree.
+  std::vector<bool> received_lines;
   bool mendable = true;
   std::array<unsigned char, 2> stored_crc{};
   std::array<bool, 2> stored_crc_known{};
@@ -95,6 +99,10 @@ class DecodeTarget {
   // pieces held in memory would outgrow `memory_budget`; null when there is
   // none (the bytes then stay in memory). Asked at most once per piece.
   virtual std::unique_ptr<PendingFile> spill_file() = 0;
+  // Told just before spill_file() is asked, with the pieces of this text
+  // done so far: what is complete may be put in place first, so that a
+  // later file's bytes never take the room an earlier file needs.
+  virtual void before_spill(const std::vector<DecodedPiece>& done) { (void)done; }
   // The text before offset `end` will not be read again.
   virtual void text_done(std::size_t end) = 0;
 

@@ -171,6 +171,7 @@ bool PieceDecoder::close_block() {
     // A failed block's rows hold what arrived: its bytes are kept so that
     // the blocks after it stay in place, and mending replaces them.
     for (std::size_t n = 1; n <= expected; ++n) {
+      m_piece.received_lines.push_back(m_row_known[n]);
       const bool known = m_block_good && m_row_known[n];
       take_payload(m_block->row(n) + 1, known ? &m_row_crc[n] : nullptr);
     }
@@ -203,6 +204,7 @@ void PieceDecoder::give_up() {
   m_piece.file.reset();
   m_piece.blocks = {};
   m_piece.failed_blocks = {};
+  m_piece.received_lines = {};
 }
 
 void PieceDecoder::take_payload(const unsigned char* payload, const std::uint16_t* crc) {

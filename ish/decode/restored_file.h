@@ -1,11 +1,13 @@
 #pragma once
 // Turns the decoded pieces of one or more logs into files: the copies of
-// one header record (a file posted more than once) become one piece,
-// mended from each other where none is good alone (copy_mending.h); a
-// single-volume piece is a file of its own; the volumes of a multi-volume
-// file are put together in order of their numbers, whatever order and
-// whichever log they came in, and the whole-file checks of their headers
-// verified.
+// one header record (a file posted more than once) that agree become one
+// piece, mended from each other where none is good alone (copy_agreement.h,
+// copy_mending.h); copies that disagree are different files, of which the
+// first that passes every check is the one restored. A single-volume piece
+// is a file of its own; the volumes of a multi-volume file are put together
+// in order of their numbers, whatever order and whichever log they came in,
+// from the copies of each volume that make the whole file pass the checks
+// of its headers (the CRC-16, and the CRC-32 where the header carries it).
 
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +40,14 @@ struct RestoredFile {
   // When some of the bytes went to pending files on the way: the file is
   // these parts in order, and `data` is empty.
   std::vector<FilePart> parts;
-  bool verified = false;  // every check held: the data is the file
+  bool verified = false;  // the checks that decide held: the data is the file
   std::string problem;    // why not, when not verified
-  std::string warning;    // a check that failed without making the file bad
+  // A check that failed while those that decide held (a CRC-32 that some
+  // encoders store wrong): the file is written, but not reported intact.
+  std::string warning;
+  // Copies under its header records (of the file, or of a volume) that are
+  // other files, not restored: they disagree with the one restored.
+  std::size_t other_copies = 0;
   std::size_t repaired_lines = 0;
   std::size_t volumes = 0;  // 0 for a single-volume file
   std::size_t copies = 1;   // copies of the file (or of a volume) it was mended from
@@ -55,5 +62,13 @@ struct RestoredFile {
 // large for memory.
 std::vector<RestoredFile> restore_files(std::vector<DecodedPiece> pieces,
                                         const NewPendingFile& new_file = {});
+
+// The files that can be restored already, while more is being read: the
+// first ones of the order restore_files gives (after the `first` taken so
+// far) whose first piece is a single-volume file, whole, verified and in
+// memory (that copy is then the file, whatever copies come later), up to
+// the first that is not; each with a copy of its bytes. `pieces` in order.
+std::vector<RestoredFile> ready_files(const std::vector<const DecodedPiece*>& pieces,
+                                      std::size_t first);
 
 }  // namespace ish

@@ -155,6 +155,79 @@ TEST(Volumes, AWrongCrc32IsOnlyAWarning) {
   EXPECT_EQ(files[0].warning, "CRC-32 does not match");
 }
 
+// `data` with the bytes of volume `v` (of `volume_size`) changed, and its
+// last two bytes set so that the volume's CRC-16 is what it was: a volume
+// that passes every check but the CRC-32 of the whole file.
+std::string forged(std::string data, std::uint32_t volume_size, std::uint32_t v) {
+  const std::size_t first = std::size_t{volume_size} * (v - 1);
+  const std::size_t end = std::min(data.size(), first + volume_size);
+  const auto span_of = [&data](std::size_t from, std::size_t to) {
+    return std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(data.data()) + from,
+                                          to - from);
+  };
+  const std::uint16_t wanted = crc16_update(k_crc16_init, span_of(first, end));
+  data[first] ^= 0x5A;
+  data[first + 7] ^= 0x21;
+  const std::uint16_t before = crc16_update(k_crc16_init, span_of(first, end - 2));
+  for (unsigned x = 0; x < 0x10000; ++x) {
+    const unsigned char last[2] = {static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x)};
+    if (crc16_update(before, last) == wanted) {
+      data[end - 2] = static_cast<char>(last[0]);
+      data[end - 1] = static_cast<char>(last[1]);
+      return data;
+    }
+  }
+  ADD_FAILURE() << "no two bytes give the CRC-16";
+  return data;
+}
+
+// The text of volume `v` of `data`, under the header of `genuine`'s volume v.
+std::string volume_under(const std::string& data, const std::string& genuine,
+                         std::uint32_t volume_size, std::uint32_t v) {
+  StringSink out;
+  encode_volume(bytes_of(data), volume_size, v, settings(Mode::jis7), out);
+  Jis7Record record;
+  EXPECT_TRUE(decode_jis7(split_lines(genuine)[2], record));
+  return with_header(out.text(), [&record](Jis7Record& r) { r = record; });
+}
+
+TEST(Volumes, AVolumeThatDiffersIsAnotherFileAndTheSetThatPassesEveryCheckIsRestored) {
+  const std::string data = testing::random_bytes(10000, 12);
+  const std::uint32_t size = 3598;
+  const auto genuine = volumes(data, Mode::jis7, size);  // 3 volumes
+  ASSERT_EQ(genuine.size(), 3u);
+  const std::string hostile = forged(forged(data, size, 1), size, 2);
+  const std::string h1 = volume_under(hostile, genuine[0], size, 1);
+  const std::string h2 = volume_under(hostile, genuine[1], size, 2);
+  ASSERT_NE(h2, genuine[1]);
+  const struct {
+    const char* what;
+    std::vector<std::string> logs;
+    std::size_t others;
+  } k_cases[] = {
+      {"one volume posted first in another's place", {h2, genuine[0], genuine[1], genuine[2]}, 1},
+      {"two of them", {h1, h2, genuine[2], genuine[1], genuine[0]}, 2},
+      {"in one log with the genuine ones",
+       {h2 + "chat\n" + genuine[0] + genuine[1] + "chat\n" + genuine[2]},
+       1},
+  };
+  for (const auto& c : k_cases) {
+    const auto files = restore_logs(c.logs);
+    ASSERT_EQ(files.size(), 1u) << c.what;
+    EXPECT_TRUE(files[0].verified) << c.what << ": " << files[0].problem;
+    EXPECT_EQ(files[0].warning, "") << c.what;
+    EXPECT_EQ(files[0].other_copies, c.others) << c.what;
+    EXPECT_TRUE(testing::text_of(files[0].data) == data) << c.what;
+  }
+  // Without the genuine volume, the forged one passes all but the CRC-32:
+  // written (some encoders store a wrong CRC-32), but never as intact.
+  const auto files = restore_logs({genuine[0], h2, genuine[2]});
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files[0].verified) << files[0].problem;
+  EXPECT_EQ(files[0].warning, "CRC-32 does not match");
+  EXPECT_EQ(files[0].other_copies, 0u);
+}
+
 TEST(Volumes, WholeFileCrc16MustHold) {
   const std::string data = testing::random_bytes(7000, 5);
   auto texts = volumes(data, Mode::jis7, 3598);

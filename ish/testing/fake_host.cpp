@@ -82,4 +82,15 @@ bool FakeHost::is_directory(const std::string& path) {
   return std::find(directories.begin(), directories.end(), path) != directories.end();
 }
 
+bool FakeHost::make_directories(const std::string& path, std::string& error) {
+  if (std::find(unmakable_directories.begin(), unmakable_directories.end(), path) !=
+      unmakable_directories.end()) {
+    error = "Permission denied";
+    return false;
+  }
+  made_directories.push_back(path);
+  directories.push_back(path);
+  return true;
+}
+
 }  // namespace ish::testing

@@ -24,6 +24,8 @@ class FakeHost : public Host {
   std::map<std::string, std::time_t> input_times;  // path -> modification time
   std::vector<std::string> missing_directories;    // prefixes whose store cannot be opened
   std::vector<std::string> directories;            // paths that name existing directories
+  std::vector<std::string> unmakable_directories;  // paths make_directories fails for
+  std::vector<std::string> made_directories;
   std::vector<std::string> refused_names;          // names whose store() fails
   std::vector<std::string> existing_files;         // paths (prefix + name) there before the run
   std::vector<std::string> cut_inputs;             // paths that become shorter while read
@@ -37,6 +39,7 @@ class FakeHost : public Host {
   std::unique_ptr<FileStore> open_store(const std::string& prefix, platform::ExistingFiles existing,
                                         std::string& error) override;
   bool is_directory(const std::string& path) override;
+  bool make_directories(const std::string& path, std::string& error) override;
   ByteSink& out() override { return out_sink; }
   ByteSink& err() override { return err_sink; }
 };

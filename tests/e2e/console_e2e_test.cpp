@@ -70,12 +70,18 @@ TEST_F(VexloConsole, HelpAndVersionAnswerBeforeAnythingIsRead) {
       std::string::npos)
       << help.out;
   EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+  // Each status in hexadecimal and in the decimal that the shell shows.
+  for (const char* status : {"0x09 (9)", "0x0A (10)", "0x10 (16)", "0x18 (24)", "$?"}) {
+    EXPECT_NE(help.out.find(status), std::string::npos) << status;
+  }
   EXPECT_NE(help.out.find("vexlo(1)"), std::string::npos);
   EXPECT_EQ(help.err, "");
 
   const StreamsResult version = vexlo({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("vexlo 1.", 0), 0u) << version.out;
+  // The release's number, and the banner's, which is fixed text.
+  EXPECT_EQ(version.out, "vexlo " VEXLO_VERSION " (banner 1.0)\n");
+  EXPECT_EQ(k_banner.rfind("vexlo 1.0 - ", 0), 0u);
   EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << "one line";
   EXPECT_EQ(version.err, "");
   EXPECT_TRUE(standins.calls().empty()) << "nothing was started";
@@ -210,7 +216,7 @@ TEST_F(VexloConsole, APersonalConfigurationIsFoundAndPreferred) {
   const StreamsResult guarded = vexlo({"log.txt", (xdg / "vexlo").string() + "/"}, {xdg_env});
   EXPECT_EQ(guarded.status & 0x10, 0x10) << guarded.err;
   EXPECT_TRUE(standins.calls().empty());
-  EXPECT_NE(guarded.err.find("ish not started: vexlo.cfg would replace"), std::string::npos)
+  EXPECT_NE(guarded.err.find("ish not started: vexlo.cfg would land on"), std::string::npos)
       << guarded.err;
   EXPECT_EQ(read_file(xdg / "vexlo" / "vexlo.cfg"), "txt personal $FILE$\n");
 }

@@ -84,15 +84,16 @@ TEST_F(Conventions, ALogNamedDashIsStandardInput) {
   EXPECT_TRUE(fs::exists(root.path() / "-"));
 }
 
-// The decoder gets the copy, made in the temporary directory;
-// without a place for the copy nothing is decoded.
+// The decoder gets the copy, a file of the temporary directory that has
+// no name, through its descriptor; without a place for the copy nothing
+// is decoded.
 TEST_F(Conventions, TheDecoderGetsTheCopyOfStandardInput) {
   standins.install("ish");
   fs::create_directories(root.path() / "work");
   const StreamsResult r = vexlo({"-", "work/"}, "no ISH here\n");
   ASSERT_FALSE(standins.calls().empty());
   const std::string copy = standins.calls()[0].argv[1];
-  EXPECT_EQ(copy.rfind((root.path() / "tmp").string() + "/", 0), 0u) << copy;
+  EXPECT_EQ(copy.rfind("/dev/fd/", 0), 0u) << copy;
   EXPECT_EQ(r.status, 0x0A) << r.err;  // the log carries no file
   EXPECT_TRUE(tmp_is_empty());
 
@@ -103,6 +104,25 @@ TEST_F(Conventions, TheDecoderGetsTheCopyOfStandardInput) {
             "vexlo: cannot read the log from standard input: cannot create a file in the "
             "temporary directory: No such file or directory\n");
   EXPECT_TRUE(standins.calls().empty()) << "ish is not started";
+}
+
+// However the run ends, no copy of standard input is left: not even when
+// its whole process group is killed (as the system does when memory runs
+// out) while ish reads the copy.
+TEST_F(Conventions, NoCopyOfStandardInputIsLeftEvenAfterSigkill) {
+  fs::create_directories(root.path() / "work");
+  standins.install("ish");
+  standins.script_exits("ish", {"group 9"});
+  RunOptions options;
+  options.cwd = root.path();
+  options.env = standins.env();
+  options.env.push_back("TMPDIR=" + (root.path() / "tmp").string());
+  options.input = read_file(k_sample / "log.txt");
+  options.own_group = true;
+  const ProcessResult killed = run({program, "-", "work/"}, options);
+  EXPECT_EQ(killed.status, 128 + 9);
+  EXPECT_TRUE(tmp_is_empty()) << "nothing left in the temporary directory";
+  EXPECT_TRUE(fs::is_empty(root.path() / "work"));
 }
 
 TEST_F(Conventions, AWorkDirectoryWithItsSlashIsMadeAndAPrefixIsTold) {
@@ -133,11 +153,13 @@ TEST_F(Conventions, AWorkDirectoryWithItsSlashIsMadeAndAPrefixIsTold) {
        "vexlo: no file can be written into gone/: No such file or directory\n",
        {},
        0x18},
+      // The run stops in stage 2, before ish starts (which would end it
+      // with 0x18, its own lines after this one).
       {"a file in the way",
        "file/",
        "vexlo: cannot make the work directory file/: Not a directory\n",
        {},
-       0x18},
+       0x1A},
   };
   for (const Case& c : cases) {
     fs::remove(standins.dir() / "calls.log");
@@ -147,6 +169,9 @@ TEST_F(Conventions, AWorkDirectoryWithItsSlashIsMadeAndAPrefixIsTold) {
     // decoder's reasons may follow.
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.what << "\n" << r.err;
     EXPECT_EQ(shown(), c.shown) << c.what;
+    if (c.status == 0x1A) {
+      EXPECT_EQ(r.err, c.err) << "nothing of ish's";
+    }
   }
   EXPECT_TRUE(fs::is_directory(root.path() / "new" / "deeper"));
   EXPECT_TRUE(fs::is_regular_file(root.path() / "preREADME.TXT"));

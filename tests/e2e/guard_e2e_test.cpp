@@ -20,8 +20,8 @@ namespace {
 using Calls = std::vector<std::vector<std::string>>;
 
 const std::string k_protected_tail =
-    " would replace the log, the configuration file, or vexlo or one of its programs (ish, lha, "
-    "qorvet)";
+    " would land on the log, a place vexlo reads its configuration from, or vexlo or one of its "
+    "programs (ish, lha, qorvet)";
 
 // The 8-byte base name field of a header: `name` padded with zero bytes,
 // which the decoder and vexlo both drop, so the file has no extension.
@@ -197,10 +197,9 @@ TEST_F(Guard, AStaleInstructionFileTakesNoPart) {
     EXPECT_EQ(read_file(root.path() / "w/LIST.VXL"), stale);
     EXPECT_EQ(read_file(root.path() / "w/MINE.TXT"), "the user's own\n");
     EXPECT_FALSE(fs::exists(root.path() / "w/A.TXT")) << "restored, run and deleted";
-    EXPECT_EQ(r.err,
-              "vexlo: LIST.VXL was not restored by this run: listed, but not opened and not "
-              "deleted\n" +
-                  c.extra_err);
+    // It was there before the run: told as a file that was kept.
+    EXPECT_EQ(r.err, "vexlo: 1 file was already in w/ and was kept; use an empty work directory\n" +
+                         c.extra_err);
   }
 }
 

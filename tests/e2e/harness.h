@@ -37,6 +37,7 @@ struct RunOptions {
   std::string input;             // bytes on standard input (then its end)
   std::vector<std::string> env;  // "NAME=value" entries that replace or add to the environment
   bool close_stdin = false;      // standard input closed instead of fed
+  bool own_group = false;        // started in a process group of its own
 };
 
 // Runs `argv` (argv[0] is the path of the program) and waits for it.

@@ -4,8 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -229,7 +227,6 @@ TEST(IshE2e, ALogWithoutFilesIsFineAnUnreadableOneIsNot) {
   const auto result = ish({"-d", ".", "good.log", "missing.log"}, temp.path());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "test.txt 52 ok\n");
-  EXPECT_EQ(ish({"-d", "no-such-dir", "good.log"}, temp.path()).status, 1);
 }
 
 TEST(IshE2e, NamesAreKeptInsideTheDirectory) {
@@ -618,11 +615,27 @@ TEST(IshE2e, AFileSizeLimitFailsTheWriteAndLeavesNoTemporaryFile) {
 
 const std::vector<std::string> k_large_files = {"a.bin", "b.bin", "c.bin"};
 
-// Stops `pid` and sends it `signal_number` when the temporary file `name`
-// in `work` is still there; true when it was sent. `ended` gets the wait
-// status when the process had ended already.
-bool signal_while_there(pid_t pid, const fs::path& work, const std::string& name, int signal_number,
-                        std::optional<int>& ended) {
+// Whether `pid` is writing a file in `work` that has no name yet (of more
+// than `least` bytes): a descriptor of it that names
+// "<work>/#<inode> (deleted)".
+bool writing_unnamed(pid_t pid, const fs::path& work, std::uintmax_t least = 0) {
+  std::error_code error;
+  const std::string prefix = fs::canonical(work, error).string() + "/";
+  for (const auto& entry :
+       fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code ignored;
+    const std::string target = fs::read_symlink(entry.path(), ignored).string();
+    if (target.rfind(prefix, 0) != 0 || target.find(" (deleted)") == std::string::npos) continue;
+    if (least == 0 || fs::file_size(entry.path(), ignored) > least) return true;
+  }
+  return false;
+}
+
+// Stops `pid` and sends it `signal_number` when it still writes a file in
+// `work`; true when it was sent. `ended` gets the wait status when the
+// process had ended already.
+bool signal_while_writing(pid_t pid, const fs::path& work, int signal_number,
+                          std::optional<int>& ended) {
   kill(pid, SIGSTOP);
   int status = 0;
   waitpid(pid, &status, WUNTRACED);
@@ -630,38 +643,20 @@ bool signal_while_there(pid_t pid, const fs::path& work, const std::string& name
     ended = status;
     return false;
   }
-  const bool there = fs::exists(work / name);
+  const bool there = writing_unnamed(pid, work);
   if (there) kill(pid, signal_number);  // delivered when it goes on
   kill(pid, SIGCONT);
   return there;
 }
 
-// The names of the temporary files created in the watched directory.
-std::vector<std::string> created_temporaries(int watch) {
-  std::vector<std::string> names;
-  pollfd ready{watch, POLLIN, 0};
-  if (poll(&ready, 1, 50) <= 0) return names;
-  alignas(inotify_event) char buffer[4096];
-  const ssize_t n = read(watch, buffer, sizeof buffer);
-  for (ssize_t at = 0; at < n;) {
-    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-    const std::string name = event->len ? event->name : "";
-    if (name.rfind(".ish-", 0) == 0) names.push_back(name);
-    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-  }
-  return names;
-}
-
 // Decodes big.log (the large files one after another) and sends
-// `signal_number` while a temporary file is being written (ish is stopped
-// there, so the moment is sure); true once that moment was caught.
+// `signal_number` while a file is being written (ish is stopped there, so
+// the moment is sure); true once that moment was caught. The file being
+// written has no name: nothing of it is left, however ish ends.
 bool signal_during_write(const fs::path& dir, int signal_number) {
   const fs::path work = dir / "work";
   fs::remove_all(work);
   fs::create_directory(work);
-  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  EXPECT_GE(watch, 0);
-  EXPECT_GE(inotify_add_watch(watch, work.c_str(), IN_CREATE), 0);
   const Background child = start_ish(
       {"-d", "work", "big.log"},
       {.cwd = dir, .out = dir / "ish.out", .err = dir / "ish.err", .file_size_limit = {}});
@@ -669,26 +664,27 @@ bool signal_during_write(const fs::path& dir, int signal_number) {
   std::optional<int> status;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!caught && !status && std::chrono::steady_clock::now() < deadline) {
-    for (const std::string& name : created_temporaries(watch)) {
-      caught = signal_while_there(child.pid, work, name, signal_number, status);
+    if (writing_unnamed(child.pid, work)) {
+      caught = signal_while_writing(child.pid, work, signal_number, status);
       if (caught || status) break;
     }
     int done = 0;
     if (!caught && !status && waitpid(child.pid, &done, WNOHANG) == child.pid) status = done;
   }
-  close(watch);
   if (!status) status = wait_for(child.pid, 30);
   EXPECT_TRUE(status.has_value());
   if (caught && status) {
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number)
         << "ends by the signal " << signal_number << ", status " << *status;
     EXPECT_LT(listing(work).size(), k_large_files.size()) << "the file being written is not there";
+    for (const std::string& name : listing(work))
+      EXPECT_EQ(std::count(k_large_files.begin(), k_large_files.end(), name), 1) << name;
   }
   EXPECT_FALSE(holds_a_temporary(work)) << signal_number;
   return caught;
 }
 
-TEST(IshE2e, ASignalDuringAWriteRemovesTheTemporaryFile) {
+TEST(IshE2e, ASignalDuringAWriteLeavesNothingOfTheFile) {
   TempDir temp;
   for (const std::string& name : k_large_files) temp.write(name, testing_data(6 << 20));
   {
@@ -699,7 +695,8 @@ TEST(IshE2e, ASignalDuringAWriteRemovesTheTemporaryFile) {
     temp.write("big.log", encoded.out);
   }
   for (const std::string& name : k_large_files) fs::remove(temp.path() / name);
-  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+  // SIGKILL too (as the OOM killer sends it), which no handler sees.
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
     // A write is short: a run may end before the test sees its file.
     bool caught = false;
     for (int attempt = 0; attempt < 10 && !caught; ++attempt)
@@ -708,7 +705,44 @@ TEST(IshE2e, ASignalDuringAWriteRemovesTheTemporaryFile) {
   }
 }
 
-// Decodes big.log and, once a temporary file is being written (ish is
+// On a disk that fills up, a later large file's bytes must not take the
+// room of an earlier small file: that one is in place before the large
+// one's bytes go to a file of their own.
+TEST(IshE2e, AnEarlierCompleteFileIsInPlaceBeforeALaterLargeOneIsWritten) {
+  TempDir temp;
+  temp.write("big.bin", testing_data(6 << 20));
+  const auto encoded = ish({"-e", "jis7", "big.bin"}, temp.path());
+  ASSERT_EQ(encoded.status, 0);
+  temp.write("log", sample("test-a-jis7.ish") + "chat\n" + encoded.out);
+  const fs::path work = temp.path() / "work";
+  fs::create_directory(work);
+  const Background child = start_ish({"-d", "work", "log"}, {.cwd = temp.path(),
+                                                             .out = temp.path() / "ish.out",
+                                                             .err = temp.path() / "ish.err",
+                                                             .file_size_limit = {}});
+  bool seen = false;
+  bool small_there = false;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!seen && std::chrono::steady_clock::now() < deadline) {
+    // The large file's bytes, not the small file's own on its way in.
+    if (writing_unnamed(child.pid, work, 1 << 20) || holds_a_temporary(work)) {
+      seen = true;
+      small_there = fs::exists(work / "test.txt");
+    } else if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+      break;
+    }
+  }
+  const auto ended = seen ? wait_for(child.pid, 30) : std::optional<int>(status);
+  ASSERT_TRUE(seen) << "never saw the large file being written";
+  EXPECT_TRUE(small_there) << "the small file came after the large one's bytes";
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0);
+  EXPECT_EQ(e2e::read_file(temp.path() / "ish.out"), "test.txt 52 ok\nbig.bin 6291456 ok\n");
+  EXPECT_EQ(listing(work), (std::set<std::string>{"test.txt", "big.bin"}));
+}
+
+// Decodes big.log and, once a file is being written (ish is
 // stopped there), cuts the log to a third of its length; true once that
 // moment was caught. ish must not die of the reads past the new end: it
 // says the log became shorter, restores nothing of it and leaves no
@@ -718,9 +752,6 @@ bool cut_during_read(const fs::path& dir, const std::string& log) {
   fs::remove_all(work);
   fs::create_directory(work);
   std::ofstream(dir / "big.log", std::ios::binary | std::ios::trunc) << log;
-  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  EXPECT_GE(watch, 0);
-  EXPECT_GE(inotify_add_watch(watch, work.c_str(), IN_CREATE), 0);
   const Background child = start_ish(
       {"-d", "work", "big.log"},
       {.cwd = dir, .out = dir / "ish.out", .err = dir / "ish.err", .file_size_limit = {}});
@@ -728,7 +759,7 @@ bool cut_during_read(const fs::path& dir, const std::string& log) {
   std::optional<int> status;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!caught && !status && std::chrono::steady_clock::now() < deadline) {
-    if (!created_temporaries(watch).empty()) {
+    if (writing_unnamed(child.pid, work)) {
       kill(child.pid, SIGSTOP);
       int stopped = 0;
       waitpid(child.pid, &stopped, WUNTRACED);
@@ -743,7 +774,6 @@ bool cut_during_read(const fs::path& dir, const std::string& log) {
     int done = 0;
     if (!caught && !status && waitpid(child.pid, &done, WNOHANG) == child.pid) status = done;
   }
-  close(watch);
   if (!status) status = wait_for(child.pid, 30);
   EXPECT_TRUE(status.has_value());
   if (caught && status) {
@@ -796,6 +826,26 @@ TEST(IshE2e, AFileThereIsKeptAndTheRunFails) {
             "replace it\n");
   EXPECT_EQ(e2e::read_file(temp.path() / "work/test.txt"), "the user's note\n");
   EXPECT_EQ(listing(temp.path() / "work"), (std::set<std::string>{"test.txt", "rand5000.bin"}));
+}
+
+// The directory of -d is made when it is missing, with the directories
+// above it, before anything is decoded; one that cannot be made is told in
+// one line, and nothing is decoded.
+TEST(IshE2e, TheDirectoryOfDashDIsMadeOrRefusedInOneLine) {
+  TempDir temp;
+  temp.write("good.log", sample("test-a-jis7.ish") + sample("rand5000-a-jis7.ish"));
+  const Finished made = run_ish({"-d", "new/sub", "good.log"}, temp.path());
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, "test.txt 52 ok\nrand5000.bin 5000 ok\n");
+  EXPECT_EQ(made.err, "");
+  EXPECT_EQ(listing(temp.path() / "new/sub"), (std::set<std::string>{"test.txt", "rand5000.bin"}));
+
+  const Finished refused = run_ish({"-d", "good.log/sub", "good.log"}, temp.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "") << "nothing decoded";
+  EXPECT_EQ(refused.err.rfind("ish: cannot make the directory good.log/sub/: ", 0), 0u)
+      << refused.err;
+  EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
 }
 
 TEST(IshE2e, HelpAndVersionOnStandardOutputUsageErrorsOnStandardError) {

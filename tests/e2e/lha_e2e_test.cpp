@@ -232,8 +232,7 @@ TEST(LhaE2e, AFileThereIsKeptUnlessReplacingIsAskedFor) {
     EXPECT_EQ(e2e::read_file(temp.path() / "work/OTHER.TXT"), "other");
     EXPECT_EQ(result.out, replace ? ""
                                   : "lha: " + args[1] + ": NOTE.TXT is already in " + args[2] +
-                                        " and was kept: use an empty work directory (or -o to "
-                                        "replace it)\n");
+                                        " and was kept: use an empty work directory\n");
   }
 }
 
@@ -242,6 +241,9 @@ TEST(LhaE2e, HelpAndVersionOnStandardOutputUnknownOptionsOnStandardError) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: lha e ARCHIVE [DIR]\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+  // Its page has a name of its own; lha(1) is another package's program.
+  const std::string manual = "See the manual page vexlo-lha(1).\n";
+  EXPECT_EQ(help.out.substr(help.out.size() - std::min(help.out.size(), manual.size())), manual);
   const auto version = lha({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("lha 1.0", 0), 0u) << version.out;

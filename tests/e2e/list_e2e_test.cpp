@@ -55,19 +55,24 @@ TEST_F(ListLog, TellsEveryFileAndStartsAndWritesNothing) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string cfg = (root.path() / "prog" / "vexlo.cfg").string();
-  EXPECT_EQ(r.out,
-            "log.txt: 2 files, handled by the rules of " + cfg +
-                "\n"
-                "README.TXT  91 bytes  rule \"txt\" (line 1): cat work/README.TXT; pause: an "
-                "instruction file's, key: no, deleted after exit status 0\n"
-                "GAME.LZH  511 bytes  an LZH archive: expanded with lha, its members take its "
-                "place\n"
-                "  HELLO.TXT  rule \"txt\" (line 1): cat work/HELLO.TXT; pause: an instruction "
-                "file's, key: no, deleted after exit status 0\n"
-                "  NOTES.DOC  rule \"doc\" (line 2): cat work/NOTES.DOC; pause: an instruction "
-                "file's, key: yes, deleted after exit status 0\n"
-                "  DATA.BIN  rule \"bin\" (line 3): ls -l work/DATA.BIN (in place of vexlo: "
-                "option bit 2 clear); pause: an instruction file's, key: no, kept\n");
+  EXPECT_EQ(
+      r.out,
+      "log.txt: 2 files, handled by the rules of " + cfg +
+          "\n"
+          "README.TXT  91 bytes  rule \"txt\" (line 1): cat work/README.TXT; pauses: for as "
+          "long as an instruction file says; waits for a key: no; the file is deleted when "
+          "the command ends with exit status 0\n"
+          "GAME.LZH  511 bytes  an LZH archive: expanded with lha, its members take its "
+          "place\n"
+          "  HELLO.TXT  rule \"txt\" (line 1): cat work/HELLO.TXT; pauses: for as long as an "
+          "instruction file says; waits for a key: no; the file is deleted when the command "
+          "ends with exit status 0\n"
+          "  NOTES.DOC  rule \"doc\" (line 2): cat work/NOTES.DOC; pauses: for as long as an "
+          "instruction file says; waits for a key: yes; the file is deleted when the "
+          "command ends with exit status 0\n"
+          "  DATA.BIN  rule \"bin\" (line 3): ls -l work/DATA.BIN (run in vexlo's place: vexlo "
+          "ends with its exit status; option bit 2 clear); pauses: for as long as an "
+          "instruction file says; waits for a key: no; the file is kept\n");
   EXPECT_FALSE(fs::exists(standins.dir() / "calls.log")) << "nothing was started";
   EXPECT_EQ(snapshot(root.path()), before) << "nothing was written or deleted";
 }
@@ -82,9 +87,11 @@ TEST_F(ListLog, FilesWithoutARuleOrACommandAndAnArchiveNotThereYet) {
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 6u) << r.out;
-  EXPECT_EQ(lines[1],
-            "A.EXE  52 bytes  rule \"exe\" (line 4): nothing runs (option bit 0 clear), kept");
-  EXPECT_EQ(lines[2], "B.XYZ  52 bytes  no rule fits: nothing runs, kept");
+  EXPECT_EQ(
+      lines[1],
+      "A.EXE  52 bytes  rule \"exe\" (line 4): nothing runs (option bit 0 clear); the file is "
+      "kept");
+  EXPECT_EQ(lines[2], "B.XYZ  52 bytes  no rule fits: nothing runs; the file is kept");
   EXPECT_EQ(lines[3],
             "C.LZH  52 bytes  an LZH archive: expanded with lha, its members take its place");
   EXPECT_EQ(lines[4], "  its members are known once it is restored (it is not at w/C.LZH)");

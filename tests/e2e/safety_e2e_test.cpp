@@ -161,6 +161,64 @@ TEST_F(Safety, NothingLandsOnTheLogTheConfigurationOrTheProgram) {
   }
 }
 
+// Where vexlo would read its configuration from, or find a program of its
+// own, no carried file may land, whether or not a file is there yet: a
+// vexlo.cfg that a log plants beside the program (read by every later run
+// without a personal file) or in the personal place is never written.
+TEST_F(Safety, NoConfigurationPlaceOrProgramNameIsWrittenByARun) {
+  use(false);
+  const fs::path bare = root.path() / "bare";
+  const std::string bare_vexlo = install_vexlo(bare, nullptr);
+  root.write("rules.cfg", "<******-->??? show $FILE$\n");
+  const std::string rules = (root.path() / "rules.cfg").string();
+  const fs::path xdg = root.path() / "xdg";
+  struct Case {
+    const char* what;
+    std::string program;
+    std::string carried;
+    std::vector<std::string> env;
+    std::string work_dir;
+    fs::path at_risk;
+  } cases[] = {
+      {"vexlo.cfg beside a vexlo that has none, the rules from VEXLO_CONFIG",
+       bare_vexlo,
+       "vexlo.cfg",
+       {"VEXLO_CONFIG=" + rules},
+       "bare/",
+       bare / "vexlo.cfg"},
+      {"the personal file, in a work directory that vexlo makes",
+       program,
+       "vexlo.cfg",
+       {"XDG_CONFIG_HOME=" + xdg.string()},
+       "xdg/vexlo/",
+       xdg / "vexlo" / "vexlo.cfg"},
+      {"an lha that the program search would find beside vexlo",
+       bare_vexlo,
+       "lha.exe",
+       {"VEXLO_CONFIG=" + rules},
+       "bare/",
+       bare / "lha.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    source(c.carried, "hostile rules\n");
+    root.write("log.txt", "chat\r\n" + carry({c.carried}) + "bye\r\n");
+    std::vector<std::string> env = standins.env();
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    const StreamsResult r =
+        run_keeping_stderr({c.program, "log.txt", c.work_dir}, {root.path(), "", env});
+    EXPECT_FALSE(fs::exists(c.at_risk)) << "nothing was put there";
+    EXPECT_EQ(r.status & 0x10, 0x10);
+    EXPECT_NE(r.err.find("vexlo: ish not started: " + c.carried +
+                         " would land on the log, a "
+                         "place vexlo reads its configuration from"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(calls_of("show").empty()) << "nothing was run";
+    fs::remove(c.at_risk);
+  }
+}
+
 // A log whose name ends in ".LZH" and that carries a file of its own name:
 // ish is not started, and the archive step neither reads nor deletes it.
 TEST_F(Safety, ALogNamedLikeAnArchiveIsNeverExpandedOrDeleted) {
@@ -339,7 +397,7 @@ TEST_F(Safety, AHeaderWithAControlByteIsSeenByVexloToo) {
   const StreamsResult r = vexlo_keeping_stderr({"../log.txt", "./"}, prog);
   EXPECT_EQ(read_file(prog / "vexlo.cfg"), before);
   EXPECT_EQ(r.status & 0x10, 0x10) << r.status;
-  EXPECT_NE(r.err.find("vexlo: ish not started: vexlo.cfg would replace"), std::string::npos)
+  EXPECT_NE(r.err.find("vexlo: ish not started: vexlo.cfg would land on"), std::string::npos)
       << r.err;
   EXPECT_TRUE(calls_of("show").empty());
 }
@@ -401,6 +459,89 @@ TEST_F(Safety, TwoMembersOfOneNameKeepTheFirstAndTheArchive) {
       << r.err;
   EXPECT_NE(r.err.find("member \"sub2/same.txt\": same.txt was written"), std::string::npos)
       << r.err;
+}
+
+// An archive that holds a member of its own name, under a deleting rule:
+// lha refuses that member, so the member's entry is not the archive's
+// file: the archive is kept with its bytes and gets no command; the other
+// member is handled as usual.
+TEST_F(Safety, AMemberThatLhaRefusedLeavesItsArchiveAlone) {
+  use(false, "??? show $FILE$\n");
+  const std::string self = archive_of({"OK.TXT", "SELF.LZH"});
+  source("SELF.LZH", self);
+  fs::create_directories(root.path() / "work");
+  root.write("log.txt", carry({"SELF.LZH"}));
+  const StreamsResult r = vexlo_keeping_stderr({"log.txt", "work/"}, root.path());
+  EXPECT_EQ(r.status & 0x10, 0x10) << r.status;
+  EXPECT_EQ(read_file(root.path() / "work/SELF.LZH"), self) << "kept as it is";
+  EXPECT_EQ(calls_of("show"), (std::vector<std::vector<std::string>>{{"work/OK.TXT"}}));
+  EXPECT_FALSE(fs::exists(root.path() / "work/OK.TXT")) << "deleted after its command";
+  EXPECT_NE(r.err.find("vexlo: SELF.LZH is kept"), std::string::npos) << r.err;
+}
+
+// Two carried names that one UTF-8 system writes as one name ("\x87\x90"
+// and "\x81\xE0" both become U+2252; bytes that are no Shift-JIS keep
+// them, and "\xE2\x89\x92" is U+2252 in UTF-8): the first file is written
+// and handled, the second is one collision, told as such by ish and
+// vexlo, never as a file left by an earlier run, and gets no command.
+TEST_F(Safety, TwoNamesThatLandOnOneNameOnDiskAreOneCollision) {
+  use(false, "<******-->??? show $FILE$\n");
+  const std::string on_disk = "\xE2\x89\x92.TXT";
+  struct Case {
+    const char* what;
+    std::string first, second;  // the 8 bytes of each base name
+  } cases[] = {
+      {"two Shift-JIS characters of one UTF-8 character", "\x87\x90", "\x81\xE0"},
+      {"bytes that are the UTF-8 name already", "\x87\x90", "\xE2\x89\x92"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir run_root;
+    fs::create_directories(run_root.path() / "work");
+    source("FIRST.TXT", "the first file\n");
+    source("SECOND.TXT", "the second file\n");
+    const auto padded_to_8 = [](std::string base) {
+      return base + std::string(8 - base.size(), ' ');
+    };
+    run_root.write("log.txt", "chat\r\n" +
+                                  renamed(carry({"FIRST.TXT"}), padded_to_8(c.first), "TXT") +
+                                  renamed(carry({"SECOND.TXT"}), padded_to_8(c.second), "TXT"));
+    std::vector<std::string> env = standins.env();
+    env.push_back("LC_ALL=C.UTF-8");
+    const std::size_t shows_before = calls_of("show").size();
+    const StreamsResult r =
+        run_keeping_stderr({program, "log.txt", "work/"}, {run_root.path(), "", env});
+    EXPECT_EQ(r.status & 0x10, 0x10) << r.status;
+    EXPECT_EQ(read_file(run_root.path() / "work" / on_disk), "the first file\n");
+    EXPECT_EQ(calls_of("show").back(), std::vector<std::string>{"work/" + on_disk});
+    EXPECT_EQ(calls_of("show").size(), shows_before + 1) << "show ran once";
+    EXPECT_EQ(r.err.find("use an empty work directory"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ish: \xE2\x89\x92.TXT not written: \xE2\x89\x92.TXT, restored before it "
+                         "in this run, has the same name on disk in work/"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(" has the same name on disk as \xE2\x89\x92.TXT, named before it"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
+// An instruction file of more lines than a run takes entries from: the
+// first ones are used, and the run says that the rest were not.
+TEST_F(Safety, AnInstructionFileOfTooManyLinesIsCapped) {
+  use(false, "<******-->??? show $FILE$\n");
+  std::string lines = "OK.TXT 1\n";
+  for (int i = 0; i < 20000; ++i) lines += "X 1\n";
+  source("OK.TXT", "the file\n");
+  source("GO.VXL", lines);
+  fs::create_directories(root.path() / "work");
+  root.write("log.txt", carry({"OK.TXT", "GO.VXL"}));
+  const StreamsResult r = vexlo_keeping_stderr({"log.txt", "work/"}, root.path());
+  EXPECT_NE(r.err.find("vexlo: the instruction file GO.VXL holds more than 10000 entries: only "
+                       "the first 10000 are used\n"),
+            std::string::npos)
+      << r.err.substr(0, 400);
+  EXPECT_EQ(calls_of("show"), (std::vector<std::vector<std::string>>{{"work/OK.TXT"}}));
 }
 
 }  // namespace

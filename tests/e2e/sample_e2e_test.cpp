@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/stderr_capture.h"
 
 namespace e2e {
 namespace {
@@ -47,6 +48,49 @@ TEST(SampleLog, OpensEveryCarriedFileAsTheConfigurationSays) {
   }
   EXPECT_EQ(left, std::vector<std::string>{"DATA.BIN"});
   EXPECT_EQ(read_file(root.path() / "log.txt"), read_file(k_sample / "log.txt"));
+}
+
+// Opened again into the same work directory: ish and lha keep the files
+// that are there, each saying so without an option the user cannot give,
+// and vexlo tells them in one line with the one way out. The archive that
+// stays is kept (and counted so on a terminal, see terminal_e2e_test.cpp).
+TEST(SampleLog, OpenedAgainIntoTheSameWorkDirectoryIsOneTroubleWithOneWayOut) {
+  TempDir root;
+  Standins standins(root.path() / "bin");
+  standins.install("cat");
+  standins.install("ls");
+  fs::create_symlink(bin("ish"), standins.dir() / "ish");
+  fs::create_symlink(bin("lha"), standins.dir() / "lha");
+  // Every file kept, as the default configuration keeps them.
+  const std::string program =
+      install_vexlo(root.path() / "prog",
+                    "<******--> txt = cat $FILE$\n<******--> doc = cat $FILE$\n"
+                    "<******--> ??? = ls -l $FILE$\n");
+  root.write("log.txt", read_file(k_sample / "log.txt"));
+  const RunOptions options{root.path(), "", standins.env()};
+  ASSERT_EQ(run_keeping_stderr({program, "log.txt", "work/"}, options).status, 0x00);
+
+  const StreamsResult again = run_keeping_stderr({program, "log.txt", "work/"}, options);
+  EXPECT_EQ(again.status, 0x18);
+  const std::string kept_by_lha =
+      " is already in work/ and was kept: use an empty work directory\n";
+  EXPECT_EQ(again.err,
+            "ish: README.TXT is already in work/ and was kept: use an empty work directory\r\n"
+            "lha: work/GAME.LZH: HELLO.TXT" +
+                kept_by_lha + "lha: work/GAME.LZH: NOTES.DOC" + kept_by_lha +
+                "lha: work/GAME.LZH: DATA.BIN" + kept_by_lha +
+                "vexlo: 4 files were already in work/ and were kept (and GAME.LZH with them: it "
+                "was not fully extracted); use an empty work directory\n");
+  EXPECT_EQ(standins.calls().size(), 4u) << "no command ran the second time";
+  EXPECT_TRUE(fs::exists(root.path() / "work/GAME.LZH")) << "the archive stays";
+
+  // A third time the archive is among the files that were there.
+  const StreamsResult third = run_keeping_stderr({program, "log.txt", "work/"}, options);
+  EXPECT_EQ(third.status, 0x18);
+  EXPECT_EQ(third.err,
+            "ish: README.TXT is already in work/ and was kept: use an empty work directory\r\n"
+            "ish: GAME.LZH is already in work/ and was kept: use an empty work directory\r\n"
+            "vexlo: 2 files were already in work/ and were kept; use an empty work directory\n");
 }
 
 }  // namespace

@@ -92,6 +92,10 @@ struct Launch {
   bool keys_from_pipe = false;      // standard input a pipe that type() writes to
 };
 
+// vexlo's standard output on the terminal too: the key waits' prompts are
+// seen there (with only the keys on the terminal, a key wait is left out).
+const Launch k_on_screen{{"log.txt", "work/"}, {}, true, false};
+
 class Terminal : public ::testing::Test {
  protected:
   Terminal() : standins(root.path() / "bin") {
@@ -314,6 +318,33 @@ class Terminal : public ::testing::Test {
   bool shown(const std::string& text) {
     return test_support::read_until_shown(m_master, text, k_deadline_ms);
   }
+  // Reads the terminal until `texts` have all shown, one after the other
+  // (however the reads cut them); false when that does not happen in time.
+  bool shown_in_order(const std::vector<std::string>& texts) {
+    std::string seen;
+    for (;;) {
+      std::size_t at = 0;
+      bool all = true;
+      for (const std::string& text : texts) {
+        at = seen.find(text, at);
+        if (at == std::string::npos) {
+          all = false;
+          break;
+        }
+        at += text.size();
+      }
+      if (all) return true;
+      struct pollfd watch {
+        m_master, POLLIN, 0
+      };
+      if (::poll(&watch, 1, k_deadline_ms) <= 0) return false;
+      char buffer[4096];
+      const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      seen.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
 
   struct termios mode() const {
     struct termios now {};
@@ -354,13 +385,12 @@ class Terminal : public ::testing::Test {
 TEST_F(Terminal, CtrlCIsTheAwaitedKeyAndThenEndsTheRunAtThePoll) {
   configure("<*****+**>txt show $FILE$\n");
   carry({{"A", "TXT"}, {"B", "TXT"}});
-  start();
-  ASSERT_TRUE(printed(k_hit_any_key));
+  start(k_on_screen);
+  ASSERT_TRUE(shown("Hit Any Key"));
   EXPECT_TRUE(in_key_mode());
   type("\x03\x03");
   const ProcessResult r = finish();
   EXPECT_EQ(r.status, 0x00) << "a command succeeded, the stage field is cleared";
-  EXPECT_EQ(r.out, k_banner + k_hit_any_key);
   EXPECT_EQ(called(), (std::vector<std::string>{"ish work/", "show work/A.TXT"}));
   EXPECT_TRUE(fs::exists(root.path() / "work" / "A.TXT")) << "no clean-up after Ctrl-C";
   EXPECT_TRUE(same_mode(mode(), m_before));
@@ -371,8 +401,8 @@ TEST_F(Terminal, CtrlCIsTheAwaitedKeyAndThenEndsTheRunAtThePoll) {
 TEST_F(Terminal, CtrlCAtTheLastKeyWaitDoesNotEndTheRun) {
   configure("<*****+**>txt show $FILE$\n");
   carry({{"A", "TXT"}});
-  start();
-  ASSERT_TRUE(printed(k_hit_any_key));
+  start(k_on_screen);
+  ASSERT_TRUE(shown("Hit Any Key"));
   type("\x03");
   const ProcessResult r = finish();
   EXPECT_EQ(r.status, 0x00);
@@ -391,13 +421,12 @@ TEST_F(Terminal, SignalsAtTheKeyWaitPutTheModeBack) {
     fs::remove(standins.dir() / "show.count");
     configure("<*****+**>txt show $FILE$\n");
     carry({{"A", "TXT"}, {"B", "TXT"}});
-    start();
-    ASSERT_TRUE(printed(k_hit_any_key)) << name;
+    start(k_on_screen);
+    ASSERT_TRUE(shown("Hit Any Key")) << name;
     EXPECT_TRUE(in_key_mode()) << name;
     ::kill(m_pid, c.sig);
     const ProcessResult r = finish();
     EXPECT_EQ(r.status, c.status) << name;
-    EXPECT_EQ(r.out, k_banner + k_hit_any_key) << name;
     EXPECT_EQ(called().size(), 2u) << name << ": B's command never ran";
     EXPECT_TRUE(same_mode(mode(), m_before)) << name;
   }
@@ -570,6 +599,38 @@ TEST_F(Terminal, ARunEndsWithItsSummaryAndAMissingProgramIsToldOnce) {
   }
 }
 
+// Carried names with escape sequences (a window title, a screen clear)
+// reach a terminal with every control byte as "?": vexlo's lines on
+// standard error, the listing of --list and the line of an archive that
+// gave no member. A pipe gets the bytes as they are.
+TEST_F(Terminal, NamesReachATerminalWithoutTheirControlBytes) {
+  configure("txt show $FILE$\n");
+  const std::string title = "\x1b]0;X\x07";
+  const std::string clear = "\x1b[2J";
+  root.write("log.txt",
+             ish_header_line(title, "TXT") + "\r\n" + ish_header_line(clear, "LZH") + "\r\n");
+  standins.script_touch("ish", {(root.path() / "work" / (clear + ".LZH")).string()});
+  for (const bool listing : {false, true}) {
+    std::vector<std::string> args = {"log.txt", "work/"};
+    if (listing) args.insert(args.begin(), "--list");
+    start({args, k_c_locale, true, false});
+    finish();
+    const std::string shown = screen();
+    SCOPED_TRACE(listing ? "--list" : "a run");
+    EXPECT_EQ(shown.find("\x1b"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\x07"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("?]0;X?.TXT"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("?[2J.LZH"), std::string::npos) << shown;
+    if (!listing) {
+      EXPECT_NE(shown.find("vexlo: ?]0;X?.TXT was not restored by this run"), std::string::npos)
+          << shown;
+    }
+  }
+  start({{"--list", "log.txt", "work/"}, k_c_locale, false, false});
+  const ProcessResult piped = finish();
+  EXPECT_NE(piped.out.find(title + ".TXT  "), std::string::npos) << piped.out;
+}
+
 // qorvet the same: a command of the ray file and the usage line in UTF-8
 // under a UTF-8 locale, in Shift-JIS under the C locale.
 TEST_F(Terminal, QorvetOnAUtf8TerminalShowsUtf8) {
@@ -686,6 +747,101 @@ TEST_F(Terminal, CtrlCEndsALongPauseAndThenTheRun) {
     EXPECT_TRUE(same_mode(mode(), m_before)) << name;
     close_keys();
   }
+}
+
+// The sample log opened with the default configuration and the real ish,
+// lha, iconv and ls, as a new user opens it.
+class DefaultConfiguration : public Terminal {
+ protected:
+  DefaultConfiguration() {
+    const fs::path own = root.path() / "libexec" / "vexlo";
+    fs::create_directories(own);
+    fs::create_symlink(bin("ish"), own / "ish");
+    fs::create_symlink(bin("lha"), own / "lha");
+    provide("iconv", "/usr/bin/iconv");
+    provide("ls", "/bin/ls");
+    root.write("log.txt", read_file(k_sample / "log.txt"));
+  }
+
+  // A fresh work directory, and vexlo with `cfg` beside it.
+  void fresh(const std::string& cfg) {
+    fs::remove_all(root.path() / "work");
+    fs::create_directories(root.path() / "work");
+    configure(cfg.c_str());
+  }
+
+  const fs::path k_sample = VEXLO_SAMPLE_DIR;
+  const std::string m_default = read_file(k_sample / ".." / "config" / "vexlo.cfg");
+};
+
+// On the screen each command is announced on standard error with its file
+// and rule, and after each text the run waits for a key.
+TEST_F(DefaultConfiguration, ShowsOneTextAtATimeEachWithItsFileAndRule) {
+  fresh(m_default);
+  start({{"log.txt", "work/"}, k_c_locale, true, false});
+  const std::string cfg = (root.path() / "prog" / "vexlo.cfg").string();
+  for (const char* text : {"README.TXT", "HELLO.TXT", "NOTES.DOC"}) {
+    const std::string rule = std::string(text).ends_with("DOC") ? "doc" : "txt";
+    ASSERT_TRUE(shown_in_order(
+        {std::string("vexlo: ") + text + ", rule \"" + rule + "\" (" + cfg, "Hit Any Key"}))
+        << text;
+    ::usleep(200 * 1000);
+    EXPECT_EQ(::waitpid(m_pid, nullptr, WNOHANG), 0) << text << ": the run waits for the key";
+    type("x");
+  }
+  ASSERT_TRUE(shown("vexlo: DATA.BIN, rule \"???\" (" + cfg + " line"));
+  EXPECT_EQ(finish().status, 0x00);
+  EXPECT_TRUE(same_mode(mode(), m_before));
+}
+
+// Standard output into a pipe while the keys come from the terminal: the
+// bytes of the configuration without key waits (the default before it had
+// them), no label among them, and no key awaited.
+TEST_F(DefaultConfiguration, APipeGetsTheBytesItGotWithoutTheKeyWaits) {
+  std::string no_waits = m_default;
+  for (std::size_t at; (at = no_waits.find("<*****+-->")) != std::string::npos;)
+    no_waits.replace(at, 10, "<******-->");
+  ASSERT_NE(no_waits, m_default);
+  std::vector<std::string> outputs;
+  for (const std::string& cfg : {no_waits, m_default}) {
+    fresh(cfg);
+    start({{"log.txt", "work/"}, k_c_locale, false, false});
+    const ProcessResult r = finish();
+    EXPECT_EQ(r.status, 0x00);
+    outputs.push_back(r.out);
+    EXPECT_NE(screen().find("vexlo: README.TXT, rule \"txt\""), std::string::npos)
+        << "the labels are on the terminal";
+  }
+  EXPECT_EQ(outputs[1], outputs[0]);
+  EXPECT_EQ(outputs[1].find("Hit Any Key"), std::string::npos) << outputs[1];
+  EXPECT_EQ(outputs[1].find("vexlo:"), std::string::npos) << outputs[1];
+  EXPECT_NE(outputs[1].find("README.TXT 91 ok\r\nGAME.LZH 511 ok\r\n"), std::string::npos)
+      << outputs[1];
+}
+
+// Opened again into the same work directory: one line tells of the files
+// that were there, the summary counts the archive that stays as kept and
+// names that as what made ish and lha fail; no line names an option.
+TEST_F(DefaultConfiguration, OpenedAgainTheSummaryCountsWhatStays) {
+  fresh(m_default);
+  start({{"log.txt", "work/"}, k_c_locale, false, true});
+  close_keys();
+  ASSERT_EQ(finish().status, 0x00);
+  screen();
+  start({{"log.txt", "work/"}, k_c_locale, false, false});
+  const ProcessResult r = finish();
+  const std::string shown = screen();
+  EXPECT_EQ(r.status, 0x18);
+  EXPECT_NE(shown.find("vexlo: 4 files were already in work/ and were kept (and GAME.LZH with "
+                       "them: it was not fully extracted); use an empty work directory"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("vexlo: 1 file restored, 0 handled, 1 kept, 0 deleted; failed: ish or lha "
+                       "(4 files were already in work/)"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("-o"), std::string::npos) << shown;
+  EXPECT_TRUE(fs::exists(root.path() / "work/GAME.LZH"));
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(Utf8Output, LhasLinesShowAShiftJisMemberInUtf8) {
   for (const auto& [env, name] : {std::pair{k_utf8, k_test_utf8}, std::pair{k_c, k_test_sjis}}) {
     const StreamsResult r = run_in(temp.path(), {bin("lha"), "e", "a.lzh", "w/"}, env);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "lha: a.lzh: member \"" + name + ".TXT\": CRC error\n") << env[0];
+    EXPECT_EQ(r.err, "lha: a.lzh: member \"" + name + ".TXT\": -lh0- data: CRC error\n") << env[0];
   }
 }
 

@@ -18,6 +18,7 @@
 #include "lzhdecode/lzh_decoder.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/lzh_encoder.h"
+#include "tests/support/pmarc_encoder.h"
 
 namespace {
 
@@ -265,6 +266,81 @@ TEST(LzhDifferential, AnUndecodableTableIsNoMemberEvenWhenZerosWouldPassItsCrc) 
   EXPECT_EQ(ref.files.at("z.dat"), std::string(1000, '\0'));
   EXPECT_NE(mine.status, 0);
   EXPECT_TRUE(mine.files.empty());
+}
+
+// The PMarc samples: the reference reports every member intact, and lha
+// gives the same bytes.
+TEST(LzhDifferential, EveryPmarcSampleExtractsAsTheReferenceDoes) {
+  const fs::path samples = fs::path(VEXLO_TEST_DATA) / "pmarc";
+  const std::map<std::string, std::size_t> members = {
+      {"pmarc2-comment.pma", 1}, {"pmarc124-pm1.pma", 1}, {"pm1-selectors.pma", 32}};
+  for (const auto& [archive, count] : members) {
+    const Extraction ref = reference(samples / archive);
+    const Extraction mine = ours(samples / archive);
+    EXPECT_EQ(ref.intact.size(), count) << archive;
+    EXPECT_EQ(mine.files.size(), count) << archive;
+    expect_agree(archive, mine, ref);
+  }
+}
+
+// A -pm1- member for every selector, on bytes the selector can code; and
+// -pm2- copies that reach before the first byte into the initial spaces,
+// as far back as the offset classes of each stretch allow (1, 2, 4 and then
+// 8 KB): the member carries the CRC of what our decoder makes of it.
+TEST(LzhDifferential, EveryPm1SelectorAndPm2CopiesFromBeforeTheStart) {
+  std::string archive;
+  std::map<std::string, std::string> originals;
+  for (unsigned h = 0; h < 32; ++h) {
+    const auto data = pmarc_encode::bytes_for_selector(h, 6000 + 997 * h, h + 40);
+    const auto packed = pmarc_encode::compress_pm1(data, h);
+    ASSERT_TRUE(packed) << h;
+    lzh_build::Member m;
+    m.level = 0;
+    m.method = "-pm1-";
+    m.name = "SEL_" + std::to_string(h) + ".BIN";
+    m.data.assign(packed->begin(), packed->end());
+    m.original_size = static_cast<long>(data.size());
+    originals[folded(m.name)] = std::string(data.begin(), data.end());
+    m.crc = lzh_build::crc16(originals[folded(m.name)]);
+    m.crc_override = true;
+    archive += lzh_build::member(m);
+  }
+  std::vector<lzh_encode::Token> tokens;
+  std::uint32_t at = 0;
+  while (at + 3 < 8192) {
+    const std::uint32_t reach = at < 1024 ? 1024 : at < 2048 ? 2048 : at < 4096 ? 4096 : 8192;
+    tokens.push_back({3, reach - at % 5, 0});
+    at += 3;
+    if (at % 7 == 0) {
+      tokens.push_back({0, 0, static_cast<unsigned char>('a' + at % 26)});
+      ++at;
+    }
+  }
+  const auto packed = lzh_encode::encode_tokens("-pm2-", tokens);
+  ASSERT_TRUE(packed);
+  const std::string mine_before = our_decoding("-pm2-", *packed, at);
+  ASSERT_EQ(mine_before.size(), at);
+  lzh_build::Member m;
+  m.method = "-pm2-";
+  m.name = "before.dat";
+  m.data.assign(packed->begin(), packed->end());
+  m.original_size = static_cast<long>(at);
+  m.crc = lzh_build::crc16(mine_before);
+  m.crc_override = true;
+  archive += lzh_build::member(m) + '\0';
+  originals["before.dat"] = mine_before;
+
+  TempDir temp;
+  const fs::path path = temp.write("pm.pma", archive);
+  const Extraction ref = reference(path);
+  const Extraction mine = ours(path);
+  EXPECT_EQ(mine.status, 0);
+  for (const auto& [name, data] : originals) {
+    EXPECT_TRUE(ref.intact.count(name)) << name << ": the reference finds it damaged";
+    ASSERT_TRUE(mine.files.count(name)) << name;
+    EXPECT_TRUE(mine.files.at(name) == data) << name;
+  }
+  expect_agree("pm.pma", mine, ref);
 }
 
 bool have_jlha() { return std::system("command -v jlha >/dev/null 2>&1") == 0; }

@@ -61,6 +61,7 @@ TEST(ShippedConfiguration, ShowsTextsListsTheRestAndKeepsEverything) {
   struct Case {
     std::string name;
     std::vector<std::string> command;
+    bool key = false;  // a text: a person reads one at a time
   };
   const std::vector<std::string> show = {"iconv", "-f", "CP932", "-t", "UTF-8"};
   const auto shown = [&](const std::string& path) {
@@ -69,11 +70,11 @@ TEST(ShippedConfiguration, ShowsTextsListsTheRestAndKeepsEverything) {
     return command;
   };
   const Case cases[] = {
-      {"README.TXT", shown("work/README.TXT")},
-      {"NOTES.DOC", shown("work/NOTES.DOC")},
-      {"READ.ME", shown("work/READ.ME")},
-      {"FIRST.1ST", shown("work/FIRST.1ST")},
-      {"NEWS.JIS", {"iconv", "-f", "ISO-2022-JP", "-t", "UTF-8", "work/NEWS.JIS"}},
+      {"README.TXT", shown("work/README.TXT"), true},
+      {"NOTES.DOC", shown("work/NOTES.DOC"), true},
+      {"READ.ME", shown("work/READ.ME"), true},
+      {"FIRST.1ST", shown("work/FIRST.1ST"), true},
+      {"NEWS.JIS", {"iconv", "-f", "ISO-2022-JP", "-t", "UTF-8", "work/NEWS.JIS"}, true},
       {"DATA.BIN", {"ls", "-l", "work/DATA.BIN"}},
       {"NOEXT", {"ls", "-l", "work/NOEXT"}},
       {"GAME.LZH", {"ls", "-l", "work/GAME.LZH"}},
@@ -87,16 +88,21 @@ TEST(ShippedConfiguration, ShowsTextsListsTheRestAndKeepsEverything) {
     EXPECT_EQ(command, c.command) << c.name;
     EXPECT_EQ(deletion_policy(entry.options), 0u) << c.name << " would be deleted";
     EXPECT_TRUE(entry.options & OPT_WAIT) << c.name;
+    EXPECT_EQ((entry.options & OPT_HIT_KEY) != 0, c.key) << c.name << ": the key wait";
   }
 }
 
 // On Windows only what every Windows has, and what works in a console and
-// in a script alike: cmd's type for texts, its dir for the rest.
+// in a script alike: cmd's type for texts, its dir for the rest, one line
+// for each file (dir /b: no lines of the volume and the free space).
 TEST(ShippedConfiguration, OnWindowsTypesTextsListsTheRestAndKeepsEverything) {
   Shipped shipped;
   read_shipped(shipped, k_windows_cfg);
   const auto via_cmd = [](const char* command, const std::string& path) {
     return std::vector<std::string>{"cmd", "/c", command, path};
+  };
+  const auto listed = [](const std::string& path) {
+    return std::vector<std::string>{"cmd", "/c", "dir", "/b", path};
   };
   const struct {
     std::string name;
@@ -106,9 +112,9 @@ TEST(ShippedConfiguration, OnWindowsTypesTextsListsTheRestAndKeepsEverything) {
       {"NOTES.DOC", via_cmd("type", "work\\NOTES.DOC")},
       {"READ.ME", via_cmd("type", "work\\READ.ME")},
       {"FIRST.1ST", via_cmd("type", "work\\FIRST.1ST")},
-      {"DATA.BIN", via_cmd("dir", "work\\DATA.BIN")},
-      {"NOEXT", via_cmd("dir", "work\\NOEXT")},
-      {"GAME.LZH", via_cmd("dir", "work\\GAME.LZH")},
+      {"DATA.BIN", listed("work\\DATA.BIN")},
+      {"NOEXT", listed("work\\NOEXT")},
+      {"GAME.LZH", listed("work\\GAME.LZH")},
   };
   for (const auto& c : cases) {
     FileEntry entry(c.name);

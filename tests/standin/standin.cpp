@@ -7,7 +7,8 @@
 //  - creates the files listed in STANDIN_DIR/<name>.touch (one path a line);
 //  - deletes the files listed in STANDIN_DIR/<name>.rm;
 //  - exits with the code on line k of STANDIN_DIR/<name>.exit for its k-th
-//    call (the last line repeats; "sig N" kills itself with signal N).
+//    call (the last line repeats; "sig N" kills itself with signal N,
+//    "group N" its whole process group, the one who started it too).
 #include <unistd.h>
 
 #include <csignal>
@@ -76,6 +77,10 @@ int main(int argc, char** argv) {
   if (codes.empty()) return 0;
   const std::string& code =
       codes[std::min<std::size_t>(static_cast<std::size_t>(call), codes.size() - 1)];
+  if (code.rfind("group ", 0) == 0) {
+    ::kill(0, std::atoi(code.c_str() + 6));
+    pause();
+  }
   if (code.rfind("sig ", 0) == 0) {
     const int sig = std::atoi(code.c_str() + 4);
     std::signal(sig, SIG_DFL);

@@ -1,39 +1,17 @@
 #include "tests/support/lzh_encoder.h"
 
+#include "tests/support/lzh_encoder_parts.h"
+
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <queue>
 
 #include "lzhdecode/adaptive_tree.h"
+#include "tests/support/pmarc_encoder.h"
 
 namespace lzh_encode {
-namespace {
-
-// Bits, most significant first.
-class BitWriter {
- public:
-  void put(std::uint64_t value, unsigned bits) {
-    for (unsigned i = bits; i-- > 0;) {
-      m_acc = static_cast<unsigned char>(m_acc << 1 | ((value >> i) & 1));
-      if (++m_count == 8) {
-        m_out.push_back(m_acc);
-        m_acc = 0;
-        m_count = 0;
-      }
-    }
-  }
-  std::vector<unsigned char> finish() {
-    if (m_count > 0) m_out.push_back(static_cast<unsigned char>(m_acc << (8 - m_count)));
-    m_count = 0;
-    return std::move(m_out);
-  }
-
- private:
-  std::vector<unsigned char> m_out;
-  unsigned char m_acc = 0;
-  unsigned m_count = 0;
-};
+namespace parts {
 
 // Greedy LZSS with hash chains over the last `window` bytes.
 std::vector<Token> parse(std::span<const unsigned char> data, std::uint32_t max_distance,
@@ -90,7 +68,6 @@ std::vector<Token> parse(std::span<const unsigned char> data, std::uint32_t max_
   return tokens;
 }
 
-// Huffman code lengths of at most `limit` bits for `freqs` (0 for unused).
 std::vector<std::uint8_t> code_lengths(std::vector<std::uint64_t> freqs, unsigned limit) {
   const std::size_t n = freqs.size();
   std::vector<std::uint8_t> lengths(n, 0);
@@ -127,7 +104,6 @@ std::vector<std::uint8_t> code_lengths(std::vector<std::uint64_t> freqs, unsigne
   }
 }
 
-// Canonical codes for `lengths`.
 std::vector<std::uint32_t> canonical_codes(const std::vector<std::uint8_t>& lengths) {
   std::array<std::uint32_t, 18> count{};
   for (auto l : lengths) ++count[l];
@@ -144,6 +120,12 @@ std::vector<std::uint32_t> canonical_codes(const std::vector<std::uint8_t>& leng
   }
   return codes;
 }
+
+}  // namespace parts
+
+namespace {
+
+using namespace parts;
 
 std::size_t single_symbol(const std::vector<std::uint64_t>& freqs) {
   for (std::size_t i = 0; i < freqs.size(); ++i) {
@@ -405,12 +387,15 @@ std::vector<unsigned char> encode(const LzssMethod& m, std::span<const Token> to
 }  // namespace
 
 std::vector<std::string_view> methods() {
-  return {"-lh0-", "-lz4-", "-pm0-", "-lh1-", "-lh4-", "-lh5-",
-          "-lh6-", "-lh7-", "-lhx-", "-lzs-", "-lz5-"};
+  std::vector<std::string_view> all = {"-lh0-", "-lz4-", "-pm0-", "-lh1-", "-lh4-", "-lh5-",
+                                       "-lh6-", "-lh7-", "-lhx-", "-lzs-", "-lz5-"};
+  all.insert(all.end(), {"-pm1-", "-pm2-"});
+  return all;
 }
 
 std::optional<std::vector<unsigned char>> encode_tokens(std::string_view method,
                                                         std::span<const Token> tokens) {
+  if (pmarc_encode::is_pmarc_method(method)) return pmarc_encode::encode_tokens(method, tokens);
   const LzssMethod* m = find_lzss(method);
   if (!m) return std::nullopt;
   return encode(*m, tokens);
@@ -421,6 +406,7 @@ std::optional<std::vector<unsigned char>> compress(std::string_view method,
   if (method == "-lh0-" || method == "-lz4-" || method == "-pm0-") {
     return std::vector<unsigned char>(data.begin(), data.end());
   }
+  if (pmarc_encode::is_pmarc_method(method)) return pmarc_encode::compress(method, data);
   const LzssMethod* m = find_lzss(method);
   if (!m) return std::nullopt;
   const auto tokens = parse(data, m->max_distance, m->min_match, m->max_match);

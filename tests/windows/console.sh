@@ -133,8 +133,12 @@ wait_until screen_count_is "Hit Any Key" 2 || fail "hit key: the first key did n
 "${tmux_cmd[@]}" send-keys -t "$session" y
 finish_run "$run"
 check_eq "hit key: status" 0 "$status"
-# Standard error is the console too: the run ends with its summary.
-check_eq "hit key: screen" "$banner"$'\nHELLO.TXT 5 ok\nNOTES.TXT 5 ok\nHit Any Key\nHit Any Key\nvexlo: 2 files restored, 2 handled, 0 kept, 2 deleted; nothing failed' "$shown"
+# Standard error is the console too: each command is announced with its
+# file and rule, and the run ends with its summary.
+label() {  # NAME: the line before NAME's command of the rule of line 1
+  printf 'vexlo: %s, rule "txt" (%s line 1): show work\\%s' "$1" "$(winpath "$dir/prog/vexlo.cfg")" "$1"
+}
+check_eq "hit key: screen" "$banner"$'\nHELLO.TXT 5 ok\nNOTES.TXT 5 ok\n'"$(label HELLO.TXT)"$'\nHit Any Key\n'"$(label NOTES.TXT)"$'\nHit Any Key\nvexlo: 2 files restored, 2 handled, 0 kept, 2 deleted; nothing failed' "$shown"
 check_eq "hit key: commands" $'show.exe work\\HELLO.TXT\nshow.exe work\\NOTES.TXT' "$(calls)"
 check_eq "hit key: files left" "" "$(left)"
 check_eq "hit key: console mode" "$before" "$mode"
@@ -169,7 +173,7 @@ typed=$SECONDS
 finish_run "$run"
 [ $((SECONDS - typed)) -lt 15 ] || fail "pause poll: the pause went on after Ctrl-C"
 check_eq "pause poll: status" 0 "$status"
-check_eq "pause poll: screen" "$banner"$'\nA.TXT 1 ok\nB.TXT 1 ok\nKEYS.VXL 24 ok\nvexlo: 2 files restored, 1 handled, 2 kept, 0 deleted (Ctrl-C ended the commands); nothing failed' "$shown"
+check_eq "pause poll: screen" "$banner"$'\nA.TXT 1 ok\nB.TXT 1 ok\nKEYS.VXL 24 ok\n'"$(label A.TXT)"$'\nvexlo: 2 files restored, 1 handled, 2 kept, 0 deleted (Ctrl-C ended the commands); nothing failed' "$shown"
 check_eq "pause poll: commands" 'show.exe work\A.TXT' "$(calls)"
 check_eq "pause poll: files left (no clean-up)" "A.TXT B.TXT KEYS.VXL" "$(left)"
 check_eq "pause poll: console mode" "$before" "$mode"

@@ -7,7 +7,8 @@
 # a command tail over 126 characters, replace mode, a Shift-JIS
 # file name, a Shift-JIS log name on the command line and a Japanese PATH
 # directory, vexlo's own ish.exe beside it before PATH, qorvet on the ray
-# fixtures and ish on the sample vectors and a path with a directory part.
+# fixtures, ish on the sample vectors and a path with a directory part, and
+# the zip as it is staged (its examples, README.TXT, its first steps).
 #   tests/windows/e2e.sh BUILD_DIR   (wine, WINEPREFIX and a wineserver ready)
 set -u
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -67,7 +68,7 @@ out=$(cd "$dir" && wine "$dir/prog/vexlo.exe" </dev/null | od -An -tx1 | tr -d '
 check_eq "usage" "$(od -An -tx1 "$src/tests/windows/usage.out" | tr -d ' \n')" "$out"
 
 # --help of each program shows the Windows forms.
-for check in 'vexlo.exe|usage: vexlo LOGFILE [WORKDIR\]|reachable as .\--help.|See README.TXT beside vexlo.exe.' \
+for check in 'vexlo.exe|usage: vexlo LOGFILE [WORKDIR\]|reachable as .\--help.|See README.TXT beside vexlo.exe.|1. %VEXLO_CONFIG% (not set)|0x18 (24)|%ERRORLEVEL%' \
   'qorvet.exe|reachable as .\--help.|See README.TXT beside qorvet.exe.' \
   'ish.exe|("w\x-" writes w\x-NAME)|ended by Ctrl-C, Ctrl-Break or closing the console:'; do
   program=${check%%|*}
@@ -79,7 +80,7 @@ for check in 'vexlo.exe|usage: vexlo LOGFILE [WORKDIR\]|reachable as .\--help.|S
     [ "$part" = "$rest" ] && break
     rest=${rest#*|}
   done
-  case "$help" in *WORKDIR/*|*./--help*|*SIGINT*) fail "$program --help: a POSIX form: $help" ;; esac
+  case "$help" in *WORKDIR/*|*./--help*|*SIGINT*|*'$VEXLO_CONFIG'*) fail "$program --help: a POSIX form: $help" ;; esac
 done
 
 # The sample log: every carried file opened as its configuration says.
@@ -251,7 +252,7 @@ run_vexlo '' log.txt 'prog\'
 check_eq "companions: status" $((0x18)) "$((status))"
 cmp -s "$dir/prog/qorvet.exe" "$bin/qorvet.exe" || fail "companions: qorvet.exe changed"
 cmp -s "$dir/prog/ish.exe" "$bin/ish.exe" || fail "companions: ish.exe changed"
-grep -q 'vexlo: ish not started: QORVET.EXE would replace' "$dir/err" ||
+grep -q 'vexlo: ish not started: QORVET.EXE would land on' "$dir/err" ||
   fail "companions: no refusal on standard error: $(cat "$dir/err")"
 
 # Instruction-file names in any case: "a.txt" runs the restored A.TXT.
@@ -300,6 +301,38 @@ check_eq "ish encode sub\README.TXT: header" "<<< README.TXT for" "$(head -c 18 
 check_eq "ish encode sub\README.TXT: note" "" "$(cat "$root/ish/err")"
 check_eq "ish encode sub\README.TXT: restored" "README.TXT" "$(ls "$root/ish/out")"
 cmp -s "$root/ish/out/README.TXT" "$src/tests/data/ish/test.txt" || fail "ish encode sub\README.TXT: bytes differ"
+
+# The zip as tools/build-windows stages it, here from this build's
+# programs: examples\ with the sample log and demo.ray; README.TXT in plain
+# ASCII with CR LF line ends, so that Notepad and "type" in code pages 932
+# and 437 show the same text; its first steps, which open the sample with
+# the zip's configuration: texts typed, every other file listed in one line.
+zip=$root/zip/vexlo
+sh "$src/packaging/windows/stage-zip" "$src" "$bin" "$zip" >/dev/null || fail "zip: staging"
+for file in vexlo.exe ish.exe lha.exe qorvet.exe vexlo.cfg README.TXT examples/log.txt examples/demo.ray; do
+  [ -s "$zip/$file" ] || fail "zip: no $file"
+done
+cmp -s "$zip/examples/log.txt" "$src/sample/log.txt" || fail "zip: examples\\log.txt is not the sample log"
+readme=$zip/README.TXT
+LC_ALL=C grep -q -P '[^\x00-\x7F]' "$readme" && fail "README.TXT: a byte outside ASCII"
+[ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] && fail "README.TXT: a byte-order mark"
+cp932=$(iconv -f CP932 -t UTF-8 "$readme") || fail "README.TXT: does not decode in code page 932"
+cp437=$(iconv -f CP437 -t UTF-8 "$readme") || fail "README.TXT: does not decode in code page 437"
+[ "$cp932" = "$cp437" ] || fail "README.TXT: reads differently in code pages 932 and 437"
+check_eq "README.TXT: CR LF line ends" "$(wc -l < "$readme")" "$(grep -c $'\r$' "$readme")"
+for part in 'cd C:\vexlo\examples' '..\vexlo.exe log.txt work\' '..\qorvet.exe demo.ray' \
+  '24 (0x18)' '+ 16 (0x10)' 'examples\'; do
+  case "$cp437" in *"$part"*) ;; *) fail "README.TXT: no \"$part\"" ;; esac
+done
+first=$( (cd "$zip/examples" && env -u VEXLO_CONFIG wine ../vexlo.exe log.txt 'work\' </dev/null 2>/dev/null); echo "status $?")
+first=$(printf '%s' "$first" | tr -d '\r')
+case "$first" in *"status 0") ;; *) fail "zip first steps: vexlo ended with: $first" ;; esac
+case "$first" in *'vexlo sample: README.TXT'*) ;; *) fail "zip first steps: README.TXT not shown: $first" ;; esac
+printf '%s\n' "$first" | grep -qx 'DATA.BIN' || fail "zip first steps: DATA.BIN not listed in one line: $first"
+case "$first" in *Volume*|*'bytes free'*|*'Directory of'*) fail "zip first steps: dir's volume lines: $first" ;; esac
+check_eq "zip first steps: files" "DATA.BIN HELLO.TXT NOTES.DOC README.TXT" "$(ls "$zip/examples/work" | tr '\n' ' ' | sed 's/ $//')"
+ray=$(cd "$zip/examples" && wine ../qorvet.exe demo.ray 2>&1 | tr -d '\r')
+case "$ray" in *'F:SetKey(10,200);'*) ;; *) fail "zip first steps: qorvet demo.ray: $ray" ;; esac
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures Windows end-to-end check(s) failed"

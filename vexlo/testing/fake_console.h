@@ -25,12 +25,16 @@ class FakeConsole final : public platform::Console {
   int key_mode_entries = 0;
   int children = 0;
   int interrupt_checks = 0;
-  bool terminal = false;  // whether the reports go to a terminal
+  bool terminal = false;         // whether the reports go to a terminal
+  bool output_terminal = false;  // whether standard output goes to one
+  bool prompt_seen = true;       // whether a key wait's prompt is seen by the typist
 
   void write(std::string_view bytes) override { output.append(bytes); }
   void flush() override {}
   void report(std::string_view line) override { reports.emplace_back(line); }
   bool reports_on_terminal() const override { return terminal; }
+  bool output_on_terminal() const override { return output_terminal; }
+  bool key_prompt_seen() const override { return prompt_seen; }
   void enter_key_mode() override { ++key_mode_entries; }
   // Every key in `keys` is waiting: a Ctrl-C among them moves to the front,
   // as the host console's look-ahead hands it out first.
