@@ -158,8 +158,9 @@ TEST(IshMain, VolumesKeepFilesThereUnlessReplacingIsAskedFor) {
     if (replace) args.insert(args.begin(), "-o");
     EXPECT_EQ(run_ish(args, host), replace ? 0 : 1) << replace;
     EXPECT_EQ(host.err_sink.text(),
-              replace ? "" : "ish: dir/big.i01 is already there and was kept: remove it first, "
-                             "or use -o to replace it\n");
+              replace ? ""
+                      : "ish: dir/big.i01 is already there and was kept: remove it first, "
+                        "or use -o to replace it\n");
     EXPECT_EQ(host.stored.empty(), !replace);
   }
 }

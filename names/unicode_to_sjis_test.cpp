@@ -18,20 +18,19 @@ TEST(SjisOf, EveryReadingOfTheCommonConvertersGoesBack) {
     char32_t c;
     std::string code;
   } cases[] = {
-      {U'A', "A"},
-      {0x3042, "\x82\xa0"},                               // hiragana a
-      {0xFF76, "\xb6"},                                   // half-width katakana ka
-      {0x9B5A, "\x8b\x9b"},                               // kanji sakana
-      {0x00A5, "\x5c"},        {0x203E, "\x7e"},          // JIS X 0201 readings
-      {0xFF5E, "\x81\x60"},    {0x301C, "\x81\x60"},      // wave dash
-      {0x2225, "\x81\x61"},    {0x2016, "\x81\x61"},      // double vertical line
-      {0xFFE0, "\x81\x91"},    {0x00A2, "\x81\x91"},      // cent
-      {0xFFE1, "\x81\x92"},    {0x00A3, "\x81\x92"},      // pound
-      {0xFFE2, "\x81\xca"},    {0x00AC, "\x81\xca"},      // not
-      {0xFF0D, "\x81\x7c"},    {0x2212, "\x81\x7c"},      // minus
-      {0x2015, "\x81\x5c"},    {0x2014, "\x81\x5c"},      // dash
-      {0x2460, "\x87\x40"},                               // circled one (NEC row 13)
-      {0x00E9, ""},            {0xFFFD, ""},    {0x1F600, ""},  // no code
+      {U'A', "A"},          {0x3042, "\x82\xa0"},                 // hiragana a
+      {0xFF76, "\xb6"},                                           // half-width katakana ka
+      {0x9B5A, "\x8b\x9b"},                                       // kanji sakana
+      {0x00A5, "\x5c"},     {0x203E, "\x7e"},                     // JIS X 0201 readings
+      {0xFF5E, "\x81\x60"}, {0x301C, "\x81\x60"},                 // wave dash
+      {0x2225, "\x81\x61"}, {0x2016, "\x81\x61"},                 // double vertical line
+      {0xFFE0, "\x81\x91"}, {0x00A2, "\x81\x91"},                 // cent
+      {0xFFE1, "\x81\x92"}, {0x00A3, "\x81\x92"},                 // pound
+      {0xFFE2, "\x81\xca"}, {0x00AC, "\x81\xca"},                 // not
+      {0xFF0D, "\x81\x7c"}, {0x2212, "\x81\x7c"},                 // minus
+      {0x2015, "\x81\x5c"}, {0x2014, "\x81\x5c"},                 // dash
+      {0x2460, "\x87\x40"},                                       // circled one (NEC row 13)
+      {0x00E9, ""},         {0xFFFD, ""},         {0x1F600, ""},  // no code
   };
   for (const auto& c : cases)
     EXPECT_EQ(code_of(c.c), c.code) << "U+" << std::hex << static_cast<unsigned>(c.c);

@@ -12,8 +12,7 @@ constexpr unsigned k_highest_volume = 1;
 }  // namespace
 
 std::optional<std::string> IshHeaderDecoder::decode_ish_header_line(std::string_view line) {
-  if (line.empty() || k_accepted_forms.find(line[0]) == std::string_view::npos)
-    return std::nullopt;
+  if (line.empty() || k_accepted_forms.find(line[0]) == std::string_view::npos) return std::nullopt;
   std::optional<ish::HeaderLine> header = ish::parse_header_line(line);
   if (!header || header->header.volume > k_highest_volume) return std::nullopt;
   for (const ish::HeaderLine& earlier : m_accepted) {

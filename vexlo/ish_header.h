@@ -29,7 +29,6 @@ class IshHeaderDecoder {
  private:
   std::optional<ish::HeaderLine> m_last;
   std::vector<ish::HeaderLine> m_accepted;  // every header accepted, in log order
-
 };
 
 }  // namespace vexlo

@@ -1,20 +1,20 @@
 #include "vexlo/log_listing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <algorithm>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "ishformat/file_header.h"
 #include "names/paths.h"
 #include "names/sjis.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/path_rules.h"
 #include "platform/random_access_file.h"
-#include "ishformat/file_header.h"
 #include "vexlo/archive_expand.h"
 #include "vexlo/command_hints.h"
 #include "vexlo/command_select.h"
@@ -99,7 +99,8 @@ std::string numbers_text(const std::vector<unsigned>& numbers) {
 
 // What the run will refuse, told before it: a decoder command line longer
 // than a command tail holds, and multi-volume files with volumes missing.
-std::vector<std::string> warnings(const std::string& log, const std::optional<std::string>& work_dir,
+std::vector<std::string> warnings(const std::string& log,
+                                  const std::optional<std::string>& work_dir,
                                   const std::vector<VolumeSet>& volumes,
                                   const platform::Console& console) {
   std::vector<std::string> lines;

@@ -289,8 +289,8 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
   }
   const std::optional<std::string> shown_log =
       args[1] == "-" ? std::optional<std::string>("standard input") : std::nullopt;
-  if (extract_files(*log, run.work_dir, run.file_list, host.runner, console, run.status,
-                    run.guard, shown_log) == 0) {
+  if (extract_files(*log, run.work_dir, run.file_list, host.runner, console, run.status, run.guard,
+                    shown_log) == 0) {
     return run.status;
   }
 

@@ -88,7 +88,11 @@ class LogTarget : public DecodeTarget {
  public:
   LogTarget(LazyStore& store, InputBytes& input, const std::vector<DecodedPiece>& earlier,
             Restorer& restorer, Landed& landed)
-      : m_store(store), m_input(input), m_earlier(earlier), m_restorer(restorer), m_landed(landed) {}
+      : m_store(store),
+        m_input(input),
+        m_earlier(earlier),
+        m_restorer(restorer),
+        m_landed(landed) {}
 
   void before_spill(const std::vector<DecodedPiece>& done) override;
 
@@ -208,8 +212,10 @@ class Restorer {
                                      ? "1 other copy"
                                      : std::to_string(file.other_copies) + " other copies";
       result += ", " + others + " under its header differing: not written";
-      tell(place.name + " came in copies that differ under one header: the first that passed its "
-           "checks, in " + place.directory + ", was written and " + others + " not");
+      tell(place.name +
+           " came in copies that differ under one header: the first that passed its "
+           "checks, in " +
+           place.directory + ", was written and " + others + " not");
     }
     return false;
   }

@@ -227,8 +227,8 @@ class LogReader {
 
   DecodeTarget* m_target;
   std::size_t m_piece_begin = 0;  // text offset after the current piece's header line
-  bool m_may_spill = false;  // the current piece has not asked for a file yet
-  std::size_t m_held = 0;    // bytes of the pieces done that are held in memory
+  bool m_may_spill = false;       // the current piece has not asked for a file yet
+  std::size_t m_held = 0;         // bytes of the pieces done that are held in memory
   std::vector<DecodedPiece> m_pieces;
   std::unique_ptr<PieceDecoder> m_current;
 };

@@ -256,8 +256,9 @@ RestoredFile join_volumes(std::vector<RecordFiles*>& records) {
     file.problem = "CRC error";
     return file;
   }
-  const bool in_memory = std::none_of(
-      chosen.begin(), chosen.end(), [](const auto& entry) { return entry.second->file != nullptr; });
+  const bool in_memory = std::none_of(chosen.begin(), chosen.end(), [](const auto& entry) {
+    return entry.second->file != nullptr;
+  });
   if (in_memory) file.data.reserve(file.header.size);
   for (auto& [v, piece] : chosen) {
     file.repaired_lines += piece->repaired_lines;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <vector>
 #include <cstring>
+#include <vector>
 
 #include "names/unicode_to_sjis.h"
 
@@ -88,8 +88,8 @@ std::size_t entity_at(std::string_view bounded, std::size_t i, char32_t& c) {
   static const struct {
     std::string_view name;
     char32_t c;
-  } k_named[] = {{"lt", '<'},      {"gt", '>'},      {"amp", '&'},      {"quot", '"'},
-                 {"apos", '\''},   {"nbsp", ' '},    {"yen", 0x00A5},   {"macr", 0x00AF},
+  } k_named[] = {{"lt", '<'},       {"gt", '>'},       {"amp", '&'},       {"quot", '"'},
+                 {"apos", '\''},    {"nbsp", ' '},     {"yen", 0x00A5},    {"macr", 0x00AF},
                  {"laquo", 0x00AB}, {"raquo", 0x00BB}, {"middot", 0x00B7}, {"times", 0x00D7}};
   for (const auto& named : k_named) {
     if (name == named.name) {
@@ -128,18 +128,19 @@ class Tags {
   // document type). A chat's "<kazu>" is none.
   bool names_tag(std::size_t i) const {
     static constexpr std::string_view k_elements[] = {
-        "a",    "b",     "big",  "blockquote", "body", "br",     "center", "code", "dd",
-        "div",  "dl",    "dt",   "em",         "font", "h1",     "h2",     "h3",   "h4",
-        "h5",   "h6",    "head", "hr",         "html", "i",      "img",    "li",   "link",
-        "meta", "ol",    "p",    "pre",        "s",    "small",  "span",   "strong", "style",
-        "sub",  "sup",   "table", "td",        "th",   "title",  "tr",     "tt",   "u",
-        "ul",   "xmp",   "script", "nobr",     "wbr",  "article", "main",  "section", "nav",
+        "a",    "b",   "big",    "blockquote", "body", "br",      "center", "code",    "dd",
+        "div",  "dl",  "dt",     "em",         "font", "h1",      "h2",     "h3",      "h4",
+        "h5",   "h6",  "head",   "hr",         "html", "i",       "img",    "li",      "link",
+        "meta", "ol",  "p",      "pre",        "s",    "small",   "span",   "strong",  "style",
+        "sub",  "sup", "table",  "td",         "th",   "title",   "tr",     "tt",      "u",
+        "ul",   "xmp", "script", "nobr",       "wbr",  "article", "main",   "section", "nav",
     };
     std::size_t at = i + 1;
     if (at < m_text.size() && m_text[at] == '!') return true;
     if (at < m_text.size() && m_text[at] == '/') ++at;
     std::size_t end = at;
-    while (end < m_text.size() && end - at < 12 && is_alnum(static_cast<unsigned char>(m_text[end])))
+    while (end < m_text.size() && end - at < 12 &&
+           is_alnum(static_cast<unsigned char>(m_text[end])))
       ++end;
     if (end == at || end >= m_text.size()) return false;
     const char after = m_text[end];

@@ -14,9 +14,9 @@
 
 #include "ishformat/codec/crc16.h"
 #include "ishformat/codec/jis7.h"
+#include "ishformat/file_header.h"
 #include "ishformat/lines/control_bytes.h"
 #include "ishformat/lines/converted_text.h"
-#include "ishformat/file_header.h"
 #include "ishformat/lines/line_search.h"
 
 namespace ish::lines {

@@ -60,7 +60,8 @@ class Whole final : public RecordTarget {
     return true;
   }
   void take(const Match& match, const unsigned char* store) override {
-    headers.push_back({std::string(reinterpret_cast<const char*>(store + 1), store[0]), match.found});
+    headers.push_back(
+        {std::string(reinterpret_cast<const char*>(store + 1), store[0]), match.found});
   }
   std::vector<Header> headers;
 };

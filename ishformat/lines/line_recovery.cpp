@@ -238,7 +238,8 @@ void search_past_start(const LogText& text, const LineSpan& line, const Match& f
     search_across_returns(text, line, first.at + first_length, SIZE_MAX, true, false, out,
                           first_end);
   out.deliver();
-  if (first_end < line.end) search_pieces_in_order(text, line, first_end + 1, SIZE_MAX, target, out);
+  if (first_end < line.end)
+    search_pieces_in_order(text, line, first_end + 1, SIZE_MAX, target, out);
 }
 
 }  // namespace ish::lines

@@ -135,8 +135,7 @@ bool recoded_text(std::string_view raw, std::size_t begin, std::size_t end, Reco
 // off, and searched for records that begin in `first` with a quarter of
 // their characters or more; true when one was found.
 bool search_wrapped(const LogText& text, const LineSpan& line, std::size_t end,
-                    const ScreenLine& first, const Kinds& kinds, Recoding recoding,
-                    Collector& out);
+                    const ScreenLine& first, const Kinds& kinds, Recoding recoding, Collector& out);
 
 // Whether the line holds a carriage return other than one that ends it.
 bool has_inner_cr(const LogText& text, const LineSpan& line);

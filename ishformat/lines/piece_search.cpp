@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "ishformat/lines/control_bytes.h"
-#include "ishformat/lines/line_search.h"
 #include "ishformat/lines/converted_text.h"
+#include "ishformat/lines/line_search.h"
 #include "ishformat/lines/screen_text.h"
 
 #if defined(__SSE2__)

@@ -1,8 +1,7 @@
-#include "ishformat/lines/line_search.h"
-
 #include <algorithm>
 #include <cstring>
 
+#include "ishformat/lines/line_search.h"
 #include "ishformat/lines/screen_text.h"
 
 #if defined(__SSE2__)

@@ -12,12 +12,11 @@ namespace ish::lines {
 namespace {
 
 // The marks of a web page's source, lower case.
-constexpr std::array<std::string_view, 6> k_page_marks = {"<html", "<body", "<pre", "<br",
-                                                          "<!doctype", "<p>"};
+constexpr std::array<std::string_view, 6> k_page_marks = {"<html", "<body",     "<pre",
+                                                          "<br",   "<!doctype", "<p>"};
 
 bool has_page_mark(std::string_view text) {
-  for (std::size_t at = text.find('<'); at != std::string_view::npos;
-       at = text.find('<', at + 1)) {
+  for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
     for (const std::string_view mark : k_page_marks) {
       if (text.size() - at < mark.size()) continue;
       bool same = true;

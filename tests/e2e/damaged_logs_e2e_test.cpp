@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/damage/damaged_log.h"
 #include "ishformat/lines/testing/records.h"
+#include "tests/damage/damaged_log.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e {
@@ -160,10 +160,10 @@ TEST(DamagedLogs, EveryKindOfDamageInEveryModeIsRestoredAndHandled) {
         if (converted_notes(kind).empty()) {
           EXPECT_EQ(restored.out, ok + expected_note(kind, mode) + "\n") << what;
         } else {
-          const bool fits = restored.out.rfind(ok, 0) == 0 && restored.out.back() == '\n' &&
-                            note_fits(restored.out.substr(ok.size(), restored.out.size() -
-                                                                         ok.size() - 1),
-                                      converted_notes(kind));
+          const bool fits =
+              restored.out.rfind(ok, 0) == 0 && restored.out.back() == '\n' &&
+              note_fits(restored.out.substr(ok.size(), restored.out.size() - ok.size() - 1),
+                        converted_notes(kind));
           EXPECT_TRUE(fits) << what << ": " << restored.out;
         }
         EXPECT_TRUE(read_file(temp.path() / "out" / file.name) == file.bytes) << what;
@@ -293,16 +293,26 @@ TEST(LogsAsIshReadsThem, VexloHandlesEveryFileIshRestored) {
     std::string restored;  // ish's report
     std::vector<std::string> shown;
   } cases[] = {
-      {"a second file after a Ctrl-Z", text_a + "\x1A" + "chat\r\n" + text_b,
-       "RAND.BIN 5000 ok\nSJIS.TXT 2930 ok\n", {"work/RAND.BIN", "work/SJIS.TXT"}},
-      {"a stray Ctrl-Z in a chat line before the file", "guest> hi\x1A there\r\n" + text_b,
-       "SJIS.TXT 2930 ok\n", {"work/SJIS.TXT"}},
-      {"a jis8 file whose headers are # lines", "chat\r\n" + with_jis8_headers(encoded(temp, a, "jis8")),
-       "RAND.BIN 5000 ok\n", {"work/RAND.BIN"}},
-      {"a file posted again after another file", text_a + text_b + "chat\r\n" + text_a,
-       "RAND.BIN 5000 ok\nSJIS.TXT 2930 ok\n", {"work/RAND.BIN", "work/SJIS.TXT"}},
-      {"an archive posted again after another file", pack.out + text_b + pack.out,
-       "PACK.LZH 7548 ok\nSJIS.TXT 2930 ok\n", {"work/GPL-2", "work/SJIS.TXT"}},
+      {"a second file after a Ctrl-Z",
+       text_a + "\x1A" + "chat\r\n" + text_b,
+       "RAND.BIN 5000 ok\nSJIS.TXT 2930 ok\n",
+       {"work/RAND.BIN", "work/SJIS.TXT"}},
+      {"a stray Ctrl-Z in a chat line before the file",
+       "guest> hi\x1A there\r\n" + text_b,
+       "SJIS.TXT 2930 ok\n",
+       {"work/SJIS.TXT"}},
+      {"a jis8 file whose headers are # lines",
+       "chat\r\n" + with_jis8_headers(encoded(temp, a, "jis8")),
+       "RAND.BIN 5000 ok\n",
+       {"work/RAND.BIN"}},
+      {"a file posted again after another file",
+       text_a + text_b + "chat\r\n" + text_a,
+       "RAND.BIN 5000 ok\nSJIS.TXT 2930 ok\n",
+       {"work/RAND.BIN", "work/SJIS.TXT"}},
+      {"an archive posted again after another file",
+       pack.out + text_b + pack.out,
+       "PACK.LZH 7548 ok\nSJIS.TXT 2930 ok\n",
+       {"work/GPL-2", "work/SJIS.TXT"}},
   };
   for (const auto& c : cases) {
     TempDir run;
@@ -330,14 +340,15 @@ TEST(LogsAsIshReadsThem, NothingFoundSaysWhatTheLogLooksLike) {
        "it looks like a web page, its text is UTF-8"},
       {"UTF-8 chat", "guest> \xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf\r\n",
        "its text is UTF-8"},
-      {"Shift_JIS chat", "guest> \x82\xb1\x82\xf1\r\n", "its text is Shift_JIS or another kanji code"},
+      {"Shift_JIS chat", "guest> \x82\xb1\x82\xf1\r\n",
+       "its text is Shift_JIS or another kanji code"},
   };
   for (const auto& c : cases) {
     TempDir temp;
     temp.write("log.txt", c.log);
     fs::create_directories(temp.path() / "out");
-    const ProcessResult restored = keeping_stderr({bin("ish"), "-d", "out/", "log.txt"},
-                                                  {temp.path(), "", {}, false});
+    const ProcessResult restored =
+        keeping_stderr({bin("ish"), "-d", "out/", "log.txt"}, {temp.path(), "", {}, false});
     EXPECT_EQ(restored.status, 0) << c.what;
     EXPECT_EQ(read_file(temp.path() / "stderr.txt"),
               "ish: no ISH header line in log.txt; " + c.looks + "\n")

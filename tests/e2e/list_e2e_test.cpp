@@ -139,8 +139,8 @@ TEST_F(ListLog, WarnsOfWhatTheRunWillRefuse) {
   std::string data;
   for (int i = 0; i < 9000; ++i) data += static_cast<char>(i * 7 % 251);
   root.write("vol/BIG.DAT", data);
-  const ProcessResult split = run_built("ish", {"-e", "jis7", "-v", "80", "vol/BIG.DAT"},
-                                        {root.path(), "", {}, false});
+  const ProcessResult split =
+      run_built("ish", {"-e", "jis7", "-v", "80", "vol/BIG.DAT"}, {root.path(), "", {}, false});
   ASSERT_EQ(split.status, 0);
   ASSERT_TRUE(fs::exists(root.path() / "vol/BIG.i03"));
   ASSERT_FALSE(fs::exists(root.path() / "vol/BIG.i04"));

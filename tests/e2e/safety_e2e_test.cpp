@@ -362,13 +362,13 @@ TEST_F(Safety, HeadersAfterTheEndOfTextReplaceNothing) {
     std::string said;  // on standard error
   } cases[] = {
       {"after 0x1A, named like the configuration", hidden(carry({"vexlo.cfg"})), prog, "./",
-       prog / "vexlo.cfg", "vexlo: ish not started: vexlo.cfg would replace the log"},
+       prog / "vexlo.cfg", "vexlo: ish not started: vexlo.cfg would land on the log"},
       {"after 0x1A, an 8-byte base \"vexlo\" padded with NUL bytes",
-       hidden(renamed(carry({"vexlo.cfg"}), std::string("vexlo\0\0\0", 8),
-                               std::string("\0\0\0", 3))),
-       prog, "./", prog / "vexlo", "vexlo: ish not started: vexlo would replace the log"},
-      {"after 0x1A, named like the user's file", hidden(carry({"NOTE.TXT"})), root.path(),
-       "work/", root.path() / "work/NOTE.TXT",
+       hidden(
+           renamed(carry({"vexlo.cfg"}), std::string("vexlo\0\0\0", 8), std::string("\0\0\0", 3))),
+       prog, "./", prog / "vexlo", "vexlo: ish not started: vexlo would land on the log"},
+      {"after 0x1A, named like the user's file", hidden(carry({"NOTE.TXT"})), root.path(), "work/",
+       root.path() / "work/NOTE.TXT",
        "ish: NOTE.TXT is already in work/ and was kept: use an empty work directory"},
   };
   for (const auto& c : cases) {
