@@ -15,10 +15,8 @@ std::optional<std::string> IshHeaderDecoder::decode_ish_header_line(std::string_
   if (line.empty() || k_accepted_forms.find(line[0]) == std::string_view::npos) return std::nullopt;
   std::optional<ish::HeaderLine> header = ish::parse_header_line(line);
   if (!header || header->header.volume > k_highest_volume) return std::nullopt;
-  for (const ish::HeaderLine& earlier : m_accepted) {
-    if (header->same_record(earlier)) return std::nullopt;
-  }
-  m_accepted.push_back(*header);
+  // A repeat has the same record (same_record()) as a header accepted before.
+  if (!m_accepted.emplace(header->record_size, header->record).second) return std::nullopt;
   m_last = std::move(header);
   return ish::header_file_name(m_last->header);
 }

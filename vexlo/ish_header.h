@@ -9,9 +9,10 @@
 // first place it stood.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "ishformat/file_header.h"
 
@@ -28,7 +29,8 @@ class IshHeaderDecoder {
 
  private:
   std::optional<ish::HeaderLine> m_last;
-  std::vector<ish::HeaderLine> m_accepted;  // every header accepted, in log order
+  // The records of every header accepted (a log may hold thousands).
+  std::set<std::pair<std::size_t, decltype(ish::HeaderLine::record)>> m_accepted;
 };
 
 }  // namespace vexlo

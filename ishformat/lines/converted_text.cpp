@@ -8,6 +8,10 @@
 
 #include "names/unicode_to_sjis.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ish::lines {
 
 namespace {
@@ -227,11 +231,29 @@ const std::uint16_t* flat_codes() {
   return k_table.codes.data();
 }
 
+// Whether one of the `n` bytes at `p` is from 0x80 up.
+bool has_high_byte(const unsigned char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if (_mm_movemask_epi8(x) != 0) return true;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] >= 0x80) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::size_t utf8_start(std::string_view raw, std::size_t begin, std::size_t end, char* out,
                        std::size_t room) {
   const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+  // Most lines that come here are ASCII: let go of them at once. A record
+  // of `room` characters takes at most three bytes a character.
+  if (!has_high_byte(p + begin, std::min(end - begin, 3 * room))) return 0;
   std::size_t i = begin;
   std::size_t n = 0;
   bool utf8 = false;
@@ -292,6 +314,8 @@ std::size_t utf8_start(std::string_view raw, std::size_t begin, std::size_t end,
 Utf8Look utf8_look(std::string_view raw, std::size_t begin, std::size_t end) {
   const std::string_view bounded = raw.substr(0, end);
   Utf8Look look;
+  if (!has_high_byte(reinterpret_cast<const unsigned char*>(raw.data()) + begin, end - begin))
+    return look;
   for (std::size_t i = begin; i < end;) {
     if (static_cast<unsigned char>(bounded[i]) < 0x80) {
       ++i;
@@ -309,11 +333,23 @@ Utf8Look utf8_look(std::string_view raw, std::size_t begin, std::size_t end) {
 
 bool has_web_markup(std::string_view raw, std::size_t begin, std::size_t end) {
   const std::string_view bounded = raw.substr(0, end);
-  Tags tags(bounded);
-  for (std::size_t i = begin; i < end; ++i) {
+  const char* base = bounded.data();
+  // The "&" and the "<" found by a byte search each: most lines hold none.
+  for (std::size_t i = begin; i < end;) {
+    const void* hit = std::memchr(base + i, '&', end - i);
+    if (!hit) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
     char32_t c;
-    if (bounded[i] == '<' && tags.at(i)) return true;
-    if (bounded[i] == '&' && entity_at(bounded, i, c)) return true;
+    if (entity_at(bounded, i, c)) return true;
+    ++i;
+  }
+  Tags tags(bounded);
+  for (std::size_t i = begin; i < end;) {
+    const void* hit = std::memchr(base + i, '<', end - i);
+    if (!hit) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+    if (tags.at(i)) return true;
+    ++i;
   }
   return false;
 }

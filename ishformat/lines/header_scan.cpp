@@ -125,7 +125,10 @@ bool may_join(const LogText& text, const LineSpan& line, const char* p, std::siz
   const void* bang = std::memchr(p + from, '!', n - from);
   if (!bang) return false;
   const std::size_t tail = n - static_cast<std::size_t>(static_cast<const char*>(bang) - p);
-  if (4 * tail < k_header || line.next >= text.bytes.size()) return false;
+  // A line that is one jis7 run of a header's length or more is joined
+  // with nothing (a record begun in it would end in it).
+  if (4 * tail < k_header || (run == 0 && n >= k_header) || line.next >= text.bytes.size())
+    return false;
   const LineSpan next = line_at(text, line.next);
   const std::size_t next_end = content_end(text, next);
   const char* q = text.bytes.data() + next.begin;
@@ -178,39 +181,22 @@ bool could_hold_header(const LogText& text, const LineSpan& line) {
   const std::size_t n = end - line.begin;
   if (!is_clean(p, n)) return true;
   if (n == 0) return false;
-  // Converted to UTF-8 or saved as a web page: read back whole.
-  if (has_web_markup(text.bytes, line.begin, end) || utf8_look(text.bytes, line.begin, end).utf8)
-    return true;
   if (std::memchr(p, '#', n) && may_hold_jis8_header(p, n)) return true;
-  if (!std::memchr(p, '!', n)) return false;
-  if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
-  if (n > k_header && has_inner_header_run(p, n)) return true;
-  return may_join(text, line, p, n);
-}
-
-// Whether the 78 bytes at `p` are all printable ASCII characters (0x21-0x7E).
-bool printable_header_width(const char* p) {
-#if defined(__SSE2__)
-  const __m128i blank = _mm_set1_epi8(0x20);
-  const __m128i del = _mm_set1_epi8(0x7F);
-  const auto printable = [&](std::size_t at) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    // Signed: 0x21-0x7F are above the blank, 0x80-0xFF below it.
-    return _mm_andnot_si128(_mm_cmpeq_epi8(x, del), _mm_cmpgt_epi8(x, blank));
-  };
-  // Five loads of 16 cover the 78 bytes, the last two overlapping.
-  const __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(printable(0), printable(16)),
-                                                  _mm_and_si128(printable(32), printable(48))),
-                                    printable(k_header - 16));
-  return _mm_movemask_epi8(all) == 0xFFFF;
-#else
-  return std::all_of(p, p + k_header, [](char c) { return c > 0x20 && c < 0x7F; });
-#endif
+  if (std::memchr(p, '!', n)) {
+    if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
+    if (n > k_header && has_inner_header_run(p, n)) return true;
+    if (may_join(text, line, p, n)) return true;
+  }
+  // Converted to UTF-8 or saved as a web page: read back whole.
+  if (utf8_look(text.bytes, line.begin, end).utf8) return true;
+  return has_web_markup(text.bytes, line.begin, end);
 }
 
 // Where the line at `at` ends (past its line end) when it is exactly 78
-// printable characters that do not begin with "!" and hold no "#": such a
-// line holds no header and joins none. 0 for any other line.
+// jis7 characters that do not begin with "!": such a line holds no header
+// (one in it would begin it), and joins none (a record begun in one run of
+// jis7 characters of a header's length would end in it). 0 for any other
+// line.
 std::size_t end_of_plain_line(const LogText& text, std::size_t at) {
   const char* p = text.bytes.data() + at;
   const std::size_t left = text.bytes.size() - at;
@@ -221,7 +207,7 @@ std::size_t end_of_plain_line(const LogText& text, std::size_t at) {
   } else if (p[k_header] == '\r' && left > k_header + 1 && p[k_header + 1] == '\n') {
     end = at + k_header + 2;
   }
-  return end != 0 && printable_header_width(p) && !std::memchr(p, '#', k_header) ? end : 0;
+  return end != 0 && detail::jis7_header_width(p) ? end : 0;
 }
 
 }  // namespace

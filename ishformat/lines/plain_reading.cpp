@@ -4,10 +4,6 @@
 #include "ishformat/lines/line_search.h"
 #include "ishformat/lines/screen_text.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace ish::lines::detail {
 
 namespace {
@@ -27,33 +23,6 @@ bool screen_differs_at(std::string_view raw, std::size_t begin, std::size_t end,
 }
 
 }  // namespace
-
-bool jis7_header_width(const char* p) {
-#if defined(__SSE2__)
-  // 0x21-0x7E (signed compares: bytes from 0x80 up are negative), without
-  // "#", "." and the grave accent.
-  const __m128i low = _mm_set1_epi8(0x20);
-  const __m128i high = _mm_set1_epi8(0x7F);
-  const __m128i hash = _mm_set1_epi8('#');
-  const __m128i dot = _mm_set1_epi8('.');
-  const __m128i grave = _mm_set1_epi8('`');
-  const auto jis7 = [&](std::size_t at) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi8(x, low), _mm_cmplt_epi8(x, high));
-    const __m128i left_out = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(x, hash), _mm_cmpeq_epi8(x, dot)), _mm_cmpeq_epi8(x, grave));
-    return _mm_andnot_si128(left_out, in_range);
-  };
-  // Five loads of 16 cover the 78 bytes, the last two overlapping.
-  const __m128i all = _mm_and_si128(
-      _mm_and_si128(_mm_and_si128(jis7(0), jis7(16)), _mm_and_si128(jis7(32), jis7(48))),
-      jis7(k_jis7_header_line - 16));
-  return _mm_movemask_epi8(all) == 0xFFFF;
-#else
-  return std::all_of(p, p + k_jis7_header_line,
-                     [](char c) { return jis7_bytes()[static_cast<unsigned char>(c)]; });
-#endif
-}
 
 bool has_inner_cr(const LogText& text, const LineSpan& line) {
   if (text.cr_only || line.end == line.begin) return false;
