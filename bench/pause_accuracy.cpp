@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "vexlo/pause_timer.h"
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "vexlo/host/clock.h"
+#include "vexlo/host/console.h"
 
 namespace {
 

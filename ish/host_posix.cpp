@@ -12,11 +12,11 @@
 #include "ish/buffered_sink.h"
 #include "ish/host.h"
 #include "ish/mapped_input_posix.h"
-#include "ish/temporary_files_posix.h"
 #include "platform/files.h"
 #include "platform/host_names.h"
 #include "platform/place_file.h"
 #include "platform/sjis_utf8.h"
+#include "platform/temporary_files_posix.h"
 #include "platform/unique_fd.h"
 
 namespace ish {
@@ -126,7 +126,7 @@ class DirectoryStore;
 class DirectoryPendingFile : public PendingFile {
  public:
   DirectoryPendingFile(DirectoryStore& store, int fd, std::string name,
-                       std::unique_ptr<TemporaryEntry> entry)
+                       std::unique_ptr<platform::TemporaryEntry> entry)
       : m_store(store), m_fd(fd), m_name(std::move(name)), m_entry(std::move(entry)) {}
   ~DirectoryPendingFile() override;
 
@@ -211,7 +211,7 @@ class DirectoryPendingFile : public PendingFile {
   std::vector<unsigned char> m_buffer;
   std::string m_error;                         // of the first write that failed
   bool m_gone = false;                         // renamed into place or removed
-  std::unique_ptr<TemporaryEntry> m_entry;     // removed by a fatal signal until gone
+  std::unique_ptr<platform::TemporaryEntry> m_entry;  // removed by a fatal signal until gone
   std::unique_ptr<BackgroundWriter> m_writer;  // last: gone before the descriptor closes
 };
 
@@ -237,7 +237,7 @@ class DirectoryStore : public FileStore {
 
   std::unique_ptr<PendingFile> create(std::string& error) override {
     std::string temporary;
-    auto entry = std::make_unique<TemporaryEntry>();
+    auto entry = std::make_unique<platform::TemporaryEntry>();
     const int unnamed = create_unnamed(error);
     if (unnamed == -1) return nullptr;
     if (unnamed >= 0)
@@ -295,7 +295,7 @@ class DirectoryStore : public FileStore {
   // The name is in `entry` before the file exists. When the table is
   // full the file is made all the same: restoring it matters more than
   // tidying up after a signal.
-  int create_temporary(std::string& name, TemporaryEntry& entry, std::string& error) {
+  int create_temporary(std::string& name, platform::TemporaryEntry& entry, std::string& error) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
       name = ".ish-" + std::to_string(::getpid()) + "-" + std::to_string(m_counter++) + ".tmp";
       entry.enter(m_dir.get(), name.c_str());
@@ -472,7 +472,7 @@ class SystemHost : public Host {
 }  // namespace
 
 std::unique_ptr<Host> make_system_host() {
-  remove_temporaries_on_signals();
+  platform::remove_temporaries_on_signals();
   survive_faults_in_mapped_inputs();
   return std::make_unique<SystemHost>();
 }

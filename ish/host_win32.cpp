@@ -8,6 +8,7 @@
 #include "platform/code_page_win32.h"
 #include "platform/files.h"
 #include "platform/place_file.h"
+#include "platform/system_error_win32.h"
 #include "platform/unique_fd.h"
 #include "platform/unique_fd_win32.h"
 
@@ -20,19 +21,6 @@ namespace ish {
 namespace {
 
 namespace win32 = platform::win32;
-
-std::string system_error(DWORD error) {
-  char text[256] = {};
-  const DWORD len =
-      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                       MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-  std::string message(text, len);
-  while (!message.empty() &&
-         (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
-    message.pop_back();
-  }
-  return message.empty() ? "system error " + std::to_string(error) : message;
-}
 
 using platform::UniqueFd;
 using platform::win32::handle_of;
@@ -55,7 +43,7 @@ bool read_all(HANDLE file, std::vector<unsigned char>& bytes, std::string& error
       bytes.resize(at);
       if (failure == ERROR_BROKEN_PIPE || failure == ERROR_HANDLE_EOF)
         return true;  // the writer is done
-      error = system_error(failure);
+      error = win32::system_error_text(failure);
       return false;
     }
     bytes.resize(at + got);
@@ -136,7 +124,7 @@ class DirectoryStore : public FileStore {
       DWORD wrote = 0;
       const DWORD size = data.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(data.size());
       if (!::WriteFile(handle_of(file), data.data(), size, &wrote, nullptr) || wrote == 0) {
-        error = system_error(::GetLastError());
+        error = win32::system_error_text(::GetLastError());
         done = false;
       }
       data = data.subspan(wrote);
@@ -147,7 +135,7 @@ class DirectoryStore : public FileStore {
                     &time);  // a time that cannot be set leaves the file as good
     }
     if (!file.close() && done) {
-      error = system_error(::GetLastError());
+      error = win32::system_error_text(::GetLastError());
       done = false;
     }
     if (done && replaces_an_input(*wide_target)) {
@@ -194,7 +182,7 @@ class DirectoryStore : public FileStore {
       failure = ::GetLastError();
       if (failure != ERROR_FILE_EXISTS && failure != ERROR_ALREADY_EXISTS) break;
     }
-    error = system_error(failure);
+    error = win32::system_error_text(failure);
     return INVALID_HANDLE_VALUE;
   }
 
@@ -232,7 +220,7 @@ class SystemHost : public Host {
     }
     const std::optional<std::wstring> wide = win32::wide_from_sjis(path);
     if (!wide || wide->empty()) {
-      error = system_error(ERROR_INVALID_NAME);
+      error = win32::system_error_text(ERROR_INVALID_NAME);
       return nullptr;
     }
     const UniqueFd file =
@@ -247,7 +235,7 @@ class SystemHost : public Host {
       const DWORD attributes = ::GetFileAttributesW(wide->c_str());
       const bool directory =
           attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-      error = directory ? std::string("Is a directory") : system_error(failure);
+      error = directory ? std::string("Is a directory") : win32::system_error_text(failure);
       return nullptr;
     }
     if (::GetFileType(handle_of(file)) != FILE_TYPE_DISK) {
@@ -272,8 +260,8 @@ class SystemHost : public Host {
       const DWORD attributes = wide ? ::GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
       if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         error = directory + ": " +
-                system_error(attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError()
-                                                                   : ERROR_DIRECTORY);
+                win32::system_error_text(attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError()
+                                                                               : ERROR_DIRECTORY);
         return nullptr;
       }
     }

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "ish/temporary_files_posix.h"
+#include "platform/temporary_files_posix.h"
 
 namespace ish {
 
@@ -54,7 +54,7 @@ extern "C" void on_bus_error(int, siginfo_t* info, void*) {
     break;
   }
   // Not a log's pages: the default action, once the read is made again.
-  remove_temporaries();
+  platform::remove_temporaries();
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "ish/host.h"
-#include "ish/temporary_files_posix.h"
+#include "platform/temporary_files_posix.h"
 #include "tests/support/scratch_directory.h"
 
 namespace ish {
@@ -69,7 +69,7 @@ TEST_F(MappedInputs, AFaultElsewhereRemovesTheTemporariesAndEndsByTheSignal) {
   const int status = in_child([this] {
     make_system_host();
     const int dir = ::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY);
-    TemporaryEntry entry;
+    platform::TemporaryEntry entry;
     entry.enter(dir, "temporary");
     ::close(::openat(dir, "temporary", O_CREAT | O_WRONLY, 0600));
     // A mapping of ish's own that is no log.

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "platform/processors.h"
+#include "ish/processors.h"
 
 namespace ish {
 

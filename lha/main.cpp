@@ -21,7 +21,7 @@
 #include "platform/arguments.h"
 #include "platform/files.h"
 #include "platform/host_names.h"
-#include "platform/host_text.h"
+#include "lha/host_text.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "binary/byte_cursor.h"
 #include "lzh/lzh_header_layout.h"
+#include "platform/dos_time.h"
 
 namespace lha {
 namespace {
@@ -36,23 +37,21 @@ bool walk_level1_extensions(lzh::ArchiveBytes& bytes, std::uint64_t at, std::uin
 }  // namespace
 
 std::uint32_t dos_time_to_unix(std::uint32_t dos_time) {
+  const std::optional<std::tm> fields = platform::unpack_dos_time(dos_time);
+  if (!fields) return 0;
   // The members of an archive mostly share their hours: the library call
   // (which looks at the time zone file each time) is made once per hour.
   static std::uint32_t last_hour = 0;
   static std::time_t last_hour_start = -1;
   const std::uint32_t hour = dos_time >> 11;
-  const std::uint32_t in_hour = ((dos_time >> 5) & 0x3F) * 60 + (dos_time & 0x1F) * 2;
+  const auto in_hour = static_cast<std::uint32_t>(fields->tm_min * 60 + fields->tm_sec);
   if (last_hour_start >= 0 && hour == last_hour) {
     return static_cast<std::uint32_t>(last_hour_start + in_hour);
   }
-  std::tm tm{};
-  tm.tm_hour = static_cast<int>((dos_time >> 11) & 0x1F);
-  tm.tm_mday = static_cast<int>((dos_time >> 16) & 0x1F);
-  tm.tm_mon = static_cast<int>((dos_time >> 21) & 0x0F) - 1;
-  tm.tm_year = static_cast<int>((dos_time >> 25) & 0x7F) + 80;
-  tm.tm_isdst = -1;
-  if (tm.tm_mday == 0 || tm.tm_mon < 0 || tm.tm_mon > 11) return 0;
-  const std::time_t t = std::mktime(&tm);
+  std::tm start = *fields;
+  start.tm_min = 0;
+  start.tm_sec = 0;
+  const std::time_t t = std::mktime(&start);
   if (t < 0) return 0;
   last_hour = hour;
   last_hour_start = t;

@@ -25,6 +25,11 @@ TEST(DosTime, LocalTimeToUnixTimeAlsoWithinOneHourAndAcrossHours) {
   EXPECT_EQ(dos_time_to_unix(dos(1980, 1, 1, 0, 0, 0)), 315532800u);
   EXPECT_EQ(dos_time_to_unix(0), 0u) << "day 0 names no time";
   EXPECT_EQ(dos_time_to_unix(dos(2000, 13, 1, 0, 0, 0)), 0u) << "month 13";
+  // Fields that no DOS clock writes name no time, in an hour met before
+  // too: they are not carried over into the next minute, hour or day.
+  EXPECT_EQ(dos_time_to_unix(dos(2012, 4, 17, 24, 0, 0)), 0u) << "hour 24";
+  EXPECT_EQ(dos_time_to_unix(dos(2012, 4, 17, 16, 60, 0)), 0u) << "minute 60";
+  EXPECT_EQ(dos_time_to_unix(dos(2012, 4, 17, 16, 0, 0) | 0x1F), 0u) << "62 seconds";
 }
 
 TEST(MemberData, WhereThePackedDataLiesAtEveryLevel) {

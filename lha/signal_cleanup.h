@@ -1,9 +1,11 @@
 #pragma once
-// The half-written member must not outlive the process: on SIGTERM, SIGINT
-// or SIGHUP the temporary file that is being written is removed, and the
-// process then dies of that signal. SIGXFSZ is ignored, so that a write
-// over the file size limit fails with EFBIG and is handled like any other
-// write error.
+// The half-written member must not outlive the process: on a signal that
+// ends it (POSIX: SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, through the
+// table of platform/temporary_files_posix.h; Windows: Ctrl-C, Ctrl-Break,
+// the console closing) the temporary file that is being written is
+// removed, and the process then ends by that signal. SIGXFSZ is ignored,
+// so that a write over the file size limit fails with EFBIG and is handled
+// like any other write error.
 
 #include <string>
 

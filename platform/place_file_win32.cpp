@@ -5,6 +5,7 @@
 
 #include "platform/code_page_win32.h"
 #include "platform/place_file.h"
+#include "platform/system_error_win32.h"
 #include "platform/unique_fd.h"
 #include "platform/unique_fd_win32.h"
 
@@ -12,21 +13,8 @@ namespace platform {
 
 namespace {
 
-std::string system_error(DWORD error) {
-  char text[256] = {};
-  const DWORD length =
-      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                       MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-  std::string message(text, length);
-  while (!message.empty() &&
-         (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
-    message.pop_back();
-  }
-  return message.empty() ? "system error " + std::to_string(error) : message;
-}
-
 Placement failure(DWORD error_code, std::string& error) {
-  error = "cannot put the file in place: " + system_error(error_code);
+  error = "cannot put the file in place: " + win32::system_error_text(error_code);
   return Placement::failed;
 }
 

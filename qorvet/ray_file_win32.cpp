@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/code_page_win32.h"
+#include "platform/system_error_win32.h"
 #include "platform/unique_fd.h"
 #include "platform/unique_fd_win32.h"
 #include "qorvet/ray_file.h"
@@ -31,18 +32,6 @@ class HandleRaySource final : public RaySource {
   platform::UniqueFd m_file;
 };
 
-// The system's words for `error`.
-std::string error_text(DWORD error) {
-  char text[256];
-  DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
-                        text[length - 1] == ' ' || text[length - 1] == '.')) {
-    --length;
-  }
-  return length > 0 ? std::string(text, length) : "error " + std::to_string(error);
-}
-
 class HostRayFiles final : public RayFiles {
  public:
   std::unique_ptr<RaySource> open(const std::string& name, std::string& why) override {
@@ -63,7 +52,7 @@ class HostRayFiles final : public RayFiles {
       } else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
         why = "No such file or directory";
       } else {
-        why = error_text(error);
+        why = platform::win32::system_error_text(error);
       }
       return nullptr;
     }

@@ -7,9 +7,9 @@
 
 #include "lzh/lzh_members.h"
 #include "names/paths.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/random_access_file.h"
+#include "vexlo/host/console.h"
 #include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
 #include "vexlo/run_program.h"
@@ -53,10 +53,13 @@ enum class Extraction {
 Extraction extract_all(const FileEntry& archive, FileList& members,
                        const std::optional<std::string>& work_dir, ProgramRunner& runner,
                        RunStatus& status, WorkGuard& guard, platform::Console& console) {
-  const platform::DirectoryListing before = guard.listing();
+  // The members' names alone are looked at, before and after: the work
+  // directory is never read again per archive.
+  const platform::DirectoryListing before = guard.files_named(members);
   const bool failed = run_archiver(archive, work_dir, runner, guard.file_names());
   if (failed) set_status_bit(status, RS_TOOL_FAILED);
-  const std::vector<std::string> missing = guard.not_written(members, before, guard.listing());
+  const std::vector<std::string> missing =
+      guard.not_written(members, before, guard.files_named(members));
   bool only_files_there = !missing.empty();
   for (const std::string& name : missing) {
     set_status_bit(status, RS_TOOL_FAILED);

@@ -285,6 +285,86 @@ TEST_F(ArchiveExpand, SplicesMembersInPlaceAtHeadMiddleAndEnd) {
   for (const char* name : {"A.LZH", "M.lzh", "Z.Lzh"}) EXPECT_FALSE(exists(name)) << name;
 }
 
+// The host's file system, counting how often a directory is read.
+class CountingWorkFiles final : public platform::WorkFiles {
+ public:
+  int listings = 0;
+  int directory_reads = 0;  // may_name_any
+  platform::DirectoryListing list_regular_files(const std::string& directory) override {
+    ++listings;
+    return host().list_regular_files(directory);
+  }
+  std::optional<platform::FileStamp> regular_file(const std::string& directory,
+                                                  const std::string& name) override {
+    return host().regular_file(directory, name);
+  }
+  std::optional<platform::FileIdentity> identity(const std::string& path) override {
+    return host().identity(path);
+  }
+  bool may_name_any(const std::string& directory,
+                    const std::vector<platform::FileIdentity>& files) override {
+    ++directory_reads;
+    return host().may_name_any(directory, files);
+  }
+  std::string_view directory_separators() const override {
+    return platform::host_work_files().directory_separators();
+  }
+  bool names_fold_case() const override { return platform::host_work_files().names_fold_case(); }
+
+ private:
+  static platform::WorkFiles& host() { return platform::host_work_files(); }
+};
+
+// However many archives there are, the work directory is not read again
+// for each: what lha wrote is told by the members' names alone, so the
+// stage stays linear in the archives of a log. The guarantees hold: a
+// member lha left out, and one that only an earlier archive wrote, are
+// told; the rest are this run's.
+TEST_F(ArchiveExpand, TheWorkDirectoryIsNotReadAgainPerArchive) {
+  CountingWorkFiles counting;
+  WorkGuard guard(counting, work(), {(m_dir / "LOG.TXT").string()});
+  put("LOG.TXT", "the log");
+  guard.take_snapshot();
+  std::vector<std::string> names;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "A" + std::to_string(i) + ".LZH";
+    put(name, archive_of({"M" + std::to_string(i) + ".TXT"}));
+    m_contents[name] = {"M" + std::to_string(i) + ".TXT"};
+    names.push_back(name);
+  }
+  put("LAST.LZH", archive_of({"M0.TXT", "GONE.TXT"}));
+  m_contents["LAST.LZH"] = {"M0.TXT", "GONE.TXT"};
+  names.push_back("LAST.LZH");
+  m_left_out = {"GONE.TXT"};
+  // As the real lha does, nothing that stands is written over.
+  m_runner.answer = [this](const testing::RecordedRun& call) {
+    for (const std::string& member : m_contents[fs::path(call.argv[2]).filename().string()]) {
+      if (!m_left_out.count(member) && !exists(member))
+        write_in_place(m_dir / member, "data of " + member);
+    }
+    return 0;
+  };
+  guard.note_restored();
+  const int listed_before = counting.listings;
+  FileList files = list_of(names);
+  EXPECT_EQ(expand_archives(files, names.size(), work(), m_runner, m_console, m_status, guard),
+            22u);
+  EXPECT_EQ(counting.listings, listed_before) << "no listing of the directory per archive";
+  EXPECT_LE(counting.directory_reads, 1) << "the directory read once for protected names at most";
+  EXPECT_EQ(m_runner.calls.size(), 21u);
+  EXPECT_EQ(m_console.reports, (std::vector<std::string>{report::left_out("M0.TXT", "LAST.LZH"),
+                                                         report::left_out("GONE.TXT", "LAST.LZH"),
+                                                         report::archive_kept("LAST.LZH")}));
+  EXPECT_EQ(m_status, k_initial_run_status | RS_TOOL_FAILED);
+  EXPECT_TRUE(exists("LAST.LZH"));
+  EXPECT_FALSE(exists("A19.LZH"));
+  std::vector<bool> withheld;
+  for (const FileEntry& entry : files) withheld.push_back(entry.withheld);
+  std::vector<bool> wanted(20, false);
+  wanted.insert(wanted.end(), {true, true});
+  EXPECT_EQ(withheld, wanted) << "only the members of the last archive that it did not write";
+}
+
 TEST_F(ArchiveExpand, TheCountGrowsFromTheOneItIsGiven) {
   put_archive("A.LZH", {"a1", "a2", "a3"});
   FileList files = list_of({"A.LZH"});

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "vexlo/messages.h"
-#include "platform/console.h"
+#include "vexlo/host/console.h"
 #include "platform/files.h"
 #include "names/sjis.h"
 

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "platform/arguments.h"
-#include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/host_names.h"
 #include "platform/path_rules.h"
-#include "platform/process.h"
 #include "vexlo/configuration_place.h"
+#include "vexlo/host/clock.h"
+#include "vexlo/host/console.h"
+#include "vexlo/host/process.h"
 #include "vexlo/log_listing.h"
 #include "vexlo/run_program.h"
 #include "vexlo/run_sequence.h"

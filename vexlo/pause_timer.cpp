@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/console.h"
+#include "vexlo/host/console.h"
 
 namespace vexlo {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "vexlo/host/clock.h"
 
 namespace platform {
 class Console;

@@ -7,10 +7,10 @@
 #include "names/paths.h"
 #include "names/sjis.h"
 #include "platform/arguments.h"
-#include "platform/console.h"
 #include "platform/path_rules.h"
-#include "platform/process.h"
 #include "vexlo/command_hints.h"
+#include "vexlo/host/console.h"
+#include "vexlo/host/process.h"
 
 namespace vexlo {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/path_rules.h"
-#include "platform/start_outcome.h"
+#include "vexlo/host/start_outcome.h"
 
 namespace platform {
 class Console;

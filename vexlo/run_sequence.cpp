@@ -6,12 +6,12 @@
 
 #include "names/paths.h"
 #include "names/sjis.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/path_rules.h"
 #include "vexlo/clean_up.h"
 #include "vexlo/command_select.h"
 #include "vexlo/configuration.h"
+#include "vexlo/host/console.h"
 #include "vexlo/instruction_file.h"
 #include "vexlo/log_scan.h"
 #include "vexlo/messages.h"

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "lzh/testing/lzh_builder.h"
-#include "platform/clock.h"
+#include "vexlo/host/clock.h"
 #include "platform/path_rules.h"
 #include "tests/support/scratch_directory.h"
 #include "vexlo/kept_files.h"

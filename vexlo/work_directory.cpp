@@ -1,9 +1,9 @@
 #include "vexlo/work_directory.h"
 
 #include "names/paths.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/path_rules.h"
+#include "vexlo/host/console.h"
 #include "vexlo/work_guard.h"
 
 namespace vexlo {

@@ -63,6 +63,7 @@ WorkGuard::WorkGuard(platform::WorkFiles& files, const std::optional<std::string
 
 bool WorkGuard::take_snapshot() {
   m_restored.clear();
+  m_plain_names_may_reach.reset();
   m_kept = {};
   try {
     m_snapshot = listing();
@@ -120,6 +121,18 @@ bool WorkGuard::was_there(std::string_view name) const {
 
 platform::DirectoryListing WorkGuard::listing() {
   return m_files.list_regular_files(m_place.directory);
+}
+
+platform::DirectoryListing WorkGuard::files_named(const FileList& names) {
+  platform::DirectoryListing files;
+  for (const FileEntry& entry : names) {
+    if (!names::names_a_file(entry.name)) continue;
+    std::string name = m_place.name_prefix + m_file_names.on_disk(names::base_name(entry.name));
+    if (files.count(name)) continue;
+    if (const auto stamp = m_files.regular_file(m_place.directory, name))
+      files.emplace(std::move(name), *stamp);
+  }
+  return files;
 }
 
 std::vector<std::string> WorkGuard::not_written(const FileList& names,
@@ -181,7 +194,7 @@ std::optional<std::string> WorkGuard::first_on_protected(const FileList& names) 
   // Most work directories hold none of the protected files: one reading of
   // the directory then answers for every plain name, in place of a look at
   // each file a log names (ten thousand of them, in a long log).
-  const bool look_at_each = m_files.may_name_any(m_place.directory, m_protected);
+  const bool look_at_each = plain_names_may_reach_protected();
   for (const FileEntry& entry : names) {
     if (!names::names_a_file(entry.name)) continue;
     if (places_here && lands_on(entry.name, *here, places)) return entry.name;
@@ -192,6 +205,12 @@ std::optional<std::string> WorkGuard::first_on_protected(const FileList& names) 
     }
   }
   return std::nullopt;
+}
+
+bool WorkGuard::plain_names_may_reach_protected() {
+  if (!m_plain_names_may_reach)
+    m_plain_names_may_reach = m_files.may_name_any(m_place.directory, m_protected);
+  return *m_plain_names_may_reach;
 }
 
 std::optional<std::string_view> WorkGuard::without_prefix(std::string_view name) const {

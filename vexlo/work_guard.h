@@ -18,8 +18,8 @@
 
 #include "names/sjis.h"
 #include "platform/host_names.h"
-#include "platform/work_snapshot.h"
 #include "vexlo/file_entry.h"
+#include "vexlo/host/work_snapshot.h"
 #include "vexlo/kept_files.h"
 
 namespace vexlo {
@@ -100,11 +100,14 @@ class WorkGuard {
   KeptFiles& kept() { return m_kept; }
   const KeptFiles& kept() const { return m_kept; }
 
-  // The regular files of the work directory as they stand now, and the
-  // entry names among `names` whose file is not new or changed in `after`
-  // compared with `before`: what a program run between the two listings
-  // failed to write. Both may throw std::bad_alloc.
-  platform::DirectoryListing listing();
+  // The regular files of the work directory that the entries of `names`
+  // name, as they stand now: a listing of those files alone, each looked at
+  // by its name on disk, the directory not read (so that a stage that
+  // starts a program per archive stays linear in the files it handles).
+  // And the entry names among `names` whose file is not new or changed in
+  // `after` compared with `before`: what a program run between the two
+  // listings failed to write. Both may throw std::bad_alloc.
+  platform::DirectoryListing files_named(const FileList& names);
   std::vector<std::string> not_written(const FileList& names,
                                        const platform::DirectoryListing& before,
                                        const platform::DirectoryListing& after) const;
@@ -126,6 +129,14 @@ class WorkGuard {
   // prefix's, or none when it does not begin with that (in any case where
   // the host takes names so).
   std::optional<std::string_view> without_prefix(std::string_view name) const;
+  // The regular files of the work directory as they stand now.
+  platform::DirectoryListing listing();
+  // Whether a plain name in the work directory may name a protected file
+  // (WorkFiles::may_name_any), asked once per snapshot: the programs that
+  // the run starts only ever add new regular files there, which reach no
+  // protected file and are no links, so the first answer holds for every
+  // later look.
+  bool plain_names_may_reach_protected();
 
   platform::WorkFiles& m_files;
   std::optional<std::string> m_work_dir;
@@ -149,7 +160,8 @@ class WorkGuard {
   std::vector<platform::FileIdentity> m_protected;
   std::vector<std::string> m_protected_paths;
   platform::DirectoryListing m_snapshot;
-  NameSet m_restored;  // base names, the prefix's text left off
+  NameSet m_restored;                           // base names, the prefix's text left off
+  std::optional<bool> m_plain_names_may_reach;  // since the snapshot
   KeptFiles m_kept;
   bool m_failed = false;
 };

@@ -85,17 +85,133 @@ class RecordChecks : public lines::RecordTarget {
   }
 };
 
-// After a line whose start decoded as it stands: the rest of it, where it
-// may hold more (a long line, or one with carriage returns inside).
+// The rest of a line, after its start was read as it stands (and held
+// `first`, of `length` characters, unless that is null): every kind of
+// record the target looks for, each on its own, the kinds the quick tests
+// rule out passed over.
+void read_rest(const lines::LogText& text, const LogLines& log_lines, const lines::Match* first,
+               std::size_t length, lines::RecordTarget& target) {
+  lines::RestOfLine rest;
+  rest.first = first;
+  rest.first_length = length;
+  rest.clean = log_lines.clean();
+  rest.quick = true;
+  lines::read_rest(text, log_lines.span(), rest, target);
+}
+
+// The same for a record of `kind` at the start of the line.
 void read_past_start(const lines::LogText& text, const LogLines& log_lines, lines::RecordKind kind,
                      std::size_t length, lines::RecordTarget& target) {
-  const lines::LineSpan line = log_lines.span();
-  if (log_lines.clean() && line.end - line.begin < length + lines::k_jis7_header_line) return;
   lines::Match first;
   first.kind = kind;
   first.at = log_lines.first_character();
-  first.after = line.next;
-  lines::search_past_start(text, line, first, length, target);
+  first.after = log_lines.span().next;
+  read_rest(text, log_lines, &first, length, target);
+}
+
+// What the reading of a line keeps of each record in it: a header as its
+// cleaned text, a data line as its record (in the data mode the line was
+// read in), how the line reader found either when its line did not decode
+// as it stood, and the line it was read from.
+struct ScannedLine {
+  ScannedLine() {}  // left unset: the slots are filled as lines are scanned
+  bool header;
+  unsigned char length;
+  Recovered how;
+  std::uint16_t payload_crc;
+  std::size_t end;        // text offset after the line (the later one of a join)
+  std::size_t line_next;  // text offset after the line it was read from
+  unsigned char bytes[LogLines::k_kept_bytes];
+};
+
+// Where the records of a line go. A line is read in one data mode, the one
+// of the piece being read at its start (none: headers only), whatever the
+// records it holds do to the pieces: so a line reads the same whether it is
+// read in order or scanned ahead on another thread.
+class LineEntries : public RecordChecks {
+ public:
+  // The slot of the next record, and its keeping.
+  virtual ScannedLine& next() = 0;
+  virtual void keep() = 0;
+  // Whether the reading stops at the start of the next line (read in order
+  // only, where the pieces can change between lines).
+  virtual bool stop_here() { return false; }
+  // The data mode the line that ends at `line_next` is read in.
+  virtual std::optional<Mode> mode_for_line() const = 0;
+
+  void start_line(std::size_t line_next) {
+    m_line_mode = mode_for_line();
+    m_line_next = line_next;
+  }
+  std::optional<Mode> data_mode() const override { return m_line_mode; }
+  std::size_t line_next() const { return m_line_next; }
+
+  // A record the line reader found.
+  void take(const lines::Match& match, const unsigned char* store) override {
+    ScannedLine& entry = next();
+    entry.end = match.after;
+    entry.line_next = m_line_next;
+    entry.how = {match.found, match.recoding};
+    entry.header = match.kind != lines::RecordKind::data;
+    if (entry.header) {
+      const std::string_view text = header_text(store);
+      entry.length = static_cast<unsigned char>(text.size());
+      std::memcpy(entry.bytes, text.data(), text.size());
+    } else {
+      entry.payload_crc = payload_crc(store);
+      std::memcpy(entry.bytes, store + k_record_at, mode_info(*m_line_mode).record);
+    }
+    keep();
+  }
+
+ private:
+  std::optional<Mode> m_line_mode;
+  std::size_t m_line_next = 0;
+};
+
+// Reads the lines of text[begin, end) into `out`, each in the data mode
+// `out` gives at its start; returns where it stopped (a line start, or
+// `end`).
+std::size_t scan(const lines::LogText& text, std::size_t begin, std::size_t end, LineEntries& out) {
+  const std::span<const unsigned char> bytes(
+      reinterpret_cast<const unsigned char*>(text.bytes.data()), text.bytes.size());
+  LogLines lines(bytes, begin, end, text.cr_only);
+  std::string_view line;
+  for (;;) {
+    if (out.stop_here()) return lines.position();
+    if (!lines.next(line)) return lines.position();
+    out.start_line(lines.position());
+    // A line with terminal controls among its first characters is read as
+    // the screen showed it first.
+    if (!lines.clean() && lines::screen_first(text, lines.span())) {
+      lines::RestOfLine rest;
+      rest.screen_first = true;
+      rest.quick = true;
+      lines::read_rest(text, lines.span(), rest, out);
+      continue;
+    }
+    const std::optional<Mode> mode = out.data_mode();
+    ScannedLine& entry = out.next();
+    entry.end = lines.position();
+    entry.line_next = lines.position();
+    entry.how = {};
+    if (starts_header(line)) {
+      if (parse_header_line(line)) {
+        entry.header = true;
+        entry.length = static_cast<unsigned char>(line.size());
+        std::memcpy(entry.bytes, line.data(), line.size());
+        out.keep();
+        read_past_start(text, lines, header_kind(line), header_length(line), out);
+        continue;
+      }
+    } else if (mode && decode_record(*mode, line, entry.bytes, entry.payload_crc)) {
+      entry.header = false;
+      out.keep();
+      read_past_start(text, lines, lines::RecordKind::data, mode_info(*mode).line, out);
+      continue;
+    }
+    read_rest(text, lines, nullptr, 0, out);
+  }
 }
 
 // The reading of a log line by line: the current piece, the pieces done.
@@ -125,6 +241,12 @@ class LogReader {
 
   bool reading_piece() const { return m_current != nullptr; }
   Mode mode() const { return m_current->mode(); }
+  // The data mode a line is read in: the current piece's, none between
+  // pieces.
+  std::optional<Mode> line_mode() const {
+    if (!m_current) return std::nullopt;
+    return m_current->mode();
+  }
 
   void record(const unsigned char* record, std::uint16_t payload_crc, Recovered how = {}) {
     if (how.found != lines::Found::plain) m_current->note_recovered(how.recoding);
@@ -145,32 +267,25 @@ class LogReader {
     }
   }
 
-  // Every line of text[begin, end).
-  void read(std::size_t begin, std::size_t end) {
-    LogLines lines(bytes(), begin, end, m_text.cr_only);
-    Finds finds(*this);
-    std::string_view line;
-    unsigned char buffer[k_longest_record];
-    std::uint16_t payload_crc = 0;
-    while (lines.next(line)) {
-      if (!lines.clean() && lines::screen_first(m_text, lines.span())) {
-        lines::recover_line(m_text, lines.span(), finds, false);
-        continue;
-      }
-      if (starts_header(line)) {
-        if (auto header = parse_header_line(line)) {
-          this->header(*header, lines.position());
-          read_past_start(m_text, lines, header_kind(line), header_length(line), finds);
-          continue;
-        }
-      } else if (m_current && decode_record(mode(), line, buffer, payload_crc)) {
-        const std::size_t length = mode_info(mode()).line;
-        record(buffer, payload_crc);
-        read_past_start(m_text, lines, lines::RecordKind::data, length, finds);
-        continue;
-      }
-      lines::recover_line(m_text, lines.span(), finds);
+  // One record of a line read in data mode `mode`.
+  void take(const ScannedLine& entry, std::optional<Mode> mode) {
+    if (entry.header) {
+      header_line(std::string_view(reinterpret_cast<const char*>(entry.bytes), entry.length),
+                  entry.end);
+    } else if (m_current && mode == m_current->mode()) {
+      // (A header earlier on the same line may have changed the mode.)
+      record(entry.bytes, entry.payload_crc, entry.how);
     }
+  }
+
+  // Every line of text[begin, end).
+  void read(std::size_t begin, std::size_t end) { read_until(begin, end, false, std::nullopt); }
+
+  // The lines of text[begin, end), up to the first line start at which the
+  // data mode a line is read in is `mode`; returns that line start (or
+  // `end`).
+  std::size_t read_until_mode(std::size_t begin, std::size_t end, std::optional<Mode> mode) {
+    return read_until(begin, end, true, mode);
   }
 
   std::vector<DecodedPiece> finish() {
@@ -179,30 +294,27 @@ class LogReader {
   }
 
  private:
-  // What the line reader finds in a line read here goes straight to the
-  // pieces.
-  class Finds final : public RecordChecks {
+  // The records of each line go to the pieces as they are found.
+  class InOrder final : public LineEntries {
    public:
-    explicit Finds(LogReader& reader) : m_reader(reader) {}
-    std::optional<Mode> data_mode() const override {
-      if (!m_reader.reading_piece()) return std::nullopt;
-      return m_reader.mode();
-    }
-    void take(const lines::Match& match, const unsigned char* store) override {
-      if (match.kind != lines::RecordKind::data) {
-        m_reader.header_line(header_text(store), match.after);
-      } else if (m_reader.reading_piece() && static_cast<Mode>(store[0]) == m_reader.mode()) {
-        // (A header earlier on the same line may have changed the mode.)
-        m_reader.record(store + k_record_at, payload_crc(store), {match.found, match.recoding});
-      }
-    }
+    InOrder(LogReader& reader, bool stop, std::optional<Mode> stop_mode)
+        : m_reader(reader), m_stop(stop), m_stop_mode(stop_mode) {}
+    ScannedLine& next() override { return m_entry; }
+    void keep() override { m_reader.take(m_entry, data_mode()); }
+    bool stop_here() override { return m_stop && m_reader.line_mode() == m_stop_mode; }
+    std::optional<Mode> mode_for_line() const override { return m_reader.line_mode(); }
 
    private:
     LogReader& m_reader;
+    bool m_stop;
+    std::optional<Mode> m_stop_mode;
+    ScannedLine m_entry;
   };
 
-  std::span<const unsigned char> bytes() const {
-    return {reinterpret_cast<const unsigned char*>(m_text.bytes.data()), m_text.bytes.size()};
+  std::size_t read_until(std::size_t begin, std::size_t end, bool stop,
+                         std::optional<Mode> stop_mode) {
+    InOrder in_order(*this, stop, stop_mode);
+    return scan(m_text, begin, end, in_order);
   }
 
   // The current piece is done; its text ends at `end` (and is not looked
@@ -231,19 +343,6 @@ class LogReader {
   std::size_t m_held = 0;         // bytes of the pieces done that are held in memory
   std::vector<DecodedPiece> m_pieces;
   std::unique_ptr<PieceDecoder> m_current;
-};
-
-// What the parallel scan keeps of a line: a header as its cleaned text, a
-// line that decoded in the assumed mode as its record, and how the line
-// reader found either when its line did not decode as it stood.
-struct ScannedLine {
-  ScannedLine() {}  // left unset: the slots are filled as lines are scanned
-  bool header;
-  unsigned char length;
-  Recovered how;
-  std::uint16_t payload_crc;
-  std::size_t end;  // text offset after the line
-  unsigned char bytes[LogLines::k_kept_bytes];
 };
 
 // The slots a scan fills were read by the reading thread on another
@@ -277,8 +376,9 @@ void prefetch_slot(const ScannedLine& slot, bool for_writing) {
   }
 }
 
-// The slots of one scan, filled in order.
-class ScanSlots final : public RecordChecks {
+// The slots of one scan ahead, filled in order, every line read in the
+// mode the window assumes.
+class ScanSlots final : public LineEntries {
  public:
   ScanSlots(Mode mode, std::vector<ScannedLine>& out) : m_mode(mode), m_out(out) {
     // Every line is decoded straight into the next slot, which is kept only
@@ -286,32 +386,14 @@ class ScanSlots final : public RecordChecks {
     m_out.resize(m_out.capacity() == 0 ? 256 : m_out.capacity());
   }
 
-  // The next slot to fill.
-  ScannedLine& next() {
+  ScannedLine& next() override {
     if (m_kept == m_out.size()) m_out.resize(2 * m_out.size());
     if (m_kept + k_slots_ahead < m_out.size()) prefetch_slot(m_out[m_kept + k_slots_ahead], true);
     return m_out[m_kept];
   }
-  void keep() { ++m_kept; }
+  void keep() override { ++m_kept; }
+  std::optional<Mode> mode_for_line() const override { return m_mode; }
   void done() { m_out.resize(m_kept); }
-
-  std::optional<Mode> data_mode() const override { return m_mode; }
-  // A record the line reader found.
-  void take(const lines::Match& match, const unsigned char* store) override {
-    ScannedLine& entry = next();
-    entry.end = match.after;
-    entry.how = {match.found, match.recoding};
-    entry.header = match.kind != lines::RecordKind::data;
-    if (entry.header) {
-      const std::string_view text = header_text(store);
-      entry.length = static_cast<unsigned char>(text.size());
-      std::memcpy(entry.bytes, text.data(), text.size());
-    } else {
-      entry.payload_crc = payload_crc(store);
-      std::memcpy(entry.bytes, store + k_record_at, mode_info(m_mode).record);
-    }
-    keep();
-  }
 
  private:
   Mode m_mode;
@@ -320,41 +402,10 @@ class ScanSlots final : public RecordChecks {
 };
 
 // Fills `out` (whose room is kept from window to window).
-void scan(const lines::LogText& text, std::size_t begin, std::size_t end, Mode mode,
-          std::vector<ScannedLine>& out) {
+void scan_ahead(const lines::LogText& text, std::size_t begin, std::size_t end, Mode mode,
+                std::vector<ScannedLine>& out) {
   ScanSlots slots(mode, out);
-  const std::span<const unsigned char> bytes(
-      reinterpret_cast<const unsigned char*>(text.bytes.data()), text.bytes.size());
-  LogLines lines(bytes, begin, end, text.cr_only);
-  std::string_view line;
-  while (lines.next(line)) {
-    // A line with terminal controls among its first characters is read as
-    // the screen showed it first.
-    if (!lines.clean() && lines::screen_first(text, lines.span())) {
-      lines::recover_line(text, lines.span(), slots, false);
-      continue;
-    }
-    ScannedLine& entry = slots.next();
-    entry.end = lines.position();
-    entry.how = {};
-    if (starts_header(line)) {
-      if (parse_header_line(line)) {
-        entry.header = true;
-        entry.length = static_cast<unsigned char>(line.size());
-        std::memcpy(entry.bytes, line.data(), line.size());
-        slots.keep();
-        read_past_start(text, lines, header_kind(line), header_length(line), slots);
-        continue;
-      }
-    } else if (decode_record(mode, line, entry.bytes, entry.payload_crc)) {
-      entry.header = false;
-      slots.keep();
-      if (!lines.clean())
-        read_past_start(text, lines, lines::RecordKind::data, mode_info(mode).line, slots);
-      continue;
-    }
-    lines::recover_line(text, lines.span(), slots);
-  }
+  scan(text, begin, end, slots);
   slots.done();
 }
 
@@ -362,8 +413,6 @@ void scan(const lines::LogText& text, std::size_t begin, std::size_t end, Mode m
 // stays in the caches between its scanning and its reading, and that the
 // text held in memory at a time stays small.
 constexpr std::size_t k_chunk = 128 << 10;
-// Room for the lines of a chunk of ISH text (about 78 bytes a line).
-constexpr std::size_t k_chunk_lines = k_chunk / 64;
 // Text read at a time without threads, between telling the target.
 constexpr std::size_t k_slice = 4 << 20;
 
@@ -375,6 +424,7 @@ std::size_t next_line_start(const lines::LogText& text, std::size_t at) {
 
 // One window of chunks, scanned side by side in one assumed mode.
 struct Window {
+  std::size_t chunk = k_chunk;      // text bytes per chunk
   std::vector<std::size_t> bounds;  // chunk c is text[bounds[c], bounds[c + 1])
   Mode mode = Mode::jis7;
   std::vector<std::vector<ScannedLine>> results;  // their room is kept from window to window
@@ -391,21 +441,21 @@ void start_scan(WorkerPool& pool, const lines::LogText& text, std::size_t at, Mo
   window.mode = mode;
   window.bounds.assign(1, at);
   for (unsigned t = 0; t < pool.size() && window.bounds.back() < text.bytes.size(); ++t) {
-    window.bounds.push_back(next_line_start(text, window.bounds.back() + k_chunk));
+    window.bounds.push_back(next_line_start(text, window.bounds.back() + window.chunk));
   }
   window.results.resize(window.chunks());
   // The room for a chunk's lines is taken here, once: a worker that took
   // it itself would start a memory pool of its own, and giving such room
   // back stops every thread of ours while the processors drop their
   // address translations. Only a chunk of unusually short lines grows it.
-  for (auto& lines : window.results) lines.reserve(k_chunk_lines);
+  for (auto& lines : window.results) lines.reserve(window.chunk / 64);
   window.failed.assign(window.chunks(), 0);
   pool.start(window.chunks(), [&text, &window](std::size_t c) {
     try {
       // Filled as a local: the vectors of neighbouring chunks share cache
       // lines, and each line kept moves a vector's end.
       std::vector<ScannedLine> lines = std::move(window.results[c]);
-      scan(text, window.bounds[c], window.bounds[c + 1], window.mode, lines);
+      scan_ahead(text, window.bounds[c], window.bounds[c + 1], window.mode, lines);
       window.results[c] = std::move(lines);
     } catch (const std::bad_alloc&) {
       window.failed[c] = 1;
@@ -419,25 +469,30 @@ void finish_scan(WorkerPool& pool, const Window& window) {
     throw std::bad_alloc();
 }
 
-// Hands the scanned lines of `window` to the reader. Headers are rare: when
-// one changes the mode, the rest of the window is read again line by line
-// in the new one, so the result is that of a plain reading.
+// Hands the scanned lines of `window` to the reader. The window was read
+// in one data mode; where the reader reads a line in another (a header
+// changed the mode, or a file ended), it reads on in order until a line
+// would be read in the window's mode again, and takes the scanned lines
+// from there: so the result is that of a reading in order.
 void consume(LogReader& reader, const Window& window) {
+  // Scanned lines that end at or before this were read in order already.
+  std::size_t resume = 0;
+  if (reader.line_mode() != window.mode) {
+    resume = reader.read_until_mode(window.bounds.front(), window.end(), window.mode);
+    if (resume >= window.end()) return;
+  }
   for (std::size_t c = 0; c < window.chunks(); ++c) {
     const std::vector<ScannedLine>& lines = window.results[c];
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      // Written on another processor: asked for ahead, as in scan().
+      // Written on another processor: asked for ahead, as in scan_ahead().
       if (i + k_slots_ahead < lines.size()) prefetch_slot(lines[i + k_slots_ahead], false);
       const ScannedLine& entry = lines[i];
-      if (entry.header) {
-        reader.header_line(
-            std::string_view(reinterpret_cast<const char*>(entry.bytes), entry.length), entry.end);
-        if (reader.reading_piece() && reader.mode() != window.mode) {
-          reader.read(entry.end, window.end());
-          return;
-        }
-      } else if (reader.reading_piece()) {
-        reader.record(entry.bytes, entry.payload_crc, entry.how);
+      if (entry.line_next <= resume) continue;
+      reader.take(entry, window.mode);
+      const bool line_ends = i + 1 == lines.size() || lines[i + 1].line_next != entry.line_next;
+      if (line_ends && reader.line_mode() != window.mode) {
+        resume = reader.read_until_mode(entry.line_next, window.end(), window.mode);
+        if (resume >= window.end()) return;
       }
     }
   }
@@ -447,17 +502,20 @@ void consume(LogReader& reader, const Window& window) {
 // read when the window before it was scanned, while this thread hands the
 // window before to the reader. A window scanned in a mode that the one
 // before it changed is scanned again.
-void read_in_parallel(LogReader& reader, WorkerPool& pool, DecodeTarget* target) {
+void read_in_parallel(LogReader& reader, WorkerPool& pool, DecodeTarget* target,
+                      std::size_t chunk) {
   const lines::LogText& text = reader.text();
   const std::size_t size = text.bytes.size();
   Window windows[2];
+  windows[0].chunk = chunk;
+  windows[1].chunk = chunk;
   Window* current = &windows[0];
   Window* next = &windows[1];
   // Up to the first piece this thread reads on its own (mostly looking for
   // headers): the first window is then scanned in that piece's mode.
   std::size_t at = 0;
   while (at < size && !reader.reading_piece()) {
-    const std::size_t end = next_line_start(text, at + k_chunk);
+    const std::size_t end = next_line_start(text, at + chunk);
     reader.read(at, end);
     if (target) target->text_done(end);
     at = end;
@@ -483,13 +541,13 @@ void read_in_parallel(LogReader& reader, WorkerPool& pool, DecodeTarget* target)
 }
 
 std::vector<DecodedPiece> read_log(std::span<const unsigned char> bytes, unsigned threads,
-                                   DecodeTarget* target) {
+                                   DecodeTarget* target, std::size_t chunk = k_chunk) {
   const std::string_view chars(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   LogReader reader({chars, lines::is_cr_only(chars)}, target);
-  if (threads > 1 && bytes.size() > 2 * k_chunk) {
+  if (threads > 1 && bytes.size() > 2 * chunk) {
     // This thread reads what the workers scan: one thread fewer of them.
     WorkerPool pool(threads - 1);
-    read_in_parallel(reader, pool, target);
+    read_in_parallel(reader, pool, target, chunk);
   } else {
     for (std::size_t at = 0; at < bytes.size();) {
       const std::size_t end = next_line_start(reader.text(), at + k_slice);
@@ -510,6 +568,11 @@ std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text, unsign
 std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text, unsigned threads,
                                      DecodeTarget& target) {
   return read_log(text, threads, &target);
+}
+
+std::vector<DecodedPiece> decode_log_in_chunks(std::span<const unsigned char> text,
+                                               unsigned threads, std::size_t chunk_bytes) {
+  return read_log(text, threads, nullptr, std::max<std::size_t>(chunk_bytes, 1));
 }
 
 std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text) {

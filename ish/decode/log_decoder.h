@@ -91,6 +91,13 @@ std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text);
 // by side; the result does not depend on it.
 std::vector<DecodedPiece> decode_log(std::span<const unsigned char> text, unsigned threads);
 
+// The same read in parallel chunks of about `chunk_bytes` text bytes (the
+// reading otherwise takes large ones, and a text of fewer than two of them
+// is read by one thread): for the tests that hold a small text's result to
+// be the same whatever the thread count.
+std::vector<DecodedPiece> decode_log_in_chunks(std::span<const unsigned char> text,
+                                               unsigned threads, std::size_t chunk_bytes);
+
 // What a reading in bounded memory is told and asked for.
 class DecodeTarget {
  public:

@@ -12,11 +12,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "ishformat/codec/crc16.h"
 #include "ishformat/codec/jis7.h"
 #include "ishformat/file_header.h"
 #include "ishformat/lines/control_bytes.h"
-#include "ishformat/lines/converted_text.h"
+#include "ishformat/lines/header_gates.h"
 #include "ishformat/lines/line_search.h"
 
 namespace ish::lines {
@@ -33,8 +32,6 @@ constexpr std::size_t k_overlap = 512;
 // ISH text or like it: the windows after it are walked line by line.
 constexpr std::size_t k_dense_bytes = 256;
 constexpr unsigned k_dense_windows = 8;
-
-bool is_jis7(char c) { return k_jis7_values[static_cast<unsigned char>(c)] != k_not_in_alphabet; }
 
 // The last line end in text[from, to), or `to` when there is none.
 std::size_t last_line_end(const LogText& text, std::size_t from, std::size_t to) {
@@ -58,143 +55,40 @@ std::size_t last_line_end(const LogText& text, std::size_t from, std::size_t to)
   return std::max(lf, cr);
 }
 
-// Where the characters of a line end: before its final CR, in a log whose
-// lines end at LF.
-std::size_t content_end(const LogText& text, const LineSpan& line) {
-  if (!text.cr_only && line.end > line.begin && text.bytes[line.end - 1] == '\r')
-    return line.end - 1;
-  return line.end;
-}
-
-bool is_clean(const char* p, std::size_t n) { return first_dropped(p, n) == n; }
-
-// Whether the `n` bytes at `p` hold 16 printable ASCII characters in a row
-// at a 16-byte boundary: every run of 31 or more holds such a block.
-bool has_printable_block(const char* p, std::size_t n) {
-  std::size_t i = (16 - reinterpret_cast<std::uintptr_t>(p) % 16) % 16;
+// Whether the 78 bytes at `p` are all jis7 characters: printable ASCII
+// (0x21-0x7E) but "#" (with which a "#" header could begin), "." and the
+// grave accent (which end a jis7 run, after which a record begun there
+// could be wrapped on).
+bool printable_header_width(const char* p) {
 #if defined(__SSE2__)
   const __m128i blank = _mm_set1_epi8(0x20);
   const __m128i del = _mm_set1_epi8(0x7F);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(p + i));
+  const __m128i hash = _mm_set1_epi8('#');
+  const __m128i dot = _mm_set1_epi8('.');
+  const __m128i grave = _mm_set1_epi8('`');
+  const auto printable = [&](std::size_t at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     // Signed: 0x21-0x7F are above the blank, 0x80-0xFF below it.
-    const __m128i printable = _mm_andnot_si128(_mm_cmpeq_epi8(x, del), _mm_cmpgt_epi8(x, blank));
-    if (_mm_movemask_epi8(printable) == 0xFFFF) return true;
-  }
-  return false;
+    const __m128i left_out =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, del), _mm_cmpeq_epi8(x, hash)),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, dot), _mm_cmpeq_epi8(x, grave)));
+    return _mm_andnot_si128(left_out, _mm_cmpgt_epi8(x, blank));
+  };
+  // Five loads of 16 cover the 78 bytes, the last two overlapping.
+  const __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(printable(0), printable(16)),
+                                                  _mm_and_si128(printable(32), printable(48))),
+                                    printable(k_header - 16));
+  return _mm_movemask_epi8(all) == 0xFFFF;
 #else
-  for (; i + 16 <= n; i += 16) {
-    if (std::all_of(p + i, p + i + 16, [](char c) { return c > 0x20 && c < 0x7F; })) return true;
-  }
-  return false;
+  return std::all_of(p, p + k_header, [](char c) {
+    return c > 0x20 && c < 0x7F && c != '#' && c != '.' && c != '`';
+  });
 #endif
-}
-
-std::size_t jis7_run(const char* p, std::size_t n) {
-  std::size_t i = 0;
-  while (i < n && is_jis7(p[i])) ++i;
-  return i;
-}
-
-// Whether a line free of control bytes has a "!" (after its first
-// character) with at least 77 jis7 characters after it.
-bool has_inner_header_run(const char* p, std::size_t n) {
-  if (!has_printable_block(p + 1, n - 1)) return false;
-  std::size_t bang = SIZE_MAX;  // the first "!" of the current jis7 run
-  for (std::size_t i = 1; i < n; ++i) {
-    if (!is_jis7(p[i])) {
-      bang = SIZE_MAX;
-      continue;
-    }
-    if (p[i] == '!' && bang == SIZE_MAX) bang = i;
-    if (bang != SIZE_MAX && i + 1 - bang >= k_header) return true;
-  }
-  return false;
-}
-
-// For a line free of control bytes: whether a header could begin in it and
-// go on in the pieces after it (wrapped_pieces.cpp), which needs a "!" in
-// its trailing jis7 run with a quarter of a header after it, and a next
-// line that starts (behind the same prefix, when it has one) with enough
-// jis7 characters, or with nothing else (wrapped on again), or is UTF-8.
-bool may_join(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
-  std::size_t run = n;
-  while (run > 0 && is_jis7(p[run - 1])) --run;
-  // The "!" that leaves the longest tail shorter than a header.
-  const std::size_t from = std::max(run, n >= k_header ? n - k_header + 1 : 0);
-  const void* bang = std::memchr(p + from, '!', n - from);
-  if (!bang) return false;
-  const std::size_t tail = n - static_cast<std::size_t>(static_cast<const char*>(bang) - p);
-  // A line that is one jis7 run of a header's length or more is joined
-  // with nothing (a record begun in it would end in it).
-  if (4 * tail < k_header || (run == 0 && n >= k_header) || line.next >= text.bytes.size())
-    return false;
-  const LineSpan next = line_at(text, line.next);
-  const std::size_t next_end = content_end(text, next);
-  const char* q = text.bytes.data() + next.begin;
-  std::size_t m = next_end - next.begin;
-  // An empty next line sends the join further on, and a next line with
-  // control bytes reads otherwise on a screen: those are left to the
-  // reading itself.
-  if (m == 0 || !is_clean(q, m)) return true;
-  // One converted to UTF-8 is read back by the reading itself.
-  if (utf8_look(text.bytes, next.begin, next_end).utf8) return true;
-  if (run > 0 && m >= run && std::memcmp(q, p, run) == 0) {
-    q += run;
-    m -= run;
-  }
-  const std::size_t more = jis7_run(q, m);
-  return more == m || tail + more >= k_header;
-}
-
-bool is_jis8(char c) { return k_j8_values[static_cast<unsigned char>(c)] != k_not_in_alphabet; }
-
-// For a line free of control bytes: whether a "#" header could begin in it,
-// whole or wrapped on: a "#" that begins a jis8 run of a whole header, or
-// one that reaches the line's end with a quarter of a header. The first
-// "#" of a run leaves it the longest tail, so one pass tells.
-bool may_hold_jis8_header(const char* p, std::size_t n) {
-  for (std::size_t i = 0; i < n;) {
-    if (!is_jis8(p[i])) {
-      ++i;
-      continue;
-    }
-    std::size_t hash = SIZE_MAX;
-    std::size_t end = i;
-    for (; end < n && is_jis8(p[end]); ++end) {
-      if (p[end] == '#' && hash == SIZE_MAX) hash = end;
-    }
-    if (hash != SIZE_MAX) {
-      const std::size_t tail = end - hash;
-      if (tail >= k_jis8_header_line || (end == n && 4 * tail >= k_jis8_header_line)) return true;
-    }
-    i = end;
-  }
-  return false;
-}
-
-// The fast tests for a line that holds a "!" or a "#": false only where
-// reading it with read_line() cannot find a header.
-bool could_hold_header(const LogText& text, const LineSpan& line) {
-  const std::size_t end = content_end(text, line);
-  const char* p = text.bytes.data() + line.begin;
-  const std::size_t n = end - line.begin;
-  if (!is_clean(p, n)) return true;
-  if (n == 0) return false;
-  if (std::memchr(p, '#', n) && may_hold_jis8_header(p, n)) return true;
-  if (std::memchr(p, '!', n)) {
-    if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
-    if (n > k_header && has_inner_header_run(p, n)) return true;
-    if (may_join(text, line, p, n)) return true;
-  }
-  // Converted to UTF-8 or saved as a web page: read back whole.
-  if (utf8_look(text.bytes, line.begin, end).utf8) return true;
-  return has_web_markup(text.bytes, line.begin, end);
 }
 
 // Where the line at `at` ends (past its line end) when it is exactly 78
 // jis7 characters that do not begin with "!": such a line holds no header
-// (one in it would begin it), and joins none (a record begun in one run of
+// (one in it would begin it) and joins none (a record begun in one run of
 // jis7 characters of a header's length would end in it). 0 for any other
 // line.
 std::size_t end_of_plain_line(const LogText& text, std::size_t at) {
@@ -207,25 +101,23 @@ std::size_t end_of_plain_line(const LogText& text, std::size_t at) {
   } else if (p[k_header] == '\r' && left > k_header + 1 && p[k_header + 1] == '\n') {
     end = at + k_header + 2;
   }
-  return end != 0 && detail::jis7_header_width(p) ? end : 0;
+  return end != 0 && printable_header_width(p) ? end : 0;
 }
 
 }  // namespace
 
-// Hands on every "!" and "#" header whose check word holds (kept as its
-// length and its characters); the caller's decoder judges the rest.
+// Hands on every "!" header that the header parser takes; the caller
+// judges the rest.
 class HeaderScan::Target final : public RecordTarget {
  public:
   explicit Target(HeaderLines& out) : m_out(out) {}
   std::optional<Mode> data_mode() const override { return std::nullopt; }
   bool wants_jis8_headers() const override { return true; }
+  // A header as ish's decoder takes one (the shared header parser), so that
+  // the reading goes the same way for both: kept as its length and its
+  // characters.
   bool check(RecordKind kind, std::string_view text, unsigned char* store) override {
-    if (kind == RecordKind::jis7_header) {
-      Jis7Record record;
-      if (!decode_jis7(text, record) || !crc16_record_intact(record)) return false;
-    } else if (kind != RecordKind::jis8_header || !parse_header_line(text)) {
-      return false;
-    }
+    if (kind == RecordKind::data || !parse_header_line(text)) return false;
     store[0] = static_cast<unsigned char>(text.size());
     std::memcpy(store + 1, text.data(), text.size());
     return true;
@@ -358,7 +250,8 @@ std::size_t HeaderScan::read_dense(const LogText& text, std::size_t begin, std::
 }
 
 void HeaderScan::consider(const LogText& text, const LineSpan& line) {
-  if (could_hold_header(text, line)) read_line(text, line, *m_target);
+  if (could_hold_jis7_header(text, line) || could_hold_jis8_header(text, line))
+    read_line(text, line, *m_target);
 }
 
 }  // namespace ish::lines

@@ -69,8 +69,8 @@ void put_jis(unsigned char row, unsigned char cell, std::size_t at, std::size_t 
              ScreenLine& out) {
   unsigned char bytes[2];
   const std::size_t n = jis_to_shift_jis(row, cell, bytes);
-  out.put(bytes[0], at);
-  if (n == 2) out.put(bytes[1], at + step);
+  out.put_converted(bytes[0], at);
+  if (n == 2) out.put_converted(bytes[1], at + step);
 }
 
 // The terminal rules for one byte that is neither ESC nor part of a code.
@@ -115,16 +115,16 @@ bool euc_jp_text(std::string_view raw, std::size_t begin, std::size_t end, Scree
     }
     converted = true;
     if (c == k_ss2 && next >= 0xA1 && next <= 0xDF) {
-      out.put(next, i + 1);
+      out.put_converted(next, i + 1);
       i += 2;
     } else if (c >= 0xA1 && c <= 0xFE && next >= 0xA1 && next <= 0xFE) {
       put_jis(c & 0x7F, next & 0x7F, i, 1, out);
       i += 2;
     } else if (c == k_ss3 && i + 2 < end) {
-      out.put(k_blank, i);  // JIS X 0212 has no Shift_JIS form
+      out.put_converted(k_blank, i);  // JIS X 0212 has no Shift_JIS form
       i += 3;
     } else {
-      out.put(k_blank, i);
+      out.put_converted(k_blank, i);
       ++i;
     }
   }
@@ -155,7 +155,7 @@ bool iso_2022_jp_text(std::string_view raw, std::size_t begin, std::size_t end, 
     }
     const bool kana = shifted_out || set == Designation::jis_x0201_kana;
     if (kana && c >= 0x21 && c <= 0x5F) {
-      out.put(static_cast<unsigned char>(c + 0x80), i);
+      out.put_converted(static_cast<unsigned char>(c + 0x80), i);
       ++i;
     } else if (!kana && set == Designation::jis_x0208 && in_jis_range(c)) {
       const unsigned char next = i + 1 < end ? static_cast<unsigned char>(bounded[i + 1]) : 0;
@@ -163,7 +163,7 @@ bool iso_2022_jp_text(std::string_view raw, std::size_t begin, std::size_t end, 
         put_jis(c, next, i, 1, out);
         i += 2;
       } else {
-        out.put(k_blank, i);
+        out.put_converted(k_blank, i);
         ++i;
       }
     } else {

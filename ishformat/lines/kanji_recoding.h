@@ -16,7 +16,11 @@
 // single character). No line of these modes holds a Shift_JIS character
 // whose lead byte is below 0x89, so every character of JIS rows 1 and 5
 // that has a half-width form is turned back into it (a voiced one into two
-// bytes). The other bytes go through the terminal rules of screen_text.
+// bytes). The other bytes go through the terminal rules of screen_text, but
+// that a backspace never moves back over what a conversion made (a kanji,
+// a katakana, the blank of a code without a Shift_JIS form): a reading
+// undoes only what a converter did, and puts nothing together from the
+// bytes on both sides of a converted one.
 
 #include <cstddef>
 #include <string_view>

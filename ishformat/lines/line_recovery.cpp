@@ -6,6 +6,7 @@
 
 #include "ishformat/lines/control_bytes.h"
 #include "ishformat/lines/converted_text.h"
+#include "ishformat/lines/header_gates.h"
 #include "ishformat/lines/line_search.h"
 #include "ishformat/lines/screen_text.h"
 
@@ -50,43 +51,109 @@ void read_start(const LogText& text, const LineSpan& line, PlainStart& start) {
 
 // The record the start of the line holds as it stands, as `kind` and its
 // length: a header when it starts with "!" or "#", else a data line of the
-// mode looked for (data lines never start with those).
-std::size_t start_record(const PlainStart& start, const RecordTarget& target, RecordKind& kind) {
+// mode looked for (data lines never start with those); 0 when `kinds` has
+// no such kind.
+std::size_t start_record(const PlainStart& start, const Kinds& kinds, RecordKind& kind) {
   if (start.text.empty()) return 0;
   std::size_t length = 0;
   kind = RecordKind::data;
   if (start.text[0] == '!') {
     kind = RecordKind::jis7_header;
-    length = k_jis7_header_line;
+    length = kinds.jis7_header ? k_jis7_header_line : 0;
   } else if (start.text[0] == '#') {
     kind = RecordKind::jis8_header;
-    length = target.wants_jis8_headers() ? k_jis8_header_line : 0;
-  } else if (target.data_mode()) {
-    length = mode_info(*target.data_mode()).line;
+    length = kinds.jis8_header ? k_jis8_header_line : 0;
+  } else if (kinds.data) {
+    length = mode_info(*kinds.data).line;
   }
   return start.text.size() >= length ? length : 0;
 }
 
-// The fall-backs, into `out`. `tried`: the raw offset of the line's start,
-// which was read as it stood (and did not decode); SIZE_MAX when it was not.
-void search_fallbacks(const LogText& text, const LineSpan& line, std::size_t tried,
-                      RecordTarget& target, Collector& out) {
-  const bool inner_cr = has_inner_cr(text, line);
-  if (inner_cr) {
-    search_pieces_in_order(text, line, line.begin, tried, target, out);
-    return;
+// One kind of record a line is read for (a "!" header, a "#" header, or a
+// data line of the mode looked for), searched on its own: what is found of
+// one kind never depends on what is looked for of another, so every reader
+// that looks for a kind finds the same records of it.
+struct Family {
+  Kinds kinds;
+  unsigned kind_bits = 0;  // the RecordKind values it finds, as bits
+  // Its record at the line's start was taken: only the rest of the line is
+  // searched, the headers further along a long line and the pieces after
+  // its first carriage return.
+  bool past_start = false;
+  bool long_line = false;      // past_start: the line has room for a header after it
+  std::size_t plain_from = 0;  // past_start: where the plain reading goes on
+  // Otherwise: the raw offset of the line's start, which was read as it
+  // stood (and held none); SIZE_MAX when the line is read screen first.
+  std::size_t tried = SIZE_MAX;
+};
+
+unsigned bit_of(RecordKind kind) { return 1u << static_cast<unsigned>(kind); }
+
+// The line as it stands, last, for a family that found nothing up to the
+// piece its first character is in, when the line was read screen first.
+void offer_start(const LineSpan& line, const PlainStart& start, const Family& family,
+                 Collector& out) {
+  RecordKind kind;
+  if (const std::size_t length = start_record(start, family.kinds, kind)) {
+    Match match;
+    match.at = start.first;
+    match.after = line.next;
+    out.offer(kind, start.text.substr(0, length), match);
   }
-  const Kinds kinds = kinds_of(target);
-  const bool controls = has_screen_controls(text.bytes, line.begin, line.end);
-  // Across its carriage returns, as the format reads a line.
-  if (inner_cr || controls)
-    search_across_returns(text, line, line.begin, tried, inner_cr, true, out);
-  // Without carriage returns inside and control sequences, the one piece
-  // as the screen showed it is the line as it stands.
-  const bool start_tried = tried != SIZE_MAX && !inner_cr && !controls;
+}
+
+// The families' searches of `line`, a piece at a time, each piece's records
+// handed on in text order before the next piece is searched.
+// (Not inlined: the collector's room is taken only for the few lines that
+// need it.)
+[[gnu::noinline]] void search_families(const LogText& text, const LineSpan& line,
+                                       const Family* families, std::size_t count,
+                                       const RestOfLine& rest, RecordTarget& target) {
+  Collector out(target);
+  if (rest.first) out.seen(rest.first->kind, rest.first->at);
+  const bool inner_cr = !rest.clean && has_inner_cr(text, line);
+  const bool controls = !rest.clean && has_screen_controls(text.bytes, line.begin, line.end);
+  // A line read screen first: its start as it stands, tried for each family
+  // once the piece that holds its first character is searched.
+  PlainStart start;
+  bool start_pending = false;
+  for (std::size_t f = 0; f < count; ++f)
+    start_pending = start_pending || (!families[f].past_start && families[f].tried == SIZE_MAX);
+  if (start_pending) read_start(text, line, start);
   for (std::size_t at = line.begin; at <= line.end;) {
     const std::size_t end = piece_end(text, line, at);
-    if (end > at) search_piece(text, line, at, end, start_tried, kinds, out);
+    for (std::size_t f = 0; f < count; ++f) {
+      const Family& family = families[f];
+      PlainSearch plain;
+      plain.piece_begin = at;
+      plain.piece_end = end;
+      plain.inner_cr = inner_cr;
+      if (family.past_start) {
+        if (family.kinds.jis7_header && family.long_line) {
+          plain.from = std::max(family.plain_from, at);
+          search_across_returns(text, line, plain, out);
+        }
+        if (inner_cr && at != line.begin && end > at)
+          search_piece(text, line, at, end, false, family.kinds, out);
+        continue;
+      }
+      // Across its carriage returns, as the format reads a line: the
+      // headers that begin in this piece.
+      if (family.kinds.jis7_header && (inner_cr || controls)) {
+        plain.from = at;
+        plain.skip = family.tried;
+        plain.pieces_searched = true;
+        search_across_returns(text, line, plain, out);
+      }
+      // Without carriage returns inside and control sequences, the one
+      // piece as the screen showed it is the line as it stands.
+      const bool start_tried = family.tried != SIZE_MAX && !inner_cr && !controls;
+      if (end > at) search_piece(text, line, at, end, start_tried, family.kinds, out);
+      if (start_pending && family.tried == SIZE_MAX && start.first >= at &&
+          (start.first < end || end >= line.end) && !out.found(family.kind_bits))
+        offer_start(line, start, family, out);
+    }
+    out.deliver();
     if (end >= line.end) break;
     at = end + 1;
   }
@@ -94,8 +161,7 @@ void search_fallbacks(const LogText& text, const LineSpan& line, std::size_t tri
 
 // A line of a log converted to UTF-8, the usual form of an old log today:
 // its start read back and decoded at once, without the piece searches. Only
-// a line that holds nothing past its record (no carriage return inside, no
-// room for another header) is taken so; true when it was.
+// a line that holds nothing but its record is taken so; true when it was.
 bool read_utf8_start(const LogText& text, const LineSpan& line, RecordTarget& target) {
   std::size_t end = line.end;
   if (!text.cr_only && end > line.begin && text.bytes[end - 1] == k_cr) --end;
@@ -104,9 +170,9 @@ bool read_utf8_start(const LogText& text, const LineSpan& line, RecordTarget& ta
   if (n == 0) return false;
   start.text = std::string_view(start.chars, n);
   RecordKind kind;
-  // The whole line read back is the record (a longer line, whose rest
-  // may hold more, goes through the searches).
-  const std::size_t length = start_record(start, target, kind);
+  // The whole line read back is the record (a longer line, whose rest may
+  // hold more, goes through the searches).
+  const std::size_t length = start_record(start, kinds_of(target), kind);
   if (length == 0 || n != length) return false;
   std::array<unsigned char, k_store_size> store;
   if (!target.check(kind, start.text, store.data())) return false;
@@ -121,6 +187,63 @@ bool read_utf8_start(const LogText& text, const LineSpan& line, RecordTarget& ta
 }
 
 }  // namespace
+
+void read_rest(const LogText& text, const LineSpan& line, const RestOfLine& rest,
+               RecordTarget& target) {
+  // A line whose start as it stands held nothing: read back from UTF-8 at
+  // once where it is one record converted.
+  if (!rest.first && !rest.screen_first && read_utf8_start(text, line, target)) return;
+  // The families with something to search, the cheap tests first: nearly
+  // every line of a log is a clean line that ends after its first record.
+  const bool jis8 = target.wants_jis8_headers();
+  const std::optional<Mode> mode = target.data_mode();
+  const int first_kind = rest.first ? static_cast<int>(rest.first->kind) : -1;
+  // For the family of the first record: whether the rest of the line has
+  // room for another header, or a carriage return inside.
+  const bool long_line =
+      rest.first && line.end - line.begin >= rest.first_length + k_jis7_header_line;
+  const auto past_start_wanted = [&] {
+    return long_line || (!rest.clean && has_inner_cr(text, line));
+  };
+  const auto wanted = [&](RecordKind kind) {
+    if (first_kind == static_cast<int>(kind)) return past_start_wanted();
+    if (!rest.quick) return true;
+    if (kind == RecordKind::jis7_header) return could_hold_jis7_header(text, line, rest.clean);
+    if (kind == RecordKind::jis8_header) return could_hold_jis8_header(text, line, rest.clean);
+    return true;
+  };
+  const bool want7 = wanted(RecordKind::jis7_header);
+  const bool want8 = jis8 && wanted(RecordKind::jis8_header);
+  const bool want_data = mode && wanted(RecordKind::data);
+  if (!want7 && !want8 && !want_data) return;
+
+  // Where the line's first character stands (tried already, unless the
+  // line is read screen first).
+  std::size_t first = line.begin;
+  if (rest.first) {
+    first = rest.first->at;
+  } else {
+    while (first < line.end && is_dropped(static_cast<unsigned char>(text.bytes[first]))) ++first;
+  }
+  Family families[3];
+  std::size_t count = 0;
+  const auto add = [&](RecordKind kind, const Kinds& kinds) {
+    Family& family = families[count++];
+    family.kinds = kinds;
+    family.kind_bits = bit_of(kind);
+    if (first_kind == static_cast<int>(kind)) {
+      family.past_start = true;
+      family.long_line = long_line;
+      family.plain_from = rest.first->at + rest.first_length;
+    } else {
+      family.tried = rest.screen_first ? SIZE_MAX : first;
+    }
+  };
+  if (want7) add(RecordKind::jis7_header, {true, false, std::nullopt});
+  if (want8) add(RecordKind::jis8_header, {false, true, std::nullopt});
+  if (want_data) add(RecordKind::data, {false, false, mode});
+  search_families(text, line, families, count, rest, target);
+}
 
 bool is_cr_only(std::string_view start) {
   const std::string_view probe = start.substr(0, k_line_end_probe);
@@ -176,70 +299,40 @@ bool screen_first(const LogText& text, const LineSpan& line) {
 void read_line(const LogText& text, const LineSpan& line, RecordTarget& target) {
   PlainStart start;
   read_start(text, line, start);
+  RestOfLine rest;
   if (start.screen_first) {
-    recover_line(text, line, target, false);
+    rest.screen_first = true;
+    read_rest(text, line, rest, target);
     return;
   }
   RecordKind kind;
-  const std::size_t length = start_record(start, target, kind);
+  const std::size_t length = start_record(start, kinds_of(target), kind);
   std::array<unsigned char, k_store_size> store;
+  Match match;
   if (length != 0 && target.check(kind, start.text.substr(0, length), store.data())) {
-    Match match;
     match.kind = kind;
     match.at = start.first;
     match.after = line.next;
     target.take(match, store.data());
-    search_past_start(text, line, match, length, target);
-    return;
+    rest.first = &match;
+    rest.first_length = length;
   }
-  recover_line(text, line, target);
+  read_rest(text, line, rest, target);
 }
 
 void recover_line(const LogText& text, const LineSpan& line, RecordTarget& target,
                   bool start_tried) {
-  if (start_tried && read_utf8_start(text, line, target)) return;
-  Collector out(target);
-  // Where the line's first character stands (tried already, unless the
-  // line is read screen first).
-  std::size_t first = line.begin;
-  while (first < line.end && is_dropped(static_cast<unsigned char>(text.bytes[first]))) ++first;
-  search_fallbacks(text, line, start_tried ? first : SIZE_MAX, target, out);
-  if (!start_tried && !out.found_any()) {
-    // What a terminal showed held nothing: the line as it stands, last.
-    PlainStart start;
-    read_start(text, line, start);
-    RecordKind kind;
-    if (const std::size_t length = start_record(start, target, kind)) {
-      Match match;
-      match.at = start.first;
-      match.after = line.next;
-      out.offer(kind, start.text.substr(0, length), match);
-    }
-  }
-  out.deliver();
+  RestOfLine rest;
+  rest.screen_first = !start_tried;
+  read_rest(text, line, rest, target);
 }
 
 void search_past_start(const LogText& text, const LineSpan& line, const Match& first,
                        std::size_t first_length, RecordTarget& target) {
-  const bool inner_cr = has_inner_cr(text, line);
-  const bool long_line = line.end - line.begin >= first_length + k_jis7_header_line;
-  if (!inner_cr && !long_line) return;
-  Collector out(target);
-  out.seen(first.kind, first.at);
-  if (!inner_cr) {
-    search_across_returns(text, line, first.at + first_length, SIZE_MAX, false, false, out);
-    out.deliver();
-    return;
-  }
-  // The rest of the first piece (a header may run on across its carriage
-  // return), then the pieces after it, whole, one after another.
-  const std::size_t first_end = piece_end(text, line, line.begin);
-  if (long_line)
-    search_across_returns(text, line, first.at + first_length, SIZE_MAX, true, false, out,
-                          first_end);
-  out.deliver();
-  if (first_end < line.end)
-    search_pieces_in_order(text, line, first_end + 1, SIZE_MAX, target, out);
+  RestOfLine rest;
+  rest.first = &first;
+  rest.first_length = first_length;
+  read_rest(text, line, rest, target);
 }
 
 }  // namespace ish::lines

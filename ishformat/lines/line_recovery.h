@@ -23,9 +23,21 @@
 //    characters in the short piece;
 //  - a piece that yields nothing is read as EUC-JP, then as ISO-2022-JP,
 //    turned back into Shift_JIS (kanji_recoding.h), and all of the above
-//    tried again.
+//    tried again, for the records a host's conversion changes: "#" headers
+//    and data lines of the 8-bit modes ("!" headers are ASCII, which no
+//    conversion touches).
+// Each kind of record (a "!" header, a "#" header, a data line of the mode
+// looked for) is searched for on its own, the first reading that finds one
+// of that kind ending its search: what is found of one kind never depends
+// on the others looked for, so every reader that looks for a kind, with
+// the same check of it, finds the same records of that kind.
 // A log whose first 64 KB hold a carriage return but no line feed was saved
 // with CR line ends: its lines end at CR.
+//
+// Every reading is linear in the line: a piece's escape sequences are
+// parsed once, front to back, and the records of a line are handed on a
+// piece at a time (every record a piece's searches find begins in it), so
+// what is held is the records of one piece, not of the whole line.
 //
 // The reader only proposes: the caller's RecordTarget says whether a run is
 // a record (decoding it and testing its check word) and takes the records
@@ -120,20 +132,45 @@ void read_line(const LogText& text, const LineSpan& line, RecordTarget& target);
 // parameters in them.
 bool screen_first(const LogText& text, const LineSpan& line);
 
-// The fall-backs alone, for a line that did not decode as it stands (with
-// `start_tried` false: a line read screen first, whose start as it stands
-// is tried last, when nothing else was found). A piece too short for a
-// record is joined with the start of the text after the line: the
-// k_join_reach lines after it must be within `text` unless the text ends
-// there.
+// How the start of a line was read as it stands, for the reading of the
+// rest of it.
+struct RestOfLine {
+  // The line is read as a screen showed it first (screen_first()): its
+  // start as it stands is tried last, for each kind only when the search of
+  // its first piece found none of that kind.
+  bool screen_first = false;
+  // The record its start held as it stood, taken already, and its length
+  // in characters; null when it held none of the kinds looked for.
+  const Match* first = nullptr;
+  std::size_t first_length = 0;
+  // The line has no byte dropped but its line end.
+  bool clean = false;
+  // The kinds the quick tests of header_gates.h rule out are passed over.
+  bool quick = false;
+};
+
+// The rest of a line: each kind of record looked for (a "!" header, a "#"
+// header, a data line) searched on its own, so that what is found of one
+// kind never depends on the others. For the kind of `first`: the records
+// that follow it, headers further along a long line and the records in its
+// pieces after a carriage return (cheap for a line that has neither room
+// for another header nor a carriage return inside). For the other kinds:
+// the fall-backs. A piece too short for a record is joined with the start
+// of the text after the line: the k_join_reach lines after it must be
+// within `text` unless the text ends there. What is found goes to `target`
+// a piece at a time, in text order.
+void read_rest(const LogText& text, const LineSpan& line, const RestOfLine& rest,
+               RecordTarget& target);
+
+// The fall-backs alone, for a line whose start held nothing as it stood
+// (with `start_tried` false: a line read screen first): read_rest() with
+// neither a first record nor the quick tests.
 void recover_line(const LogText& text, const LineSpan& line, RecordTarget& target,
                   bool start_tried = true);
 
 // For a line whose start decoded as it stands (`first`, its first
-// `first_length` characters once the control bytes are dropped): the
-// records that follow on it, headers further along a long line and the
-// records in its pieces after a carriage return. Cheap for a line that has
-// neither room for another header nor a carriage return inside.
+// `first_length` characters once the control bytes are dropped): the rest
+// of the line, read_rest() without the quick tests.
 void search_past_start(const LogText& text, const LineSpan& line, const Match& first,
                        std::size_t first_length, RecordTarget& target);
 

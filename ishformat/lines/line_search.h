@@ -14,10 +14,6 @@
 
 #include "ishformat/lines/line_recovery.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace ish::lines::detail {
 
 inline constexpr char k_cr = '\r';
@@ -25,7 +21,10 @@ inline constexpr char k_lf = '\n';
 
 // The records found in one line, put in text order before they are handed
 // on: a record found by two readings of the same bytes is handed on once.
-// A few are held without taking memory.
+// The searches hand them on a piece at a time (every record a piece's
+// searches find begins in it), so what is held is the records of one piece
+// between carriage returns, however many the line has; a few are held
+// without taking memory.
 class Collector {
  public:
   explicit Collector(RecordTarget& target) : m_target(target) {}
@@ -37,12 +36,13 @@ class Collector {
     entry.match.kind = kind;
     if (!m_target.check(kind, text, entry.store.data())) return false;
     ++m_count;
+    m_found |= 1u << static_cast<unsigned>(kind);
     return true;
   }
 
-  bool empty() const { return m_count == 0; }
-  // Whether anything was kept since it was made, delivered or not.
-  bool found_any() const { return m_delivered || m_count != 0; }
+  // Whether a record of the kinds `bits` (1 << RecordKind) was found in the
+  // line, handed on or not.
+  bool found(unsigned bits) const { return (m_found & bits) != 0; }
 
   // A record handed on already at raw offset `at`, which is not handed on
   // again.
@@ -52,13 +52,20 @@ class Collector {
     m_seen_at = at;
   }
 
+  // Hands on what is held, in text order; every record offered later
+  // begins after it.
   void deliver() {
     Entry* entries = m_more.empty() ? m_inline.data() : m_more.data();
     // In text order, keeping the order of two at one place: they come
-    // nearly sorted, and a line gives few.
-    for (std::size_t i = 1; i < m_count; ++i) {
-      for (std::size_t j = i; j > 0 && entries[j].match.at < entries[j - 1].match.at; --j)
-        std::swap(entries[j], entries[j - 1]);
+    // nearly sorted, and a piece mostly gives few.
+    const auto before = [](const Entry& a, const Entry& b) { return a.match.at < b.match.at; };
+    if (m_count <= k_inline) {
+      for (std::size_t i = 1; i < m_count; ++i) {
+        for (std::size_t j = i; j > 0 && before(entries[j], entries[j - 1]); --j)
+          std::swap(entries[j], entries[j - 1]);
+      }
+    } else {
+      std::stable_sort(entries, entries + m_count, before);
     }
     for (std::size_t i = 0; i < m_count; ++i) {
       const Match& match = entries[i].match;
@@ -67,7 +74,6 @@ class Collector {
       if (m_seen && match.at == m_seen_at && match.kind == m_seen_kind) continue;
       m_target.take(match, entries[i].store.data());
     }
-    m_delivered = m_delivered || m_count != 0;
     m_count = 0;
     m_more.clear();
   }
@@ -91,7 +97,7 @@ class Collector {
   std::array<Entry, k_inline> m_inline;
   std::vector<Entry> m_more;  // all the entries, once there are more than k_inline
   std::size_t m_count = 0;
-  bool m_delivered = false;
+  unsigned m_found = 0;  // the kinds found, as bits
   bool m_seen = false;
   RecordKind m_seen_kind = RecordKind::data;
   std::size_t m_seen_at = 0;
@@ -115,38 +121,9 @@ inline bool wants_recoding(const Kinds& kinds) {
 // Where the piece that begins at `at` of `line` ends: its next CR, or the
 // line's end.
 std::size_t piece_end(const LogText& text, const LineSpan& line, std::size_t at);
-// Where the piece that holds raw offset `at` of `line` begins: after the
-// last CR before it, or at the line's start.
-std::size_t last_cr_before(const LogText& text, const LineSpan& line, std::size_t at);
 // Whether the 78 bytes at `p` are all jis7 characters (the characters of
-// a "!" header line). Inline: the header scan asks it of nearly every line
-// of ISH text.
-inline bool jis7_header_width(const char* p) {
-#if defined(__SSE2__)
-  // 0x21-0x7E (signed compares: bytes from 0x80 up are negative), without
-  // "#", "." and the grave accent.
-  const __m128i low = _mm_set1_epi8(0x20);
-  const __m128i high = _mm_set1_epi8(0x7F);
-  const __m128i hash = _mm_set1_epi8('#');
-  const __m128i dot = _mm_set1_epi8('.');
-  const __m128i grave = _mm_set1_epi8('`');
-  const auto jis7 = [&](std::size_t at) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi8(x, low), _mm_cmplt_epi8(x, high));
-    const __m128i left_out = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(x, hash), _mm_cmpeq_epi8(x, dot)), _mm_cmpeq_epi8(x, grave));
-    return _mm_andnot_si128(left_out, in_range);
-  };
-  // Five loads of 16 cover the 78 bytes, the last two overlapping.
-  const __m128i all = _mm_and_si128(
-      _mm_and_si128(_mm_and_si128(jis7(0), jis7(16)), _mm_and_si128(jis7(32), jis7(48))),
-      jis7(k_jis7_header_line - 16));
-  return _mm_movemask_epi8(all) == 0xFFFF;
-#else
-  return std::all_of(p, p + k_jis7_header_line,
-                     [](char c) { return jis7_bytes()[static_cast<unsigned char>(c)]; });
-#endif
-}
+// a "!" header line).
+bool jis7_header_width(const char* p);
 
 // The record of one of `kinds` that starts at index `p` of `text`, if any:
 // its kind and length (0 when none). The run checks are asked with rising
@@ -164,7 +141,7 @@ bool recoded_text(std::string_view raw, std::size_t begin, std::size_t end, Reco
 // on in the pieces after it (the piece ends at raw offset `end` of
 // `line`): those pieces joined to it, a prefix repeated before each taken
 // off, and searched for records that begin in `first` with a quarter of
-// their characters or more; true when one was found.
+// their characters or more; true when one was found (wrapped_pieces.cpp).
 bool search_wrapped(const LogText& text, const LineSpan& line, std::size_t end,
                     const ScreenLine& first, const Kinds& kinds, Recoding recoding, Collector& out);
 
@@ -182,22 +159,20 @@ void search_piece(const LogText& text, const LineSpan& line, std::size_t begin, 
 // The "!" headers of the line as the format's plain reading sees it, where
 // a carriage return is dropped wherever it stands: a header may run across
 // one (`inner_cr`: the line holds such a return). Every other byte is kept,
-// so a run of jis7 characters is what it is in the raw text. Those that
-// start at raw offsets [from, to), `skip` aside (tried as the line stood).
-// With `pieces_searched`, a run the piece searches read the same way is
-// left to them.
-void search_across_returns(const LogText& text, const LineSpan& line, std::size_t from,
-                           std::size_t skip, bool inner_cr, bool pieces_searched, Collector& out,
-                           std::size_t to = SIZE_MAX);
-
-// The pieces of a line with carriage returns inside, from the one that
-// begins at raw offset `at` on, one after another: each searched with the
-// kinds its target wants once the records before it are taken (a header in
-// an earlier piece starts a file whose data lines follow in later ones: a
-// log saved with CR line ends pasted into one with CR LF), with the headers
-// that start in it and run across a carriage return. `skip` as for
-// search_across_returns.
-void search_pieces_in_order(const LogText& text, const LineSpan& line, std::size_t at,
-                            std::size_t skip, RecordTarget& target, Collector& out);
+// so a run of jis7 characters is what it is in the raw text. The headers
+// that begin in [from, piece_end) of the piece that begins at `piece_begin`
+// (the whole line when its pieces are not searched), `skip` aside (tried as
+// the line stood). With `pieces_searched`, a run the piece searches read
+// the same way is left to them.
+struct PlainSearch {
+  std::size_t piece_begin = 0;
+  std::size_t piece_end = 0;
+  std::size_t from = 0;
+  std::size_t skip = SIZE_MAX;
+  bool inner_cr = false;
+  bool pieces_searched = false;
+};
+void search_across_returns(const LogText& text, const LineSpan& line, const PlainSearch& search,
+                           Collector& out);
 
 }  // namespace ish::lines::detail

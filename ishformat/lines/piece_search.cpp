@@ -97,7 +97,9 @@ bool search_range(const PieceView& piece, const Kinds& kinds, std::size_t from, 
   std::optional<RunCheck> data;
   if (kinds.data) data.emplace(mode_bytes(*kinds.data), text);
   // No record starts where fewer characters than the shortest are left.
-  std::size_t shortest = k_jis7_header_line;
+  std::size_t shortest = SIZE_MAX;
+  if (kinds.jis7_header) shortest = k_jis7_header_line;
+  if (kinds.jis8_header) shortest = std::min(shortest, k_jis8_header_line);
   if (kinds.data) shortest = std::min(shortest, mode_info(*kinds.data).line);
   if (text.size() < shortest) return false;
   to = std::min(to, text.size() - shortest + 1);
@@ -311,14 +313,6 @@ std::size_t piece_end(const LogText& text, const LineSpan& line, std::size_t at)
   if (text.cr_only) return line.end;
   const void* cr = std::memchr(text.bytes.data() + at, k_cr, line.end - at);
   return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.bytes.data()) : line.end;
-}
-
-std::size_t last_cr_before(const LogText& text, const LineSpan& line, std::size_t at) {
-  if (text.cr_only) return line.begin;
-  for (std::size_t i = at; i > line.begin; --i) {
-    if (text.bytes[i - 1] == k_cr) return i;
-  }
-  return line.begin;
 }
 
 void search_piece(const LogText& text, const LineSpan& line, std::size_t begin, std::size_t end,

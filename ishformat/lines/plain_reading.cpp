@@ -4,25 +4,85 @@
 #include "ishformat/lines/line_search.h"
 #include "ishformat/lines/screen_text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ish::lines::detail {
 
 namespace {
 
 // Whether the screen text of the piece [begin, end) shows the characters
-// at raw offset `at` other than the raw bytes: an escape sequence begun
-// before them runs into them, or a backspace after them moves back over
-// them.
-bool screen_differs_at(std::string_view raw, std::size_t begin, std::size_t end, std::size_t at) {
-  if (std::memchr(raw.data() + at, 0x08, end - at)) return true;
-  for (std::size_t i = at; i > begin; --i) {
-    if (raw[i - 1] != static_cast<char>(k_esc)) continue;
-    const std::string_view piece = raw.substr(0, end);
-    return i - 1 + escape_sequence_at(piece, i - 1).length > at;
+// at raw offsets asked for (rising) other than the raw bytes: an escape
+// sequence begun before them runs into them, or a backspace after them
+// moves back over them. The piece's sequences are parsed once, front to
+// back, as the screen text takes them.
+class ScreenDifference {
+ public:
+  ScreenDifference(std::string_view raw, std::size_t begin, std::size_t end)
+      : m_piece(raw.substr(0, end)), m_sequence_end(begin) {
+    for (std::size_t i = end; i > begin; --i) {
+      if (raw[i - 1] == 0x08) {
+        m_last_backspace = i - 1;
+        break;
+      }
+    }
   }
-  return false;
-}
+
+  bool differs_at(std::size_t at) {
+    if (m_last_backspace != SIZE_MAX && m_last_backspace >= at) return true;
+    for (;;) {
+      if (at < m_sequence_end) return m_sequence_begin < at;
+      if (m_next_escape == SIZE_MAX) {
+        const void* esc =
+            std::memchr(m_piece.data() + m_sequence_end, k_esc, m_piece.size() - m_sequence_end);
+        m_next_escape =
+            esc ? static_cast<std::size_t>(static_cast<const char*>(esc) - m_piece.data())
+                : m_piece.size();
+      }
+      if (m_next_escape >= at) return false;
+      m_sequence_begin = m_next_escape;
+      m_sequence_end = m_next_escape + escape_sequence_at(m_piece, m_next_escape).length;
+      m_next_escape = SIZE_MAX;
+    }
+  }
+
+ private:
+  std::string_view m_piece;
+  std::size_t m_last_backspace = SIZE_MAX;
+  std::size_t m_sequence_begin = 0;  // the sequence parsed last
+  std::size_t m_sequence_end = 0;
+  std::size_t m_next_escape = SIZE_MAX;  // the next ESC from m_sequence_end on, once looked for
+};
 
 }  // namespace
+
+bool jis7_header_width(const char* p) {
+#if defined(__SSE2__)
+  // 0x21-0x7E (signed compares: bytes from 0x80 up are negative), without
+  // "#", "." and the grave accent.
+  const __m128i low = _mm_set1_epi8(0x20);
+  const __m128i high = _mm_set1_epi8(0x7F);
+  const __m128i hash = _mm_set1_epi8('#');
+  const __m128i dot = _mm_set1_epi8('.');
+  const __m128i grave = _mm_set1_epi8('`');
+  const auto jis7 = [&](std::size_t at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi8(x, low), _mm_cmplt_epi8(x, high));
+    const __m128i left_out = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, hash), _mm_cmpeq_epi8(x, dot)), _mm_cmpeq_epi8(x, grave));
+    return _mm_andnot_si128(left_out, in_range);
+  };
+  // Five loads of 16 cover the 78 bytes, the last two overlapping.
+  const __m128i all = _mm_and_si128(
+      _mm_and_si128(_mm_and_si128(jis7(0), jis7(16)), _mm_and_si128(jis7(32), jis7(48))),
+      jis7(k_jis7_header_line - 16));
+  return _mm_movemask_epi8(all) == 0xFFFF;
+#else
+  return std::all_of(p, p + k_jis7_header_line,
+                     [](char c) { return jis7_bytes()[static_cast<unsigned char>(c)]; });
+#endif
+}
 
 bool has_inner_cr(const LogText& text, const LineSpan& line) {
   if (text.cr_only || line.end == line.begin) return false;
@@ -31,27 +91,22 @@ bool has_inner_cr(const LogText& text, const LineSpan& line) {
   return cr != nullptr;
 }
 
-void search_across_returns(const LogText& text, const LineSpan& line, std::size_t from,
-                           std::size_t skip, bool inner_cr, bool pieces_searched, Collector& out,
-                           std::size_t to) {
+void search_across_returns(const LogText& text, const LineSpan& line, const PlainSearch& search,
+                           Collector& out) {
   const char* base = text.bytes.data();
-  std::size_t x = from;
-  const std::size_t starts_end = std::min(to, line.end);
-  while (x < starts_end) {
-    const void* hit = std::memchr(base + x, '!', starts_end - x);
+  ScreenDifference screen(text.bytes, search.piece_begin, search.piece_end);
+  std::size_t x = search.from;
+  while (x < search.piece_end) {
+    const void* hit = std::memchr(base + x, '!', search.piece_end - x);
     if (!hit) return;
     x = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
     char window[k_jis7_header_line];
     const char* chars = nullptr;
-    bool read_elsewhere = x == skip;
+    bool read_elsewhere = x == search.skip;
     if (line.end - x >= k_jis7_header_line && jis7_header_width(base + x)) {
       chars = base + x;
-      if (pieces_searched) {
-        const std::size_t piece_begin = last_cr_before(text, line, x);
-        read_elsewhere = read_elsewhere ||
-                         !screen_differs_at(text.bytes, piece_begin, piece_end(text, line, x), x);
-      }
-    } else if (inner_cr) {
+      if (search.pieces_searched) read_elsewhere = read_elsewhere || !screen.differs_at(x);
+    } else if (search.inner_cr) {
       // Across the carriage returns: the jis7 characters after them.
       std::size_t n = 0;
       for (std::size_t i = x; n < k_jis7_header_line && i < line.end; ++i) {
@@ -71,19 +126,6 @@ void search_across_returns(const LogText& text, const LineSpan& line, std::size_
     } else {
       ++x;
     }
-  }
-}
-
-void search_pieces_in_order(const LogText& text, const LineSpan& line, std::size_t at,
-                            std::size_t skip, RecordTarget& target, Collector& out) {
-  for (;;) {
-    const std::size_t end = piece_end(text, line, at);
-    const Kinds kinds = kinds_of(target);
-    search_across_returns(text, line, at, skip, true, true, out, end);
-    if (end > at) search_piece(text, line, at, end, false, kinds, out);
-    out.deliver();
-    if (end >= line.end) return;
-    at = end + 1;
   }
 }
 

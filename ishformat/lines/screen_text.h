@@ -37,6 +37,7 @@ class ScreenLine {
   void clear() {
     m_size = 0;
     m_cursor = 0;
+    m_floor = 0;
   }
   // Writes `c`, which came from raw offset `from`, at the cursor.
   void put(unsigned char c, std::size_t from) {
@@ -48,9 +49,18 @@ class ScreenLine {
     from_data()[m_cursor] = from;
     ++m_cursor;
   }
+  // Writes `c`, which a reading in another kanji code made of the bytes
+  // from raw offset `from` on, at the cursor. What a conversion made stays:
+  // no backspace after it moves back over it, so that nothing is put
+  // together from bytes on both sides of it that no screen showed side by
+  // side.
+  void put_converted(unsigned char c, std::size_t from) {
+    put(c, from);
+    m_floor = m_cursor;
+  }
   // A backspace: the cursor moves one character back, if it can.
   void back() {
-    if (m_cursor > 0) --m_cursor;
+    if (m_cursor > m_floor) --m_cursor;
   }
   // Puts the characters of `other` after all of this line's (the cursor
   // moves to its end first).
@@ -80,6 +90,7 @@ class ScreenLine {
   std::vector<std::size_t> m_heap_from;
   std::size_t m_size = 0;
   std::size_t m_cursor = 0;
+  std::size_t m_floor = 0;  // a backspace moves the cursor no further back
 };
 
 inline constexpr unsigned char k_esc = 0x1B;

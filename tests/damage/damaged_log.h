@@ -45,7 +45,7 @@ enum class Kind {
   indented_wrapped,  // indented by eight blanks, then wrapped at 80
   quoted_rewrapped,  // "> " before every line, re-wrapped at 72 with "> " on every piece
   narrow_wrapped,    // wrapped at 30 columns: three pieces a line
-  mixed_line_ends,   // the ISH text with CR line ends inside a log with CR LF, LF here and there
+  mixed_line_ends,   // CR LF, LF, CR and LF CR line ends, mixed line by line
   utf8_reply,        // a UTF-8 mail reply: quoted, re-wrapped at 60 characters
 };
 
@@ -135,7 +135,7 @@ inline const char* name_of(Kind kind) {
     case Kind::narrow_wrapped:
       return "wrapped at 30 columns";
     case Kind::mixed_line_ends:
-      return "CR line ends inside a CR LF log";
+      return "CR LF, LF, CR and LF CR mixed";
     case Kind::utf8_reply:
       return "a UTF-8 mail reply, re-wrapped";
   }
@@ -365,13 +365,11 @@ inline std::string damaged_log(std::string_view ish_text, Kind kind, std::uint64
     case Kind::utf8_reply:
       return to_utf8(join(shown, "\n"), Utf8Reading::jis);
     case Kind::mixed_line_ends: {
-      // The chat before and after in CR LF, the ISH text (one saved with
-      // CR line ends, pasted in) in CR, and a line here and there in LF.
+      // Each line its own end, in turn (pieces of logs of every kind pasted
+      // together).
+      static const char* const k_ends[] = {"\r\n", "\n", "\r", "\n\r"};
       std::string out;
-      for (std::size_t i = 0; i < shown.size(); ++i) {
-        const bool chat = i < 3 || i + 2 >= shown.size();
-        out += shown[i] + (chat ? "\r\n" : i % 17 == 0 ? "\n" : "\r");
-      }
+      for (std::size_t i = 0; i < shown.size(); ++i) out += shown[i] + k_ends[i % 4];
       return out;
     }
     case Kind::euc_jp: {

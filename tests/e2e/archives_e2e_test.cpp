@@ -7,8 +7,11 @@
 #include <set>
 
 #include "lzh/testing/expected_members.h"
-#include "vexlo/testing/ish_lines.h"
+#include "lzh/testing/lzh_builder.h"
+#include "tests/e2e/carried_text.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/stderr_capture.h"
+#include "vexlo/testing/ish_lines.h"
 
 namespace e2e {
 namespace {
@@ -80,6 +83,57 @@ TEST(ArchivesThroughVexlo, EveryMemberIsListedAndExtracted) {
       EXPECT_TRUE(fs::is_regular_file(root.path() / "work" / base_of(member))) << member;
     }
   }
+}
+
+// A log carrying hundreds of tiny archives, through the real ish and lha:
+// every archive is expanded and deleted, every member gets its command in
+// log order; the one member that an earlier archive already wrote is
+// told as left out, its archive kept, status 0x10.
+TEST(ArchivesThroughVexlo, HundredsOfTinyArchivesAreAllHandled) {
+  TempDir root;
+  Standins standins(root.path() / "bin");
+  standins.install("show");
+  fs::create_symlink(bin("ish"), standins.dir() / "ish");
+  fs::create_symlink(bin("lha"), standins.dir() / "lha");
+  const std::string program = install_vexlo(root.path() / "prog", "<******-->??? show $FILE$\n");
+  constexpr int k_archives = 200;
+  std::vector<std::string> archives;
+  std::vector<std::string> wanted;
+  for (int i = 0; i < k_archives; ++i) {
+    const std::string number = std::to_string(10000 + i).substr(1);
+    const std::string member = "M" + number + ".TXT";
+    archives.push_back("A" + number + ".LZH");
+    // The last archive holds the first one's member too.
+    std::vector<lzh_build::Member> members{{.name = member, .data = "member " + number}};
+    if (i == k_archives - 1) members.push_back({.name = "M0000.TXT", .data = "again"});
+    root.write("src/" + archives.back(), lzh_build::archive(members));
+    wanted.push_back("work/" + member);
+  }
+  root.write("log.txt", encoded(root.path() / "src", archives));
+  fs::create_directories(root.path() / "work");
+
+  const StreamsResult r =
+      run_keeping_stderr({program, "log.txt", "work/"}, {root.path(), "", standins.env()});
+
+  EXPECT_EQ(r.status, 0x10) << r.err;
+  std::vector<std::string> shown;
+  for (const auto& call : standins.calls()) {
+    if (call.name == "show" && call.argv.size() == 2) shown.push_back(call.argv[1]);
+  }
+  EXPECT_EQ(shown, wanted) << "each member once, the one left out not at all";
+  EXPECT_EQ(read_file(root.path() / "work/M0000.TXT"), "member 0000");
+  const std::string last = archives.back();
+  for (const std::string& archive : archives) {
+    EXPECT_EQ(fs::exists(root.path() / "work" / archive), archive == last) << archive;
+  }
+  // vexlo's own lines: the member left out and the archive kept, no more.
+  std::vector<std::string> own;
+  for (const std::string& line : lines_of(r.err)) {
+    if (line.rfind("vexlo: ", 0) == 0) own.push_back(line);
+  }
+  ASSERT_EQ(own.size(), 2u) << r.err;
+  EXPECT_NE(own[0].find("M0000.TXT"), std::string::npos) << own[0];
+  EXPECT_NE(own[1].find(last), std::string::npos) << own[1];
 }
 
 }  // namespace

@@ -62,6 +62,52 @@ TEST(IshLargeE2e, LargeFilesAndVolumesComeBackWithAnyThreadCount) {
   }
 }
 
+// A log over a few hundred KB whose second file's one header is glued to
+// the end of the first file's last data line (a clean line as it stands):
+// both files come back, with one thread and with several.
+TEST(IshLargeE2e, AHeaderGluedToADataLineIsFoundWithAnyThreadCount) {
+  TempDir temp;
+  const std::string first = large_data(600000, 4);
+  const std::string second = large_data(3000, 5);
+  temp.write("first.bin", first);
+  temp.write("second.bin", second);
+  const auto cut = [](const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      lines.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return lines;
+  };
+  auto large = cut(ish({"-e", "jis7", "first.bin"}, temp.path()).out);
+  const auto small = cut(ish({"-e", "jis7", "second.bin"}, temp.path()).out);
+  // The first file's trailer goes; its last data line gets the second's
+  // header, whose other copies go.
+  while (!large.empty() && large.back().find(' ') != std::string::npos) large.pop_back();
+  std::string log;
+  bool glued = false;
+  for (const std::string& line : large) log += line + "\n";
+  for (const std::string& line : small) {
+    if (line.starts_with("!")) {
+      if (!glued) log.insert(log.size() - 1, line);
+      glued = true;
+      continue;
+    }
+    if (glued) log += line + "\n";
+  }
+  temp.write("glued.log", log);
+  for (const std::string threads : {"1", "4"}) {
+    const fs::path out = temp.path() / ("out" + threads);
+    fs::create_directory(out);
+    const auto decoded =
+        ish({"-d", out.filename(), "glued.log"}, temp.path(), {"ISH_THREADS=" + threads});
+    EXPECT_EQ(decoded.status, 0) << threads;
+    EXPECT_EQ(decoded.out, "first.bin 600000 ok\nsecond.bin 3000 ok\n") << threads;
+    EXPECT_TRUE(e2e::read_file(out / "second.bin") == second) << threads;
+  }
+}
+
 TEST(IshLargeE2e, EncodingIsTheSameBytesForEveryThreadCount) {
   TempDir temp;
   // Sizes around whole blocks, where the CRC falls into the last two blocks.

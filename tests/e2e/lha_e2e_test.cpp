@@ -365,7 +365,7 @@ TEST(LhaE2e, ASignalRemovesTheHalfWrittenMemberAndEndsLha) {
   // Without a name the file vanishes with the process; a named one
   // (.lha-part-XXXXXX) must be removed by lha itself.
   for (const bool named : {false, true}) {
-    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
       const pid_t pid = start({e2e::bin("lha"), "e", (temp.path() / "huge.lzh").string(),
                                (temp.path() / "w").string() + "/"},
                               {named ? "LHA_NAMED_TEMP=1" : "LHA_NAMED_TEMP="});

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "vexlo/host/console.h"
 
 namespace vexlo::testing {
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/work_snapshot.h"
+#include "names/sjis.h"
+#include "vexlo/host/work_snapshot.h"
 
 namespace vexlo::testing {
 
@@ -16,11 +17,20 @@ class FakeWorkFiles final : public platform::WorkFiles {
   bool fold_case = false;
   std::map<std::string, platform::DirectoryListing> directories;
   std::map<std::string, platform::FileIdentity> identities;
-  std::vector<std::string> listed;  // directories asked for, in order
+  std::vector<std::string> listed;     // directories asked for, in order
+  std::vector<std::string> looked_at;  // names asked for one by one, in order
 
   platform::DirectoryListing list_regular_files(const std::string& directory) override {
     listed.push_back(directory);
     return directories[directory];
+  }
+  std::optional<platform::FileStamp> regular_file(const std::string& directory,
+                                                  const std::string& name) override {
+    looked_at.push_back(name);
+    for (const auto& [held, stamp] : directories[directory]) {
+      if (fold_case ? names::equal_ignoring_case(held, name) : held == name) return stamp;
+    }
+    return std::nullopt;
   }
   std::optional<platform::FileIdentity> identity(const std::string& path) override {
     const auto it = identities.find(path);

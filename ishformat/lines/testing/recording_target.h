@@ -96,7 +96,7 @@ inline std::vector<Taken> read_all(std::string_view bytes, RecordingTarget targe
 }
 
 // Every line read as the decoder reads it: each line as it stands from
-// LogLines, and only a line that does not decode so through the fall-backs.
+// LogLines, then the rest of it with the quick tests.
 inline std::vector<Taken> read_fast(std::string_view bytes, RecordingTarget target,
                                     bool cr_only = false) {
   const LogText text{bytes, cr_only};
@@ -105,8 +105,12 @@ inline std::vector<Taken> read_fast(std::string_view bytes, RecordingTarget targ
   unsigned char store[k_store_size];
   for (std::string_view start; lines.next(start);) {
     const LineSpan line = lines.span();
+    RestOfLine rest;
+    rest.clean = lines.clean();
+    rest.quick = true;
     if (!lines.clean() && screen_first(text, line)) {
-      recover_line(text, line, target, false);
+      rest.screen_first = true;
+      read_rest(text, line, rest, target);
       continue;
     }
     Match match;
@@ -125,11 +129,10 @@ inline std::vector<Taken> read_fast(std::string_view bytes, RecordingTarget targ
       match.at = lines.first_character();
       match.after = line.next;
       target.take(match, store);
-      if (!lines.clean() || line.end - line.begin >= length + k_jis7_header_line)
-        search_past_start(text, line, match, length, target);
-    } else {
-      recover_line(text, line, target);
+      rest.first = &match;
+      rest.first_length = length;
     }
+    read_rest(text, line, rest, target);
   }
   return target.taken;
 }
