@@ -112,7 +112,10 @@ class HeaderScan::Target final : public RecordTarget {
  public:
   explicit Target(HeaderLines& out) : m_out(out) {}
   std::optional<Mode> data_mode() const override { return std::nullopt; }
-  bool wants_jis8_headers() const override { return true; }
+  bool wants_jis8_headers() const override { return m_jis8; }
+  // Whether "#" headers are looked for in the lines read next (all of them,
+  // unless the quick tests rule them out of a line).
+  void want_jis8(bool wanted) { m_jis8 = wanted; }
   // A header as ish's decoder takes one (the shared header parser), so that
   // the reading goes the same way for both: kept as its length and its
   // characters.
@@ -129,6 +132,7 @@ class HeaderScan::Target final : public RecordTarget {
 
  private:
   HeaderLines& m_out;
+  bool m_jis8 = true;
 };
 
 HeaderScan::HeaderScan(HeaderLines& out)
@@ -250,8 +254,12 @@ std::size_t HeaderScan::read_dense(const LogText& text, std::size_t begin, std::
 }
 
 void HeaderScan::consider(const LogText& text, const LineSpan& line) {
-  if (could_hold_jis7_header(text, line) || could_hold_jis8_header(text, line))
-    read_line(text, line, *m_target);
+  const bool jis7 = could_hold_jis7_header(text, line);
+  const bool jis8 = could_hold_jis8_header(text, line);
+  if (!jis7 && !jis8) return;
+  m_target->want_jis8(jis8);
+  read_line(text, line, *m_target);
+  m_target->want_jis8(true);
 }
 
 }  // namespace ish::lines

@@ -144,6 +144,9 @@ bool recoded_text(std::string_view raw, std::size_t begin, std::size_t end, Reco
 // their characters or more; true when one was found (wrapped_pieces.cpp).
 bool search_wrapped(const LogText& text, const LineSpan& line, std::size_t end,
                     const ScreenLine& first, const Kinds& kinds, Recoding recoding, Collector& out);
+// Whether search_wrapped() could find anything for a piece of characters
+// `first`: a look at its end alone.
+bool may_be_wrapped(std::string_view first, const Kinds& kinds);
 
 // Whether the line holds a carriage return other than one that ends it.
 bool has_inner_cr(const LogText& text, const LineSpan& line);

@@ -201,6 +201,7 @@ namespace {
 bool search_joined(const LogText& text, const LineSpan& line, std::size_t end,
                    const PieceView& piece, const Kinds& kinds, Recoding recoding, Collector& out) {
   const std::string_view first = piece.text();
+  if (!may_be_wrapped(first, kinds)) return false;
   ScreenLine joined;
   for (std::size_t i = 0; i < first.size(); ++i)
     joined.put(static_cast<unsigned char>(first[i]), piece.from(i));

@@ -159,6 +159,12 @@ bool search_joined_text(const ScreenLine& joined, std::size_t from, std::size_t 
 
 }  // namespace
 
+bool may_be_wrapped(std::string_view first, const Kinds& kinds) {
+  std::size_t run = 0;
+  const Kinds wrappable = wrappable_kinds(first, kinds, run);
+  return wrappable.jis7_header || wrappable.jis8_header || wrappable.data;
+}
+
 bool search_wrapped(const LogText& text, const LineSpan& line, std::size_t end,
                     const ScreenLine& first, const Kinds& kinds, Recoding recoding,
                     Collector& out) {
