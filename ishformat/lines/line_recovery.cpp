@@ -253,10 +253,15 @@ bool is_cr_only(std::string_view start) {
 LineSpan line_at(const LogText& text, std::size_t at) {
   const char* begin = text.bytes.data() + at;
   const std::size_t left = text.bytes.size() - at;
-  const void* stop = std::memchr(begin, k_lf, left);
+  const void* stop = nullptr;
   if (text.cr_only) {
-    const void* cr = std::memchr(begin, k_cr, stop ? static_cast<const char*>(stop) - begin : left);
-    if (cr) stop = cr;
+    // The nearer of CR and LF, each search reaching no further than the
+    // other's find: a log of CR-ended lines may hold no LF for megabytes.
+    const void* cr = std::memchr(begin, k_cr, left);
+    const void* lf = std::memchr(begin, k_lf, cr ? static_cast<const char*>(cr) - begin : left);
+    stop = lf ? lf : cr;
+  } else {
+    stop = std::memchr(begin, k_lf, left);
   }
   LineSpan line;
   line.begin = at;

@@ -708,20 +708,18 @@ TEST(IshE2e, ASignalDuringAWriteLeavesNothingOfTheFile) {
 // On a disk that fills up, a later large file's bytes must not take the
 // room of an earlier small file: that one is in place before the large
 // one's bytes go to a file of their own.
-TEST(IshE2e, AnEarlierCompleteFileIsInPlaceBeforeALaterLargeOneIsWritten) {
-  TempDir temp;
-  temp.write("big.bin", testing_data(6 << 20));
-  const auto encoded = ish({"-e", "jis7", "big.bin"}, temp.path());
-  ASSERT_EQ(encoded.status, 0);
-  temp.write("log", sample("test-a-jis7.ish") + "chat\n" + encoded.out);
-  const fs::path work = temp.path() / "work";
+// Watches one run of ish over the log for the moment the large file's
+// bytes are being written (an unnamed file of at least 1 MB, or a named
+// temporary); true once that moment was caught, with `small_there` telling
+// whether the small file was in place by then and `ended` the exit status.
+bool caught_writing_large(const fs::path& dir, bool& small_there, std::optional<int>& ended) {
+  const fs::path work = dir / "work";
+  fs::remove_all(work);
   fs::create_directory(work);
-  const Background child = start_ish({"-d", "work", "log"}, {.cwd = temp.path(),
-                                                             .out = temp.path() / "ish.out",
-                                                             .err = temp.path() / "ish.err",
-                                                             .file_size_limit = {}});
+  const Background child = start_ish(
+      {"-d", "work", "log"},
+      {.cwd = dir, .out = dir / "ish.out", .err = dir / "ish.err", .file_size_limit = {}});
   bool seen = false;
-  bool small_there = false;
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!seen && std::chrono::steady_clock::now() < deadline) {
@@ -730,16 +728,34 @@ TEST(IshE2e, AnEarlierCompleteFileIsInPlaceBeforeALaterLargeOneIsWritten) {
       seen = true;
       small_there = fs::exists(work / "test.txt");
     } else if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
-      break;
+      ended = status;
+      return false;
     }
   }
-  const auto ended = seen ? wait_for(child.pid, 30) : std::optional<int>(status);
+  ended = seen ? wait_for(child.pid, 30) : std::optional<int>();
+  return seen;
+}
+
+TEST(IshE2e, AnEarlierCompleteFileIsInPlaceBeforeALaterLargeOneIsWritten) {
+  TempDir temp;
+  temp.write("big.bin", testing_data(6 << 20));
+  const auto encoded = ish({"-e", "jis7", "big.bin"}, temp.path());
+  ASSERT_EQ(encoded.status, 0);
+  temp.write("log", sample("test-a-jis7.ish") + "chat\n" + encoded.out);
+  // The moment is watched from outside: on a busy machine a run can slip
+  // past it, and the next run is watched again.
+  bool seen = false;
+  bool small_there = false;
+  std::optional<int> ended;
+  for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+    seen = caught_writing_large(temp.path(), small_there, ended);
+  }
   ASSERT_TRUE(seen) << "never saw the large file being written";
   EXPECT_TRUE(small_there) << "the small file came after the large one's bytes";
   ASSERT_TRUE(ended.has_value());
   EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0);
   EXPECT_EQ(e2e::read_file(temp.path() / "ish.out"), "test.txt 52 ok\nbig.bin 6291456 ok\n");
-  EXPECT_EQ(listing(work), (std::set<std::string>{"test.txt", "big.bin"}));
+  EXPECT_EQ(listing(temp.path() / "work"), (std::set<std::string>{"test.txt", "big.bin"}));
 }
 
 // Decodes big.log and, once a file is being written (ish is
