@@ -287,8 +287,10 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
     write_line(console, msg::k_no_ish);
     return run.status;
   }
-  if (extract_files(*log, run.work_dir, run.file_list, host.runner, console, run.status,
-                    run.guard) == 0) {
+  const std::optional<std::string> shown_log =
+      args[1] == "-" ? std::optional<std::string>("standard input") : std::nullopt;
+  if (extract_files(*log, run.work_dir, run.file_list, host.runner, console, run.status, run.guard,
+                    shown_log) == 0) {
     return run.status;
   }
 
