@@ -11,6 +11,8 @@
 //                                            it: CLEAN with CR LF line ends, MANGLED the
 //                                            same with colour sequences around every line
 //                                            and a pager prompt overwritten on every 23rd
+//   make_inputs utf8 IN OUT                  the Shift_JIS text IN converted to UTF-8 (code
+//                                            page 932's reading), as an editor saves it
 // Prints what it wrote on one line.
 #include <cstdint>
 #include <cstdio>
@@ -21,13 +23,14 @@
 
 #include "bench/log_generator.h"
 #include "bench/lzh_generator.h"
+#include "tests/damage/utf8_codes.h"
 
 namespace {
 
 int usage() {
   std::fputs(
       "usage: make_inputs log PATH MEGABYTES HEADERS | random PATH BYTES | text PATH BYTES\n"
-      "       | small PATH | lzh PATH MEMBERS BYTES | terminal IN CLEAN MANGLED\n",
+      "       | small PATH | lzh PATH MEMBERS BYTES | terminal IN CLEAN MANGLED | utf8 IN OUT\n",
       stderr);
   return 2;
 }
@@ -216,6 +219,43 @@ int write_terminal(const char* in_path, const char* clean_path, const char* mang
   return 0;
 }
 
+int write_utf8(const char* in_path, const char* out_path) {
+  std::FILE* in = std::fopen(in_path, "rb");
+  if (!in) return std::perror(in_path), 1;
+  Output out(out_path);
+  if (!out.file) return std::fclose(in), std::perror(out_path), 1;
+  std::vector<char> buffer(1 << 20);
+  std::string carried;  // a lead byte held back from the end of a read
+  std::size_t bytes = 0;
+  for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;) {
+    std::string text = carried + std::string(buffer.data(), got);
+    carried.clear();
+    std::size_t cut = text.size();
+    // A lead byte at the end waits for its trail byte.
+    std::size_t i = 0;
+    while (i < text.size()) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+      if (lead && i + 1 == text.size()) {
+        cut = i;
+        break;
+      }
+      i += lead ? 2 : 1;
+    }
+    carried = text.substr(cut);
+    const std::string converted =
+        damage::to_utf8(std::string_view(text).substr(0, cut), damage::Utf8Reading::cp932);
+    std::fwrite(converted.data(), 1, converted.size(), out.file);
+    bytes += converted.size();
+  }
+  const std::string rest = damage::to_utf8(carried, damage::Utf8Reading::cp932);
+  std::fwrite(rest.data(), 1, rest.size(), out.file);
+  std::fclose(in);
+  if (std::ferror(out.file)) return std::perror(out_path), 1;
+  std::printf("utf8 %s: %zu bytes\n", out_path, bytes + rest.size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,5 +274,6 @@ int main(int argc, char** argv) {
   }
   if (what == "text" && argc == 4) return write_text(argv[2], std::strtoull(argv[3], nullptr, 10));
   if (what == "terminal" && argc == 5) return write_terminal(argv[2], argv[3], argv[4]);
+  if (what == "utf8" && argc == 4) return write_utf8(argv[2], argv[3]);
   return usage();
 }

@@ -2,7 +2,7 @@
 // the log scan hands them over (a piece ends after a line feed or after 255
 // bytes) and every piece goes through one decoder, in order, so the repeat
 // test sees runs of equal and of differing headers. Each accepted piece is
-// checked against what a header line may yield.
+// checked against what a header line may yield ("!" and "#" lines alike).
 // Seeds (corpus/ish_header): line-* are the header lines of the ISH test
 // vectors in tests/data/ish; hand-* are made by hand: names with "/", "\",
 // "..", blanks, a zero byte and Shift-JIS characters with a 0x5C trail byte,
@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "ishformat/codec/jis7.h"
+#include "ishformat/codec/jis8.h"
 #include "ishformat/file_header.h"
 #include "vexlo/ish_header.h"
 
@@ -49,14 +50,21 @@ void check_accepted(vexlo::IshHeaderDecoder& decoder, std::string_view piece,
   require(last->header.volume <= 1);
   require(ish::header_file_name(last->header) == name);
 
-  ish::Jis7Record decoded;
-  require(ish::decode_jis7(piece, decoded));
-  require(last->record_size == decoded.size() &&
-          std::equal(decoded.begin(), decoded.end(), last->record.begin()));
-  const auto encoded = ish::encode_jis7(decoded);
-  ish::Jis7Record again;
-  require(ish::decode_jis7(std::string_view(encoded.data(), encoded.size()), again));
-  require(again == decoded);
+  // The "!" form is jis7-coded, the "#" form jis8-coded.
+  const auto round_trip = [&](auto decoded, auto decode, auto encode) {
+    require(decode(piece, decoded));
+    require(last->record_size == decoded.size() &&
+            std::equal(decoded.begin(), decoded.end(), last->record.begin()));
+    const auto encoded = encode(decoded);
+    auto again = decoded;
+    require(decode(std::string_view(encoded.data(), encoded.size()), again));
+    require(again == decoded);
+  };
+  if (piece[0] == '#') {
+    round_trip(ish::Jis8Record{}, ish::decode_jis8, ish::encode_jis8);
+  } else {
+    round_trip(ish::Jis7Record{}, ish::decode_jis7, ish::encode_jis7);
+  }
 
   require(!decoder.decode_ish_header_line(piece).has_value());
   require(same_last(decoder.last_ish_header(), last));

@@ -158,8 +158,9 @@ TEST(IshMain, VolumesKeepFilesThereUnlessReplacingIsAskedFor) {
     if (replace) args.insert(args.begin(), "-o");
     EXPECT_EQ(run_ish(args, host), replace ? 0 : 1) << replace;
     EXPECT_EQ(host.err_sink.text(),
-              replace ? "" : "ish: dir/big.i01 is already there and was kept: remove it first, "
-                             "or use -o to replace it\n");
+              replace ? ""
+                      : "ish: dir/big.i01 is already there and was kept: remove it first, "
+                        "or use -o to replace it\n");
     EXPECT_EQ(host.stored.empty(), !replace);
   }
 }
@@ -212,13 +213,15 @@ TEST(IshMain, LogsThatCannotBeReadOrHoldNothing) {
   chat.inputs["chat.log"] = "hello\n";
   EXPECT_EQ(run_ish({"chat.log", "/m", "w/"}, chat), 0);
   EXPECT_EQ(chat.out_sink.text(), "");
-  EXPECT_EQ(chat.err_sink.text(), "ish: no ISH file found\r\n");
+  EXPECT_EQ(chat.err_sink.text(),
+            "ish: no ISH header line in chat.log; its text is ASCII only\r\n");
   FakeHost host;
   host.inputs["chat.log"] = "hello\n";
   EXPECT_EQ(run_ish({"-d", "o", "chat.log", "gone.log"}, host), 1);
   EXPECT_EQ(host.out_sink.text(), "");
   EXPECT_EQ(host.err_sink.text(),
-            "ish: cannot read gone.log: No such file or directory\nish: no ISH file found\n");
+            "ish: cannot read gone.log: No such file or directory\n"
+            "ish: no ISH header line in chat.log; its text is ASCII only\n");
 }
 
 TEST(IshMain, VolumesFromSeveralLogs) {

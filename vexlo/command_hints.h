@@ -27,6 +27,11 @@ inline constexpr CommandInterpreter k_no_interpreter{};
 // The interpreter of this host.
 CommandInterpreter host_command_interpreter();
 
+// How a user of this host gives vexlo several logs as one, for a file
+// whose volumes came in different logs: "cat a.log b.log | vexlo - w/",
+// on Windows "copy /b a.log+b.log all.log, then vexlo all.log w\".
+std::string_view joined_logs_advice();
+
 // For a program `name` that was not found: when it is a bare name (no
 // directory part, no extension) of one of the interpreter's own commands,
 // in any case, the advice to run it through the interpreter; else none.

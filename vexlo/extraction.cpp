@@ -1,10 +1,11 @@
 #include "vexlo/extraction.h"
 
-#include <cstring>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "ishformat/lines/header_scan.h"
+#include "ishformat/lines/text_look.h"
 #include "names/paths.h"
 #include "platform/files.h"
 #include "vexlo/archive_expand.h"
@@ -92,18 +93,21 @@ void mark_restored(Run& run) {
 
 }  // namespace
 
-bool run_ish_decoder(const std::string& log, const std::optional<std::string>& work_dir,
-                     ProgramRunner& runner) {
+std::vector<std::string> ish_decoder_argv(const std::string& log,
+                                          const std::optional<std::string>& work_dir) {
   std::vector<std::string> argv{"ish", log, "/m"};
   if (work_dir) argv.insert(argv.end(), {*work_dir, "/?", *work_dir, "/*", *work_dir});
+  return argv;
+}
+
+bool run_ish_decoder(const std::string& log, const std::optional<std::string>& work_dir,
+                     ProgramRunner& runner) {
   // A copy of standard input is read by ish through its descriptor.
   const platform::InputCopyShared shared;
-  return runner.run_own(argv) != 0;
+  return runner.run_own(ish_decoder_argv(log, work_dir)) != 0;
 }
 
 namespace {
-
-constexpr char k_ctrl_z = 0x1A;
 
 // The header lines the line reader finds, handed on.
 class HeaderLinesTo final : public ish::lines::HeaderLines {
@@ -123,12 +127,10 @@ void for_each_header_line(platform::ByteSource& log,
   ish::lines::HeaderScan scan(to);
   for (;;) {
     const auto room = scan.room();
+    // Read to its end, past a Ctrl-Z: ish restores what follows one (two
+    // logs joined, a stray Ctrl-Z in a chat line).
     const std::size_t got = log.read(room.data(), room.size());
     if (got == 0) break;
-    if (const void* stop = std::memchr(room.data(), k_ctrl_z, got)) {
-      scan.filled(static_cast<std::size_t>(static_cast<const char*>(stop) - room.data()));
-      break;
-    }
     scan.filled(got);
   }
   scan.finish();
@@ -151,12 +153,39 @@ LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, Fil
   return LogRead::read;
 }
 
+std::optional<std::string> nothing_found_line(const std::string& log, std::string_view name) {
+  constexpr std::size_t k_looked_at = 1 << 20;
+  auto file = platform::InputFile::open(log);
+  if (!file) return std::nullopt;
+  std::string text(k_looked_at, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const std::size_t n = file->read(text.data() + got, text.size() - got);
+    if (n == 0) break;
+    got += n;
+  }
+  text.resize(got);
+  return "no ISH header line in " + std::string(name) + "; " +
+         ish::lines::describe(ish::lines::look_of(text));
+}
+
 std::size_t extract_files(Run& run) {
   IshHeaderDecoder decoder;
   run.file_list = scan_log(run, decoder);
   if (run.file_list.empty()) {
     run.console.write(msg::k_no_ish);
     run.console.write(msg::k_crlf);
+    if (!(run.status & (RS_NO_MEMORY | RS_OPEN_FAILED))) {
+      // Caught here, not by the stage: the stage's message is out already,
+      // and only this line on what the log looks like is left out.
+      try {
+        const std::string& log = *run.log;
+        if (auto line = nothing_found_line(log, run.shown_log.value_or(run.console.shown(log))))
+          run.console.report(*line);
+      } catch (const std::bad_alloc&) {
+        set_status_bit(run.status, RS_NO_MEMORY);
+      }
+    }
     return 0;
   }
   // Before the archives: an archive whose name on disk is an earlier

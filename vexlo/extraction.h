@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "vexlo/file_entry.h"
@@ -21,18 +22,22 @@ namespace vexlo {
 class ProgramRunner;
 struct Run;
 
-// Runs "ish LOG /m [DIR /? DIR /* DIR]" in wait mode; true when the result
-// is not 0 (or it could not start).
+// The decoder's argument vector: "ish LOG /m [DIR /? DIR /* DIR]".
+std::vector<std::string> ish_decoder_argv(const std::string& log,
+                                          const std::optional<std::string>& work_dir);
+
+// Runs ish_decoder_argv() in wait mode; true when the result is not 0 (or
+// it could not start).
 bool run_ish_decoder(const std::string& log, const std::optional<std::string>& work_dir,
                      ProgramRunner& runner);
 
-// Hands the log's header lines, read as text (up to a Ctrl-Z) through the
-// line reader that ish decodes with (ishformat/lines/header_scan.h), to
-// `header_line` in log order: the 78 characters of each "!" line whose
-// check word holds, found where it stands at the start of a line, and also
-// behind control sequences or a prefix, wrapped onto the next line, in a
-// log with CR line ends, or anywhere in a long line. May throw
-// std::bad_alloc.
+// Hands the log's header lines, read whole (past a Ctrl-Z, as ish reads
+// it) through the line reader that ish decodes with
+// (ishformat/lines/header_scan.h), to `header_line` in log order: the
+// characters of each "!" and "#" line whose check word holds, found where
+// it stands at the start of a line, and also behind control sequences or a
+// prefix, wrapped onto the lines after it, in a log with CR line ends or
+// converted to UTF-8, or anywhere in a long line. May throw std::bad_alloc.
 void for_each_header_line(platform::ByteSource& log,
                           const std::function<void(std::string_view)>& header_line);
 
@@ -59,9 +64,17 @@ FileList scan_log(Run& run, IshHeaderDecoder& decoder);
 // archives among the files, then mark every entry restored or not. The
 // run's log must be there. A file named by a header line or an archive
 // member that this run did not restore sets RS_TOOL_FAILED and is
-// reported. When no file was found, "ISHはありませんよ(･_･)/" is written
-// and 0 returned. May throw std::bad_alloc (the run sequence then ends
-// the stage, see run_sequence.cpp).
+// reported. When no file was found, "ISHはありませんよ(･_･)/" is written,
+// one line on standard error says what the log looks like ("no ISH header
+// line in log.txt; its text is UTF-8", the log named as the run's
+// `shown_log` says when it is given), and 0 is returned. May throw
+// std::bad_alloc (the run sequence then ends the stage, see
+// run_sequence.cpp).
 std::size_t extract_files(Run& run);
+
+// "no ISH header line in NAME; " and what the first megabyte of the log
+// `log` looks like (ishformat/lines/text_look.h); none when it does not
+// open.
+std::optional<std::string> nothing_found_line(const std::string& log, std::string_view name);
 
 }  // namespace vexlo

@@ -1,13 +1,18 @@
 #pragma once
 // vexlo's acceptance of the ISH header lines of a log, a policy over the
 // format's header parser (ishformat/file_header.h): a line is accepted when
-// it has a form that vexlo lists files for (today the "!"-coded one), the
-// parser accepts it, its volume number is 0 or 1, and it does not repeat
-// the header accepted last (the encoders write every header three times).
+// it has a form that vexlo lists files for (the "!"-coded and the
+// "#"-coded one, as ish reads both), the parser accepts it, its volume
+// number is 0 or 1, and it repeats no header accepted before: the encoders
+// write every header three times, and a file posted again anywhere in the
+// log is the one file ish restores from all its copies, listed once at the
+// first place it stood.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ishformat/file_header.h"
 
@@ -24,6 +29,8 @@ class IshHeaderDecoder {
 
  private:
   std::optional<ish::HeaderLine> m_last;
+  // The records of every header accepted (a log may hold thousands).
+  std::set<std::pair<std::size_t, decltype(ish::HeaderLine::record)>> m_accepted;
 };
 
 }  // namespace vexlo

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ishformat/lines/testing/records.h"
 #include "vexlo/testing/ish_lines.h"
 
 namespace vexlo {
@@ -76,7 +77,9 @@ TEST(IshHeaderLine, RecordsTheFormatRefusesAreNotListed) {
   }
 }
 
-TEST(IshHeaderLine, RepeatsOfTheLastAcceptedHeaderAreRefused) {
+// A file posted again anywhere in the log is the one file ish restores
+// from all its copies: listed once, where it came first.
+TEST(IshHeaderLine, RepeatsOfAnyAcceptedHeaderAreRefused) {
   IshHeaderDecoder decoder;
   const std::string a = ish_header_line("a", "txt");
   const std::string b = ish_header_line("b", "txt");
@@ -86,7 +89,23 @@ TEST(IshHeaderLine, RepeatsOfTheLastAcceptedHeaderAreRefused) {
   EXPECT_FALSE(decoder.decode_ish_header_line(a))
       << "a rejected line does not reset the repeat test";
   EXPECT_TRUE(decoder.decode_ish_header_line(b));
-  EXPECT_TRUE(decoder.decode_ish_header_line(a)) << "only the header accepted last is compared";
+  EXPECT_FALSE(decoder.decode_ish_header_line(a)) << "a repost after another file";
+  EXPECT_FALSE(decoder.decode_ish_header_line(b));
+  EXPECT_EQ(decoder.last_ish_header()->header.base[0], 'b') << "a repeat leaves no trace";
+}
+
+// A jis8 file whose header copies are "#" lines, as ish reads them.
+TEST(IshHeaderLine, TheJis8HeaderLineIsAHeaderLine) {
+  const std::string bang = ish_header_line("test", "txt");
+  const std::string hash = ish::lines::testing::jis8_header_line(bang);
+  ASSERT_EQ(hash.size(), 79u);
+  ASSERT_EQ(hash[0], '#');
+  IshHeaderDecoder decoder;
+  EXPECT_EQ(decoder.decode_ish_header_line(hash), std::optional<std::string>("test.txt"));
+  EXPECT_EQ(decoder.decode_ish_header_line(hash), std::nullopt) << "its copies";
+  std::string damaged = hash;
+  damaged[40] = damaged[40] == 'A' ? 'B' : 'A';
+  EXPECT_EQ(IshHeaderDecoder().decode_ish_header_line(damaged), std::nullopt);
 }
 
 TEST(IshHeaderLine, AllZeroRecordIsARepeatOfTheStart) {

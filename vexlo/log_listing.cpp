@@ -1,21 +1,26 @@
 #include "vexlo/log_listing.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
+#include <set>
 #include <vector>
 
+#include "ishformat/file_header.h"
 #include "names/paths.h"
 #include "names/sjis.h"
 #include "platform/files.h"
 #include "platform/path_rules.h"
 #include "platform/random_access_file.h"
 #include "vexlo/archive_expand.h"
+#include "vexlo/command_hints.h"
 #include "vexlo/command_select.h"
 #include "vexlo/configuration.h"
 #include "vexlo/extraction.h"
 #include "vexlo/host/console.h"
 #include "vexlo/ish_header.h"
 #include "vexlo/run.h"
+#include "vexlo/run_program.h"
 #include "vexlo/run_sequence.h"
 #include "vexlo/work_path.h"
 
@@ -31,9 +36,36 @@ struct Announced {
   std::uint32_t size = 0;
 };
 
+// The volumes of one multi-volume file that the log holds headers of.
+struct VolumeSet {
+  ish::FileHeader first;  // the header of the first of them in the log
+  std::set<unsigned> numbers;
+
+  bool same_file(const ish::FileHeader& h) const {
+    return h.base == first.base && h.extension == first.extension && h.size == first.size &&
+           h.volume_size == first.volume_size && h.whole_crc16 == first.whole_crc16 &&
+           h.whole_crc32 == first.whole_crc32;
+  }
+};
+
+// Notes the volume that `line` is a header of, if it is one.
+void note_volume(std::string_view line, std::vector<VolumeSet>& sets) {
+  const std::optional<ish::HeaderLine> header = ish::parse_header_line(line);
+  if (!header || header->header.volume == 0 || header->header.volume_size == 0) return;
+  for (VolumeSet& set : sets) {
+    if (set.same_file(header->header)) {
+      set.numbers.insert(header->header.volume);
+      return;
+    }
+  }
+  sets.push_back({header->header, {header->header.volume}});
+}
+
 // The files that the log's header lines announce, as a run's scan accepts
-// them; none when the log does not open (with the reason in `why`).
-std::optional<std::vector<Announced>> read_announced(const std::string& log, std::string& why) {
+// them; none when the log does not open (with the reason in `why`). The
+// volumes of multi-volume files go to `volumes`.
+std::optional<std::vector<Announced>> read_announced(const std::string& log, std::string& why,
+                                                     std::vector<VolumeSet>& volumes) {
   platform::Result<platform::InputFile> file = platform::InputFile::open(log);
   if (!file) {
     why = file.error();
@@ -45,8 +77,58 @@ std::optional<std::vector<Announced>> read_announced(const std::string& log, std
     if (auto name = decoder.decode_ish_header_line(line)) {
       files.push_back({std::move(*name), decoder.last_ish_header()->header.size});
     }
+    note_volume(line, volumes);
   });
   return files;
+}
+
+// The numbers, "2", "2 and 3", "2, 3 and 5", the first ten and "..." after.
+std::string numbers_text(const std::vector<unsigned>& numbers) {
+  constexpr std::size_t k_listed = 10;
+  std::string text;
+  const std::size_t shown = std::min(numbers.size(), k_listed);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += (i + 1 == shown && numbers.size() <= k_listed) ? " and " : ", ";
+    text += std::to_string(numbers[i]);
+  }
+  if (numbers.size() > k_listed) text += " ...";
+  return text;
+}
+
+// What the run will refuse, told before it: a decoder command line longer
+// than a command tail holds, and multi-volume files with volumes missing.
+std::vector<std::string> warnings(const std::string& log,
+                                  const std::optional<std::string>& work_dir,
+                                  const std::vector<VolumeSet>& volumes,
+                                  const platform::Console& console) {
+  std::vector<std::string> lines;
+  const std::vector<std::string> argv = ish_decoder_argv(log, work_dir);
+  if (!build_command_tail(argv)) {
+    std::size_t length = 0;
+    for (std::size_t i = 1; i < argv.size(); ++i) length += 1 + argv[i].size();
+    lines.push_back("warning: the run will not start ish: its command line would take " +
+                    std::to_string(length) + " characters, and a command line holds " +
+                    std::to_string(k_max_command_tail) +
+                    ". Run vexlo from the log's directory with a short work directory such as w/.");
+  }
+  for (const VolumeSet& set : volumes) {
+    const unsigned count = static_cast<unsigned>(
+        (static_cast<std::uint64_t>(set.first.size) + set.first.volume_size - 1) /
+        set.first.volume_size);
+    std::vector<unsigned> missing;
+    for (unsigned n = 1; n <= count; ++n) {
+      if (!set.numbers.count(n)) missing.push_back(n);
+    }
+    if (missing.empty()) continue;
+    lines.push_back("warning: " + console.shown(ish::header_file_name(set.first)) + " comes in " +
+                    std::to_string(count) + " volumes, and " +
+                    (missing.size() == 1 ? "volume " : "volumes ") + numbers_text(missing) +
+                    (missing.size() == 1 ? " is" : " are") +
+                    " not in this log, so the run cannot restore it. Give all the logs that "
+                    "carry it at once: " +
+                    std::string(joined_logs_advice()));
+  }
+  return lines;
 }
 
 // What becomes of the file, as its deletion policy says.
@@ -170,7 +252,8 @@ int list_log(std::span<const std::string> args, Host& host) {
                                     platform::host_path_rules().directory_separator);
     }
     std::string why;
-    const std::optional<std::vector<Announced>> files = read_announced(log, why);
+    std::vector<VolumeSet> volumes;
+    const std::optional<std::vector<Announced>> files = read_announced(log, why, volumes);
     if (!files) {
       console.report("cannot open the log " + args[2] + ": " + why);
       return 0x40;
@@ -186,6 +269,8 @@ int list_log(std::span<const std::string> args, Host& host) {
     console.write_host_line(head);
     Listing listing(run);
     for (const Announced& file : *files) listing.file(file);
+    for (const std::string& line : warnings(log, run.work_dir, volumes, console))
+      console.write_host(line + "\n");
     return 0;
   } catch (const std::bad_alloc&) {
     console.report("memory ran out while listing the log");

@@ -50,6 +50,8 @@ struct Run {
   // The log the decoder reads (for "-" the host's copy of standard input);
   // none when that copy could not be made.
   std::optional<std::string> log;
+  // How the lines name the log when not by its path ("standard input").
+  std::optional<std::string> shown_log;
   std::optional<std::string> work_dir;  // none: the current directory
   platform::Console& console;
   ProgramRunner& runner;

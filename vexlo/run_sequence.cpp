@@ -100,6 +100,7 @@ int run_vexlo(std::span<const std::string> args, Host& host) {
                          host.configuration_places.end());
   Run run(host, std::move(configuration), std::move(log), std::move(work_dir),
           std::move(protected_files));
+  if (args[1] == "-") run.shown_log = "standard input";
 
   run.begin_stage();  // 1: configuration
   if (!in_stage(run, configure).value_or(false)) return run.status;

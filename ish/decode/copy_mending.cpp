@@ -128,6 +128,8 @@ class Mender {
       result.mangled_lines += m_copies[c]->mangled_lines;
       result.euc_jp = result.euc_jp || m_copies[c]->euc_jp;
       result.iso_2022_jp = result.iso_2022_jp || m_copies[c]->iso_2022_jp;
+      result.utf_8 = result.utf_8 || m_copies[c]->utf_8;
+      result.web_page = result.web_page || m_copies[c]->web_page;
     }
     return result;
   }

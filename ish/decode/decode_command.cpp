@@ -10,6 +10,7 @@
 #include "ishformat/codec/crc16.h"
 #include "ishformat/codec/crc32.h"
 #include "ishformat/dos_time.h"
+#include "ishformat/lines/text_look.h"
 
 namespace ish {
 
@@ -36,7 +37,19 @@ std::string recovery_note(const RestoredFile& file) {
   }
   if (file.euc_jp) note += ", EUC-JP converted";
   if (file.iso_2022_jp) note += ", ISO-2022-JP converted";
+  if (file.utf_8) note += ", UTF-8 converted";
+  if (file.web_page) note += ", web page text read";
   return note;
+}
+
+// What was looked for in a log that held no file, and what the log looks
+// like: "no ISH header line in log.txt; its text is UTF-8".
+std::string nothing_found(const std::string& log, std::span<const unsigned char> bytes) {
+  constexpr std::size_t k_looked_at = 4 << 20;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()),
+                              std::min(bytes.size(), k_looked_at));
+  const std::string name = log == "-" ? "standard input" : log;
+  return "no ISH header line in " + name + "; " + lines::describe(lines::look_of(text));
 }
 
 // The store of the restored files, opened when first needed, and tried
@@ -75,7 +88,11 @@ class LogTarget : public DecodeTarget {
  public:
   LogTarget(LazyStore& store, InputBytes& input, const std::vector<DecodedPiece>& earlier,
             Restorer& restorer, Landed& landed)
-      : m_store(store), m_input(input), m_earlier(earlier), m_restorer(restorer), m_landed(landed) {}
+      : m_store(store),
+        m_input(input),
+        m_earlier(earlier),
+        m_restorer(restorer),
+        m_landed(landed) {}
 
   void before_spill(const std::vector<DecodedPiece>& done) override;
 
@@ -195,8 +212,10 @@ class Restorer {
                                      ? "1 other copy"
                                      : std::to_string(file.other_copies) + " other copies";
       result += ", " + others + " under its header differing: not written";
-      tell(place.name + " came in copies that differ under one header: the first that passed its "
-           "checks, in " + place.directory + ", was written and " + others + " not");
+      tell(place.name +
+           " came in copies that differ under one header: the first that passed its "
+           "checks, in " +
+           place.directory + ", was written and " + others + " not");
     }
     return false;
   }
@@ -350,6 +369,7 @@ int run_decode(const DecodeRequest& request, Host& host) {
   bool all_well = true;
   std::vector<DecodedPiece> pieces;
   LazyStore store(request, host);
+  std::vector<std::string> nothing_in;  // what the logs without a file look like
   Restorer restorer(request, store, host);
   Landed landed;
   for (const std::string& log : request.logs) {
@@ -370,6 +390,7 @@ int run_decode(const DecodeRequest& request, Host& host) {
       all_well = false;
       continue;
     }
+    if (found.empty()) nothing_in.push_back(nothing_found(log, input->bytes()));
     for (auto& piece : found) pieces.push_back(std::move(piece));
   }
   // A file mended from several copies and too large for memory is put
@@ -382,7 +403,8 @@ int run_decode(const DecodeRequest& request, Host& host) {
   std::vector<RestoredFile> files = restore_files(std::move(pieces), new_file);
   if (files.empty()) {
     // Nothing to restore is no failure: a log often carries no file.
-    host.err().write("ish: no ISH file found" + eol);
+    for (const std::string& line : nothing_in) host.err().write("ish: " + line + eol);
+    if (nothing_in.empty()) host.err().write("ish: no ISH file found" + eol);  // none was read
     return all_well ? 0 : 1;
   }
   restorer.note_repeated_names(files);

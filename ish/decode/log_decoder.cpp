@@ -12,6 +12,7 @@
 #include "ishformat/codec/crc16.h"
 #include "ishformat/lines/line_recovery.h"
 #include "ishformat/lines/log_lines.h"
+#include "ishformat/lines/text_look.h"
 
 namespace ish {
 
@@ -231,9 +232,10 @@ class LogReader {
     // the data lines, or, once data lines came, the file posted again (a
     // copy of its own, mended with the first later).
     if (m_current && m_current->header().same_record(header) && !m_current->started()) return;
-    if (m_current) done();
+    if (m_current) done(end);
     m_current = std::make_unique<PieceDecoder>(header, m_text.bytes.size() - end,
                                                m_target ? m_target->memory_budget : SIZE_MAX);
+    m_piece_begin = end;
     m_may_spill = m_target != nullptr;
   }
 
@@ -253,7 +255,9 @@ class LogReader {
     const bool guessed = how.found == lines::Found::inside || how.found == lines::Found::joined;
     if (guessed ? m_current->take_found(record, payload_crc)
                 : m_current->take(record, payload_crc)) {
-      done();
+      // Its last line came: where it ends is not known here, so its text
+      // is taken to go on (a failed block is told of by a look at it).
+      done(m_text.bytes.size());
       return;
     }
     if (m_may_spill && m_held + m_current->held() > m_target->memory_budget) {
@@ -285,7 +289,7 @@ class LogReader {
   }
 
   std::vector<DecodedPiece> finish() {
-    if (m_current) done();
+    if (m_current) done(m_text.bytes.size());
     return std::move(m_pieces);
   }
 
@@ -313,16 +317,30 @@ class LogReader {
     return scan(m_text, begin, end, in_order);
   }
 
-  void done() {
+  // The current piece is done; its text ends at `end` (and is not looked
+  // at again, when it came out whole).
+  void done(std::size_t end) {
+    const Mode mode = m_current->mode();
     m_pieces.push_back(m_current->finish());
+    DecodedPiece& piece = m_pieces.back();
+    if (piece.status != PieceStatus::ok) {
+      // Why, where the text tells: read again from the piece's start (a log
+      // mapped from a file reads the same once its pages were given back).
+      const std::size_t size = std::min(end - m_piece_begin, k_trouble_look);
+      piece.trouble = lines::trouble_of(m_text.bytes.substr(m_piece_begin, size), mode);
+    }
     m_current.reset();
     m_held += m_pieces.back().data.size();
   }
 
   lines::LogText m_text;
+  // Text of a piece that did not come out whole looked at for why.
+  static constexpr std::size_t k_trouble_look = 4 << 20;
+
   DecodeTarget* m_target;
-  bool m_may_spill = false;  // the current piece has not asked for a file yet
-  std::size_t m_held = 0;    // bytes of the pieces done that are held in memory
+  std::size_t m_piece_begin = 0;  // text offset after the current piece's header line
+  bool m_may_spill = false;       // the current piece has not asked for a file yet
+  std::size_t m_held = 0;         // bytes of the pieces done that are held in memory
   std::vector<DecodedPiece> m_pieces;
   std::unique_ptr<PieceDecoder> m_current;
 };

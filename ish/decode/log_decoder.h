@@ -77,6 +77,11 @@ struct DecodedPiece {
   std::size_t mangled_lines = 0;
   bool euc_jp = false;
   bool iso_2022_jp = false;
+  bool utf_8 = false;     // converted to UTF-8
+  bool web_page = false;  // saved as a web page's source
+  // What kept its lines from reading, when its text tells (text_look.h):
+  // why it failed, said in place of the status.
+  std::string_view trouble;
   std::size_t copies = 1;  // copies of the file it was put together from
 };
 

@@ -120,6 +120,8 @@ void PieceDecoder::note_recovered(lines::Recoding recoding) {
   ++m_piece.mangled_lines;
   if (recoding == lines::Recoding::euc_jp) m_piece.euc_jp = true;
   if (recoding == lines::Recoding::iso_2022_jp) m_piece.iso_2022_jp = true;
+  if (recoding == lines::Recoding::utf_8) m_piece.utf_8 = true;
+  if (recoding == lines::Recoding::web_page) m_piece.web_page = true;
 }
 
 bool PieceDecoder::take_found(const unsigned char* record, std::uint16_t payload_crc) {

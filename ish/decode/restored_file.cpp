@@ -16,6 +16,7 @@ namespace ish {
 namespace {
 
 std::string piece_problem(const DecodedPiece& piece) {
+  if (piece.status != PieceStatus::ok && !piece.trouble.empty()) return std::string(piece.trouble);
   switch (piece.status) {
     case PieceStatus::ok:
       return {};
@@ -36,6 +37,8 @@ void note_reading(const DecodedPiece& piece, RestoredFile& file) {
   file.copies = std::max(file.copies, piece.copies);
   file.euc_jp = file.euc_jp || piece.euc_jp;
   file.iso_2022_jp = file.iso_2022_jp || piece.iso_2022_jp;
+  file.utf_8 = file.utf_8 || piece.utf_8;
+  file.web_page = file.web_page || piece.web_page;
 }
 
 RestoredFile single_file(DecodedPiece& piece) {
@@ -253,8 +256,9 @@ RestoredFile join_volumes(std::vector<RecordFiles*>& records) {
     file.problem = "CRC error";
     return file;
   }
-  const bool in_memory = std::none_of(
-      chosen.begin(), chosen.end(), [](const auto& entry) { return entry.second->file != nullptr; });
+  const bool in_memory = std::none_of(chosen.begin(), chosen.end(), [](const auto& entry) {
+    return entry.second->file != nullptr;
+  });
   if (in_memory) file.data.reserve(file.header.size);
   for (auto& [v, piece] : chosen) {
     file.repaired_lines += piece->repaired_lines;

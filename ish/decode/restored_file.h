@@ -49,10 +49,12 @@ struct RestoredFile {
   // other files, not restored: they disagree with the one restored.
   std::size_t other_copies = 0;
   std::size_t repaired_lines = 0;
-  std::size_t volumes = 0;  // 0 for a single-volume file
-  std::size_t copies = 1;   // copies of the file (or of a volume) it was mended from
-  bool euc_jp = false;      // some lines had come in EUC-JP...
+  std::size_t volumes = 0;   // 0 for a single-volume file
+  std::size_t copies = 1;    // copies of the file (or of a volume) it was mended from
+  bool euc_jp = false;       // some lines had come in EUC-JP...
   bool iso_2022_jp = false;  // ...or in ISO-2022-JP
+  bool utf_8 = false;        // ...or converted to UTF-8
+  bool web_page = false;     // ...or as a web page's source
 };
 
 // In the order the files first appear among `pieces`. A file that is not

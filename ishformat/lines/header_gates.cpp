@@ -10,6 +10,7 @@
 
 #include "ishformat/codec/jis7.h"
 #include "ishformat/lines/control_bytes.h"
+#include "ishformat/lines/converted_text.h"
 #include "ishformat/lines/line_search.h"
 #include "ishformat/lines/screen_text.h"
 
@@ -75,27 +76,43 @@ bool has_inner_header_run(const char* p, std::size_t n) {
   return false;
 }
 
-// For a short line free of control bytes: whether a header could begin in
-// it and go on in the next piece, which needs a "!" in its trailing jis7
-// run with half a header after it, and enough jis7 characters at the start
-// of the next line.
+// For a line free of control bytes: whether a header could begin in it and
+// go on in the pieces after it (wrapped_pieces.cpp), which needs a "!" in
+// its trailing jis7 run with a quarter of a header after it (a line that is
+// one jis7 run of a header's length or more joins nothing), and a next line
+// that starts (behind the same prefix, when it has one) with enough jis7
+// characters, or with nothing else (wrapped on again), or is UTF-8.
 bool may_join(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
   std::size_t run = n;
   while (run > 0 && is_jis7(p[run - 1])) --run;
-  const void* bang = std::memchr(p + run, '!', n - run);
+  // The "!" that leaves the longest tail shorter than a header.
+  const std::size_t from = std::max(run, n >= k_header ? n - k_header + 1 : 0);
+  const void* bang = std::memchr(p + from, '!', n - from);
   if (!bang) return false;
-  // A joined header keeps at least half of itself on the short line.
   const std::size_t tail = n - static_cast<std::size_t>(static_cast<const char*>(bang) - p);
-  if (2 * tail < k_header || line.next >= text.bytes.size()) return false;
+  if (4 * tail < k_header || (run == 0 && n >= k_header) || line.next >= text.bytes.size())
+    return false;
   const LineSpan next = line_at(text, line.next);
   const std::size_t next_end = content_end(text, next);
   const char* q = text.bytes.data() + next.begin;
-  const std::size_t m = next_end - next.begin;
+  std::size_t m = next_end - next.begin;
   // An empty next line sends the join further on, and a next line with
   // control bytes reads otherwise on a screen: those are left to the
-  // reading itself.
+  // reading itself, as is one converted to UTF-8.
   if (m == 0 || !is_clean(q, m)) return true;
-  return tail + jis7_run(q, m) >= k_header;
+  if (utf8_look(text.bytes, next.begin, next_end).utf8) return true;
+  if (run > 0 && m >= run && std::memcmp(q, p, run) == 0) {
+    q += run;
+    m -= run;
+  }
+  const std::size_t more = jis7_run(q, m);
+  return more == m || tail + more >= k_header;
+}
+
+// Whether a line free of control bytes is a log's text converted to UTF-8
+// or a web page's source: read back, it may hold anything.
+bool is_converted(const LogText& text, std::size_t begin, std::size_t end) {
+  return utf8_look(text.bytes, begin, end).utf8 || has_web_markup(text.bytes, begin, end);
 }
 
 }  // namespace
@@ -108,14 +125,15 @@ bool could_hold_jis7_header(const LogText& text, const LineSpan& line, bool clea
   if (!clean && !is_clean(p, n)) return true;
   if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
   if (n > k_header && has_inner_header_run(p, n)) return true;
-  return n < k_header && may_join(text, line, p, n);
+  if (may_join(text, line, p, n)) return true;
+  return is_converted(text, line.begin, end);
 }
 
 namespace {
 
 // Whether `chars` (one reading of a line free of control bytes) holds a
-// "#" with 78 jis8 characters after it, or is shorter than a "#" header and
-// ends in a "#" and at least half a header of jis8 characters.
+// "#" with 78 jis8 characters after it, or ends in a "#" and at least a
+// quarter of a header of jis8 characters (wrapped on).
 bool may_hold_jis8_run(std::string_view chars) {
   const ByteSet& set = jis8_bytes();
   for (std::size_t i = 0; i < chars.size(); ++i) {
@@ -123,9 +141,7 @@ bool may_hold_jis8_run(std::string_view chars) {
     std::size_t run = i;
     while (run < chars.size() && set[static_cast<unsigned char>(chars[run])]) ++run;
     if (run - i >= k_jis8_header_line) return true;
-    if (run == chars.size() && chars.size() < k_jis8_header_line &&
-        2 * (run - i) >= k_jis8_header_line)
-      return true;
+    if (run == chars.size() && 4 * (run - i) >= k_jis8_header_line) return true;
     i = run == i ? i : run - 1;
   }
   return false;
@@ -149,8 +165,7 @@ class Jis8Runs {
     if (m_hash != SIZE_MAX && m_size - m_hash >= k_jis8_header_line) m_inside = true;
   }
   bool may_hold() const {
-    return m_inside || (m_hash != SIZE_MAX && m_size < k_jis8_header_line &&
-                        2 * (m_size - m_hash) >= k_jis8_header_line);
+    return m_inside || (m_hash != SIZE_MAX && 4 * (m_size - m_hash) >= k_jis8_header_line);
   }
 
  private:
@@ -159,13 +174,14 @@ class Jis8Runs {
   bool m_inside = false;
 };
 
-constexpr std::size_t k_half_jis8 = (k_jis8_header_line + 1) / 2;
+// A quarter of a "#" header: the least of one a wrapped piece holds.
+constexpr std::size_t k_quarter_jis8 = (k_jis8_header_line + 3) / 4;
 
 // A first look at the EUC-JP reading of `n` bytes free of control bytes:
 // false where no "#" run of it can hold a "#" header. Each character of
 // that reading comes from one raw byte or more, so a "#" that starts a
 // header inside it has 78 raw bytes after it; a short reading that ends in
-// half a header needs a "#" with 39 raw bytes after it and nothing that
+// a quarter of a header needs a "#" with 20 raw bytes after it and nothing that
 // breaks a run of jis8 characters from there to the end: an ASCII byte
 // outside jis8, a blank (what a byte outside a code becomes), or a kanji of
 // a JIS row other than 1 and 5 (whose Shift_JIS lead byte is no jis8
@@ -174,8 +190,8 @@ constexpr std::size_t k_half_jis8 = (k_jis8_header_line + 1) / 2;
 bool may_hold_in_euc_jp(const unsigned char* p, std::size_t n) {
   constexpr unsigned char k_ss2 = 0x8E;
   constexpr unsigned char k_ss3 = 0x8F;
-  if (n < k_half_jis8) return false;
-  const std::size_t last = n - k_half_jis8;  // the last place a "#" may start one
+  if (n < k_quarter_jis8) return false;
+  const std::size_t last = n - k_quarter_jis8;  // the last place a "#" may start one
   const auto next_hash = [&](std::size_t from) -> std::size_t {
     if (from > last) return SIZE_MAX;
     const void* hit = std::memchr(p + from, '#', last + 1 - from);
@@ -245,13 +261,12 @@ bool could_hold_jis8_header(const LogText& text, const LineSpan& line, bool clea
   const std::size_t n = end - line.begin;
   if (!std::memchr(p, '#', line.end - line.begin)) return false;
   if (!clean && !is_clean(p, n)) return true;
+  if (is_converted(text, line.begin, end)) return true;
   // Free of control bytes, every reading of it has at most a character
-  // for each byte: a header needs a "#" with half a header after it.
-  if (n < k_half_jis8 || !std::memchr(p, '#', n - k_half_jis8 + 1)) return false;
-  // As it stands: a header inside, or the end of a short line.
-  if (n < k_jis8_header_line || std::memchr(p, '#', n - k_jis8_header_line + 1)) {
-    if (may_hold_jis8_run(std::string_view(p, n))) return true;
-  }
+  // for each byte: a header needs a "#" with a quarter of a header after it.
+  if (n < k_quarter_jis8 || !std::memchr(p, '#', n - k_quarter_jis8 + 1)) return false;
+  // As it stands: a header inside, or the end of a line wrapped on.
+  if (may_hold_jis8_run(std::string_view(p, n))) return true;
   // Free of control bytes, it reads otherwise only as EUC-JP.
   if (!has_byte_from_0x80(p, n)) return false;
   if (!may_hold_in_euc_jp(reinterpret_cast<const unsigned char*>(p), n)) return false;

@@ -55,15 +55,24 @@ std::size_t last_line_end(const LogText& text, std::size_t from, std::size_t to)
   return std::max(lf, cr);
 }
 
-// Whether the 78 bytes at `p` are all printable ASCII characters (0x21-0x7E).
+// Whether the 78 bytes at `p` are all jis7 characters: printable ASCII
+// (0x21-0x7E) but "#" (with which a "#" header could begin), "." and the
+// grave accent (which end a jis7 run, after which a record begun there
+// could be wrapped on).
 bool printable_header_width(const char* p) {
 #if defined(__SSE2__)
   const __m128i blank = _mm_set1_epi8(0x20);
   const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i hash = _mm_set1_epi8('#');
+  const __m128i dot = _mm_set1_epi8('.');
+  const __m128i grave = _mm_set1_epi8('`');
   const auto printable = [&](std::size_t at) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     // Signed: 0x21-0x7F are above the blank, 0x80-0xFF below it.
-    return _mm_andnot_si128(_mm_cmpeq_epi8(x, del), _mm_cmpgt_epi8(x, blank));
+    const __m128i left_out =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, del), _mm_cmpeq_epi8(x, hash)),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, dot), _mm_cmpeq_epi8(x, grave)));
+    return _mm_andnot_si128(left_out, _mm_cmpgt_epi8(x, blank));
   };
   // Five loads of 16 cover the 78 bytes, the last two overlapping.
   const __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(printable(0), printable(16)),
@@ -71,13 +80,17 @@ bool printable_header_width(const char* p) {
                                     printable(k_header - 16));
   return _mm_movemask_epi8(all) == 0xFFFF;
 #else
-  return std::all_of(p, p + k_header, [](char c) { return c > 0x20 && c < 0x7F; });
+  return std::all_of(p, p + k_header, [](char c) {
+    return c > 0x20 && c < 0x7F && c != '#' && c != '.' && c != '`';
+  });
 #endif
 }
 
 // Where the line at `at` ends (past its line end) when it is exactly 78
-// printable characters that do not begin with "!": such a line holds no
-// header and joins none. 0 for any other line.
+// jis7 characters that do not begin with "!": such a line holds no header
+// (one in it would begin it) and joins none (a record begun in one run of
+// jis7 characters of a header's length would end in it). 0 for any other
+// line.
 std::size_t end_of_plain_line(const LogText& text, std::size_t at) {
   const char* p = text.bytes.data() + at;
   const std::size_t left = text.bytes.size() - at;
@@ -99,21 +112,27 @@ class HeaderScan::Target final : public RecordTarget {
  public:
   explicit Target(HeaderLines& out) : m_out(out) {}
   std::optional<Mode> data_mode() const override { return std::nullopt; }
-  bool wants_jis8_headers() const override { return false; }
+  bool wants_jis8_headers() const override { return m_jis8; }
+  // Whether "#" headers are looked for in the lines read next (all of them,
+  // unless the quick tests rule them out of a line).
+  void want_jis8(bool wanted) { m_jis8 = wanted; }
   // A header as ish's decoder takes one (the shared header parser), so that
-  // the reading goes the same way for both.
+  // the reading goes the same way for both: kept as its length and its
+  // characters.
   bool check(RecordKind kind, std::string_view text, unsigned char* store) override {
-    if (kind != RecordKind::jis7_header || !parse_header_line(text)) return false;
-    std::memcpy(store, text.data(), k_header);
+    if (kind == RecordKind::data || !parse_header_line(text)) return false;
+    store[0] = static_cast<unsigned char>(text.size());
+    std::memcpy(store + 1, text.data(), text.size());
     return true;
   }
   void take(const Match& match, const unsigned char* store) override {
-    m_out.header_line(std::string_view(reinterpret_cast<const char*>(store), k_header),
+    m_out.header_line(std::string_view(reinterpret_cast<const char*>(store + 1), store[0]),
                       match.found);
   }
 
  private:
   HeaderLines& m_out;
+  bool m_jis8 = true;
 };
 
 HeaderScan::HeaderScan(HeaderLines& out)
@@ -192,10 +211,19 @@ std::size_t HeaderScan::read_lines(const LogText& text, std::size_t begin, std::
 std::size_t HeaderScan::read_sparse(const LogText& text, std::size_t begin, std::size_t limit) {
   const char* base = text.bytes.data();
   std::size_t at = begin;
+  // The next "!" and the next "#" at or after `at`, each searched for again
+  // only once `at` has passed it.
+  const auto find = [&](char c) {
+    const void* hit = std::memchr(base + at, c, limit - at);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base) : limit;
+  };
+  std::size_t next_bang = find('!');
+  std::size_t next_hash = find('#');
   while (at < limit) {
-    const void* hit = std::memchr(base + at, '!', limit - at);
-    if (!hit) return limit;
-    const auto bang = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+    if (next_bang < at) next_bang = find('!');
+    if (next_hash < at) next_hash = find('#');
+    const std::size_t bang = std::min(next_bang, next_hash);
+    if (bang >= limit) return limit;
     const std::size_t before = last_line_end(text, at, bang);
     const LineSpan line = line_at(text, before == bang ? at : before + 1);
     ++m_bang_lines;
@@ -215,7 +243,8 @@ std::size_t HeaderScan::read_dense(const LogText& text, std::size_t begin, std::
       continue;
     }
     const LineSpan line = line_at(text, at);
-    if (std::memchr(base + line.begin, '!', line.end - line.begin)) {
+    if (std::memchr(base + line.begin, '!', line.end - line.begin) ||
+        std::memchr(base + line.begin, '#', line.end - line.begin)) {
       ++m_bang_lines;
       consider(text, line);
     }
@@ -225,7 +254,12 @@ std::size_t HeaderScan::read_dense(const LogText& text, std::size_t begin, std::
 }
 
 void HeaderScan::consider(const LogText& text, const LineSpan& line) {
-  if (could_hold_jis7_header(text, line)) read_line(text, line, *m_target);
+  const bool jis7 = could_hold_jis7_header(text, line);
+  const bool jis8 = could_hold_jis8_header(text, line);
+  if (!jis7 && !jis8) return;
+  m_target->want_jis8(jis8);
+  read_line(text, line, *m_target);
+  m_target->want_jis8(true);
 }
 
 }  // namespace ish::lines

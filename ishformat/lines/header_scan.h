@@ -33,8 +33,9 @@ namespace ish::lines {
 class HeaderLines {
  public:
   virtual ~HeaderLines() = default;
-  // The 78 characters of one "!" header line that the header parser takes
-  // (as ish's decoder takes one), and how it was found.
+  // The characters of one header line that the header parser takes (as
+  // ish's decoder takes one): "!" and 77 more, or "#" and 78 more; and how
+  // it was found.
   virtual void header_line(std::string_view line, Found found) = 0;
 };
 

@@ -10,6 +10,7 @@
 
 #include "ishformat/codec/crc16.h"
 #include "ishformat/codec/jis7.h"
+#include "ishformat/file_header.h"
 #include "ishformat/lines/testing/log_maker.h"
 #include "ishformat/lines/testing/records.h"
 
@@ -51,15 +52,16 @@ std::vector<Header> scanned(std::string_view text, std::size_t step, bool every_
 class Whole final : public RecordTarget {
  public:
   std::optional<Mode> data_mode() const override { return std::nullopt; }
-  bool wants_jis8_headers() const override { return false; }
-  bool check(RecordKind, std::string_view text, unsigned char* store) override {
-    Jis7Record record;
-    if (!decode_jis7(text, record) || !crc16_record_intact(record)) return false;
-    std::memcpy(store, text.data(), text.size());
+  bool wants_jis8_headers() const override { return true; }
+  bool check(RecordKind kind, std::string_view text, unsigned char* store) override {
+    if (kind == RecordKind::data || !parse_header_line(text)) return false;
+    store[0] = static_cast<unsigned char>(text.size());
+    std::memcpy(store + 1, text.data(), text.size());
     return true;
   }
   void take(const Match& match, const unsigned char* store) override {
-    headers.push_back({std::string(reinterpret_cast<const char*>(store), 78), match.found});
+    headers.push_back(
+        {std::string(reinterpret_cast<const char*>(store + 1), store[0]), match.found});
   }
   std::vector<Header> headers;
 };

@@ -29,7 +29,9 @@
 
 namespace ish::lines {
 
-enum class Recoding : unsigned char { none, euc_jp, iso_2022_jp };
+// The readings of a piece beyond the screen's: the kanji codes here, and
+// the conversions of converted_text.h (UTF-8, a web page's source).
+enum class Recoding : unsigned char { none, euc_jp, iso_2022_jp, utf_8, web_page };
 
 // raw[begin, end) read as EUC-JP, appended to `out` as Shift_JIS. A byte
 // that is not part of a valid code becomes a blank. False when the text

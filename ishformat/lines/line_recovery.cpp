@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ishformat/lines/control_bytes.h"
+#include "ishformat/lines/converted_text.h"
 #include "ishformat/lines/header_gates.h"
 #include "ishformat/lines/line_search.h"
 #include "ishformat/lines/screen_text.h"
@@ -158,10 +159,40 @@ void offer_start(const LineSpan& line, const PlainStart& start, const Family& fa
   }
 }
 
+// A line of a log converted to UTF-8, the usual form of an old log today:
+// its start read back and decoded at once, without the piece searches. Only
+// a line that holds nothing but its record is taken so; true when it was.
+bool read_utf8_start(const LogText& text, const LineSpan& line, RecordTarget& target) {
+  std::size_t end = line.end;
+  if (!text.cr_only && end > line.begin && text.bytes[end - 1] == k_cr) --end;
+  PlainStart start;
+  const std::size_t n = utf8_start(text.bytes, line.begin, end, start.chars, PlainStart::k_size);
+  if (n == 0) return false;
+  start.text = std::string_view(start.chars, n);
+  RecordKind kind;
+  // The whole line read back is the record (a longer line, whose rest may
+  // hold more, goes through the searches).
+  const std::size_t length = start_record(start, kinds_of(target), kind);
+  if (length == 0 || n != length) return false;
+  std::array<unsigned char, k_store_size> store;
+  if (!target.check(kind, start.text, store.data())) return false;
+  Match match;
+  match.kind = kind;
+  match.found = Found::screen;
+  match.recoding = Recoding::utf_8;
+  match.at = line.begin;
+  match.after = line.next;
+  target.take(match, store.data());
+  return true;
+}
+
 }  // namespace
 
 void read_rest(const LogText& text, const LineSpan& line, const RestOfLine& rest,
                RecordTarget& target) {
+  // A line whose start as it stands held nothing: read back from UTF-8 at
+  // once where it is one record converted.
+  if (!rest.first && !rest.screen_first && read_utf8_start(text, line, target)) return;
   // The families with something to search, the cheap tests first: nearly
   // every line of a log is a clean line that ends after its first record.
   const bool jis8 = target.wants_jis8_headers();

@@ -101,7 +101,7 @@ inline constexpr std::size_t k_store_size = 96;
 // Lines after a short piece's own that the piece it is joined with may be
 // on (empty pieces are passed over): a reader in parts needs this many
 // whole lines after a line before it reads it.
-inline constexpr int k_join_reach = 2;
+inline constexpr int k_join_reach = 4;
 
 // What the reader looks for in a line, and who takes what it finds.
 class RecordTarget {

@@ -125,6 +125,29 @@ std::size_t piece_end(const LogText& text, const LineSpan& line, std::size_t at)
 // a "!" header line).
 bool jis7_header_width(const char* p);
 
+// The record of one of `kinds` that starts at index `p` of `text`, if any:
+// its kind and length (0 when none). The run checks are asked with rising
+// `p`.
+std::size_t record_at(const Kinds& kinds, std::string_view text, std::size_t p, RunCheck& j7,
+                      RunCheck& j8, RunCheck* data, RecordKind& kind);
+
+// The text of raw[begin, end) in `recoding`, appended to `out`. With
+// `only_if_changed`, false (and nothing appended) when that recoding would
+// read it no differently from the screen text.
+bool recoded_text(std::string_view raw, std::size_t begin, std::size_t end, Recoding recoding,
+                  bool only_if_changed, ScreenLine& out);
+
+// A piece whose characters `first` end in the start of a record that goes
+// on in the pieces after it (the piece ends at raw offset `end` of
+// `line`): those pieces joined to it, a prefix repeated before each taken
+// off, and searched for records that begin in `first` with a quarter of
+// their characters or more; true when one was found (wrapped_pieces.cpp).
+bool search_wrapped(const LogText& text, const LineSpan& line, std::size_t end,
+                    const ScreenLine& first, const Kinds& kinds, Recoding recoding, Collector& out);
+// Whether search_wrapped() could find anything for a piece of characters
+// `first`: a look at its end alone.
+bool may_be_wrapped(std::string_view first, const Kinds& kinds);
+
 // Whether the line holds a carriage return other than one that ends it.
 bool has_inner_cr(const LogText& text, const LineSpan& line);
 

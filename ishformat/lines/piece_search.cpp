@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "ishformat/lines/control_bytes.h"
+#include "ishformat/lines/converted_text.h"
 #include "ishformat/lines/line_search.h"
 #include "ishformat/lines/screen_text.h"
 
@@ -44,8 +45,8 @@ class PieceView {
   const ScreenLine* m_line = nullptr;
 };
 
-// The record of one of `kinds` that starts at index `p` of `text`, if any:
-// its kind and length (0 when none).
+}  // namespace
+
 std::size_t record_at(const Kinds& kinds, std::string_view text, std::size_t p, RunCheck& j7,
                       RunCheck& j8, RunCheck* data, RecordKind& kind) {
   const char c = text[p];
@@ -66,6 +67,8 @@ std::size_t record_at(const Kinds& kinds, std::string_view text, std::size_t p, 
   kind = RecordKind::data;
   return length;
 }
+
+namespace {
 
 // The kind and length of a record that could start `text`, before any
 // look at the rest of it (0 when none).
@@ -162,9 +165,8 @@ bool has_iso_2022_switch(std::string_view raw, std::size_t begin, std::size_t en
   return false;
 }
 
-// The text of raw[begin, end) in `recoding`, appended to `out`. With
-// `only_if_changed`, false (and nothing appended) when that recoding would
-// read it no differently from the screen text.
+}  // namespace
+
 bool recoded_text(std::string_view raw, std::size_t begin, std::size_t end, Recoding recoding,
                   bool only_if_changed, ScreenLine& out) {
   switch (recoding) {
@@ -179,100 +181,31 @@ bool recoded_text(std::string_view raw, std::size_t begin, std::size_t end, Reco
       if (only_if_changed && !has_iso_2022_switch(raw, begin, end)) return false;
       iso_2022_jp_text(raw, begin, end, out);
       return true;
+    case Recoding::utf_8:
+      if (only_if_changed && !utf8_look(raw, begin, end).utf8) return false;
+      utf8_text(raw, begin, end, out);
+      return true;
+    case Recoding::web_page:
+      if (only_if_changed && !has_web_markup(raw, begin, end)) return false;
+      web_page_text(raw, begin, end, out);
+      return true;
   }
   return false;
 }
 
-// The piece after the one that ends at `end` on `line` that is not empty
-// in `recoding`, appended to `out`: later on the line, or on one of the
-// k_join_reach lines after it (within the text). False when there is none.
-// `after` becomes Match::after for it.
-bool next_piece(const LogText& text, const LineSpan& line, std::size_t end, Recoding recoding,
-                ScreenLine& out, std::size_t& after) {
-  LineSpan current = line;
-  std::size_t at = end;
-  int lines_on = 0;
-  for (;;) {
-    if (at < current.end) {
-      ++at;  // past the CR that ended the piece
-    } else {
-      if (lines_on == k_join_reach || current.next >= text.bytes.size()) return false;
-      current = line_at(text, current.next);
-      ++lines_on;
-      at = current.begin;
-    }
-    const std::size_t stop = std::min(piece_end(text, current, at), at + k_window);
-    ScreenLine piece;
-    recoded_text(text.bytes, at, stop, recoding, false, piece);
-    if (piece.size() > 0) {
-      out.append(piece);
-      after = current.next;
-      return true;
-    }
-    at = stop;
-  }
-}
+namespace {
 
-// The number of characters at the end of `text` that are all in `set`.
-std::size_t trailing_run(std::string_view text, const ByteSet& set) {
-  std::size_t n = 0;
-  while (n < text.size() && set[static_cast<unsigned char>(text[text.size() - 1 - n])]) ++n;
-  return n;
-}
-
-// The kinds a short piece may hold the first half (or more) of: the piece
-// is shorter than their line, and its trailing run of their characters
-// holds at least half a line.
-Kinds joinable_kinds(std::string_view text, const Kinds& kinds) {
-  Kinds joinable;
-  joinable.jis7_header = kinds.jis7_header && text.size() < k_jis7_header_line &&
-                         2 * trailing_run(text, jis7_bytes()) >= k_jis7_header_line;
-  joinable.jis8_header = kinds.jis8_header && text.size() < k_jis8_header_line &&
-                         2 * trailing_run(text, jis8_bytes()) >= k_jis8_header_line;
-  if (kinds.data) {
-    const std::size_t length = mode_info(*kinds.data).line;
-    if (text.size() < length && 2 * trailing_run(text, mode_bytes(*kinds.data)) >= length)
-      joinable.data = kinds.data;
-  }
-  return joinable;
-}
-
-// A piece shorter than a record, joined with the next one: the records that
-// begin in it, keep at least half of their characters in it, and end in the
-// next piece; true when one was found.
+// A piece shorter than a record, or a record's start behind a prefix,
+// joined with the pieces after it (wrapped_pieces.cpp); true when one was
+// found.
 bool search_joined(const LogText& text, const LineSpan& line, std::size_t end,
                    const PieceView& piece, const Kinds& kinds, Recoding recoding, Collector& out) {
   const std::string_view first = piece.text();
-  const Kinds joinable = joinable_kinds(first, kinds);
-  if (!joinable.jis7_header && !joinable.jis8_header && !joinable.data) return false;
+  if (!may_be_wrapped(first, kinds)) return false;
   ScreenLine joined;
   for (std::size_t i = 0; i < first.size(); ++i)
     joined.put(static_cast<unsigned char>(first[i]), piece.from(i));
-  std::size_t after = line.next;
-  if (!next_piece(text, line, end, recoding, joined, after)) return false;
-  const std::string_view both = joined.text();
-  RunCheck j7(jis7_bytes(), both);
-  RunCheck j8(jis8_bytes(), both);
-  std::optional<RunCheck> data;
-  if (joinable.data) data.emplace(mode_bytes(*joinable.data), both);
-  bool found = false;
-  for (std::size_t p = 0; p < first.size();) {
-    RecordKind kind;
-    const std::size_t length = record_at(joinable, both, p, j7, j8, data ? &*data : nullptr, kind);
-    Match match;
-    match.found = Found::joined;
-    match.recoding = recoding;
-    match.at = joined.from(p);
-    match.after = after;
-    if (length != 0 && p + length > first.size() && 2 * (first.size() - p) >= length &&
-        out.offer(kind, both.substr(p, length), match)) {
-      found = true;
-      p += length;
-    } else {
-      ++p;
-    }
-  }
-  return found;
+  return search_wrapped(text, line, end, joined, kinds, recoding, out);
 }
 
 bool has_control_byte(std::string_view raw, std::size_t begin, std::size_t end) {
@@ -354,17 +287,24 @@ bool search_piece_as(const LogText& text, const LineSpan& line, std::size_t begi
   return true;
 }
 
+constexpr std::size_t k_readings = 5;
+
 // The readings of a piece, most likely first: as the screen showed it,
 // then in the kanji codes it may have come in (ISO-2022-JP first when it
-// switches character sets, as nothing else does).
+// switches character sets, as nothing else does; a web page's source
+// first when it holds tags or entities, and UTF-8 first when it is
+// UTF-8). UTF-8 and a page's entities can change jis7 lines too (0x5C read
+// as the yen sign, "&lt;").
 std::size_t recodings_of(const LogText& text, std::size_t begin, std::size_t end,
                          const Kinds& kinds, Recoding* order) {
   std::size_t n = 0;
   const bool iso = wants_recoding(kinds) && has_iso_2022_switch(text.bytes, begin, end);
   if (iso) order[n++] = Recoding::iso_2022_jp;
+  if (has_web_markup(text.bytes, begin, end)) order[n++] = Recoding::web_page;
+  const bool high = has_byte_from_0x80(text.bytes, begin, end);
+  if (high && utf8_look(text.bytes, begin, end).utf8) order[n++] = Recoding::utf_8;
   order[n++] = Recoding::none;
-  if (wants_recoding(kinds) && has_byte_from_0x80(text.bytes, begin, end))
-    order[n++] = Recoding::euc_jp;
+  if (wants_recoding(kinds) && high) order[n++] = Recoding::euc_jp;
   return n;
 }
 
@@ -378,7 +318,7 @@ std::size_t piece_end(const LogText& text, const LineSpan& line, std::size_t at)
 
 void search_piece(const LogText& text, const LineSpan& line, std::size_t begin, std::size_t end,
                   bool start_tried, const Kinds& kinds, Collector& out) {
-  Recoding order[3];
+  Recoding order[k_readings];
   const std::size_t readings = recodings_of(text, begin, end, kinds, order);
   for (const Reach reach : {Reach::start, Reach::inside, Reach::joined}) {
     for (std::size_t i = 0; i < readings; ++i) {

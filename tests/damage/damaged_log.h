@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/damage/kanji_codes.h"
+#include "tests/damage/utf8_codes.h"
 #include "tests/support/random.h"
 
 namespace damage {
@@ -36,14 +37,48 @@ enum class Kind {
   lf_cr,        // line ends written LF CR
   prompted,     // a prompt glued in front of every line, no blank between
   mixed,        // colour, a quote prefix and the pager together
+  // Logs as people hold them today:
+  utf8,              // converted whole to UTF-8 (code page 932's reading), CR LF
+  utf8_jis_trimmed,  // UTF-8 with a byte-order mark, JIS readings (0x5C a yen sign),
+                     // LF, trailing blanks trimmed
+  web_page,          // saved as a web page: in <pre>, entities, UTF-8
+  stamped_wrapped,   // a chat time stamp before every line, then wrapped at 80
+  indented_wrapped,  // indented by eight blanks, then wrapped at 80
+  quoted_rewrapped,  // "> " before every line, re-wrapped at 72 with "> " on every piece
+  narrow_wrapped,    // wrapped at 30 columns: three pieces a line
+  mixed_line_ends,   // CR LF, LF, CR and LF CR line ends, mixed line by line
+  utf8_reply,        // a UTF-8 mail reply: quoted, re-wrapped at 60 characters
 };
 
 inline const std::vector<Kind>& every_kind() {
   static const std::vector<Kind> k_kinds = {
-      Kind::clean,          Kind::colour,   Kind::pager,      Kind::cr_only,     Kind::quoted,
-      Kind::indented,       Kind::wrapped,  Kind::euc_jp,     Kind::iso_2022_jp, Kind::iso_shifted,
-      Kind::iso_full_width, Kind::reposted, Kind::overstruck, Kind::titled,      Kind::chat_prefix,
-      Kind::lf_cr,          Kind::prompted, Kind::mixed,
+      Kind::clean,
+      Kind::colour,
+      Kind::pager,
+      Kind::cr_only,
+      Kind::quoted,
+      Kind::indented,
+      Kind::wrapped,
+      Kind::euc_jp,
+      Kind::iso_2022_jp,
+      Kind::iso_shifted,
+      Kind::iso_full_width,
+      Kind::reposted,
+      Kind::overstruck,
+      Kind::titled,
+      Kind::chat_prefix,
+      Kind::lf_cr,
+      Kind::prompted,
+      Kind::mixed,
+      Kind::utf8,
+      Kind::utf8_jis_trimmed,
+      Kind::web_page,
+      Kind::stamped_wrapped,
+      Kind::indented_wrapped,
+      Kind::quoted_rewrapped,
+      Kind::narrow_wrapped,
+      Kind::mixed_line_ends,
+      Kind::utf8_reply,
   };
   return k_kinds;
 }
@@ -86,6 +121,24 @@ inline const char* name_of(Kind kind) {
       return "a prompt glued in front";
     case Kind::mixed:
       return "colour, quote prefix and pager together";
+    case Kind::utf8:
+      return "converted to UTF-8";
+    case Kind::utf8_jis_trimmed:
+      return "converted to UTF-8 with JIS readings, byte-order mark, blanks trimmed";
+    case Kind::web_page:
+      return "saved as a web page";
+    case Kind::stamped_wrapped:
+      return "time stamps, then wrapped at 80";
+    case Kind::indented_wrapped:
+      return "indented, then wrapped at 80";
+    case Kind::quoted_rewrapped:
+      return "quoted, re-wrapped with > on every piece";
+    case Kind::narrow_wrapped:
+      return "wrapped at 30 columns";
+    case Kind::mixed_line_ends:
+      return "CR LF, LF, CR and LF CR mixed";
+    case Kind::utf8_reply:
+      return "a UTF-8 mail reply, re-wrapped";
   }
   return "?";
 }
@@ -157,6 +210,46 @@ inline std::string join(const std::vector<std::string>& lines, const std::string
   return out;
 }
 
+// `line` wrapped at `width` bytes (a two-byte character kept whole), with
+// `prefix` before every piece.
+inline void wrap(const std::string& line, std::size_t width, const std::string& prefix,
+                 std::vector<std::string>& out) {
+  std::string_view rest = line;
+  do {
+    const std::size_t n = sjis_cut(rest, width - prefix.size());
+    out.push_back(prefix + std::string(rest.substr(0, n)));
+    rest.remove_prefix(n);
+  } while (!rest.empty());
+}
+
+// A web page's source of `text`: "<", ">", "&" and '"' as entities, every
+// fifth character beyond ASCII as a numeric one, the rest in UTF-8.
+inline std::string web_page_of(const std::string& text) {
+  std::string out = "<html><head><title>log</title></head>\n<body><pre>";
+  std::size_t wide = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = utf8_detail::is_lead(c) && i + 1 < text.size() ? 2 : 1;
+    if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '&') {
+      out += "&amp;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else if (c >= 0x80 && ++wide % 5 == 0) {
+      const char32_t u = unicode_of(reinterpret_cast<const unsigned char*>(text.data() + i), n,
+                                    Utf8Reading::cp932);
+      out += "&#" + std::to_string(static_cast<unsigned>(u)) + ";";
+    } else {
+      out += to_utf8(text.substr(i, n), Utf8Reading::cp932);
+    }
+    i += n;
+  }
+  return out + "</pre></body></html>\n";
+}
+
 }  // namespace log_detail
 
 // The log of `ish_text` (an encoder's output, LF line ends) in chat,
@@ -217,6 +310,24 @@ inline std::string damaged_log(std::string_view ish_text, Kind kind, std::uint64
         shown.push_back((i % 23 == 22 ? std::string("\x1B[7m--More--\x1B[m\r\x1B[K") : "") +
                         "\x1B[1;32m> " + line + "\x1B[m");
         break;
+      case Kind::utf8_jis_trimmed:
+        shown.push_back(i % 3 == 0 ? line + "   " : line);  // the blanks go at the end
+        break;
+      case Kind::stamped_wrapped:
+        wrap("[21:" + std::to_string(10 + i % 50) + ":15] <kazu> " + line, 80, "", shown);
+        break;
+      case Kind::indented_wrapped:
+        wrap("        " + line, 80, "", shown);
+        break;
+      case Kind::quoted_rewrapped:
+        wrap(line, 72, "> ", shown);
+        break;
+      case Kind::narrow_wrapped:
+        wrap(line, 30, "", shown);
+        break;
+      case Kind::utf8_reply:
+        wrap(line, 60, "> ", shown);
+        break;
       default:
         shown.push_back(line);
         break;
@@ -227,6 +338,28 @@ inline std::string damaged_log(std::string_view ish_text, Kind kind, std::uint64
       return join(shown, "\r");
     case Kind::lf_cr:
       return join(shown, "\n\r");
+    case Kind::utf8:
+      return to_utf8(join(shown, "\r\n"), Utf8Reading::cp932);
+    case Kind::utf8_jis_trimmed: {
+      std::string out = "\xEF\xBB\xBF";  // the byte-order mark
+      for (std::string line : shown) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += to_utf8(line, Utf8Reading::jis) + "\n";
+      }
+      return out;
+    }
+    case Kind::web_page:
+      return web_page_of(join(shown, "\n"));
+    case Kind::utf8_reply:
+      return to_utf8(join(shown, "\n"), Utf8Reading::jis);
+    case Kind::mixed_line_ends: {
+      // Each line its own end, in turn (pieces of logs of every kind pasted
+      // together).
+      static const char* const k_ends[] = {"\r\n", "\n", "\r", "\n\r"};
+      std::string out;
+      for (std::size_t i = 0; i < shown.size(); ++i) out += shown[i] + k_ends[i % 4];
+      return out;
+    }
     case Kind::euc_jp: {
       std::string out;
       for (const auto& line : shown) out += to_euc_jp(line) + "\n";

@@ -117,5 +117,47 @@ TEST_F(ListLog, ALogThatDoesNotOpenAndTheUsage) {
   EXPECT_FALSE(standins.calls().empty());
 }
 
+// What the run will refuse is told before it, as lines after the files:
+// a decoder command line too long for a command tail, and a multi-volume
+// file of which the log lacks volumes (with how to give several logs).
+TEST_F(ListLog, WarnsOfWhatTheRunWillRefuse) {
+  const std::string deep(120, 'd');
+  fs::create_directories(root.path() / deep);
+  const StreamsResult long_tail = list({"log.txt", deep + "/"});
+  EXPECT_EQ(long_tail.status, 0);
+  const std::string tail = " log.txt /m " + deep + "/ /? " + deep + "/ /* " + deep + "/";
+  EXPECT_NE(long_tail.out.find("\nwarning: the run will not start ish: its command line would "
+                               "take " +
+                               std::to_string(tail.size()) +
+                               " characters, and a command line holds 126. Run vexlo from the "
+                               "log's directory with a short work directory such as w/.\n"),
+            std::string::npos)
+      << long_tail.out;
+  EXPECT_EQ(list({"log.txt", "work/"}).out.find("warning"), std::string::npos);
+
+  // Three volumes of at most 80 lines; the log holds the first and the third.
+  std::string data;
+  for (int i = 0; i < 9000; ++i) data += static_cast<char>(i * 7 % 251);
+  root.write("vol/BIG.DAT", data);
+  const ProcessResult split =
+      run_built("ish", {"-e", "jis7", "-v", "80", "vol/BIG.DAT"}, {root.path(), "", {}, false});
+  ASSERT_EQ(split.status, 0);
+  ASSERT_TRUE(fs::exists(root.path() / "vol/BIG.i03"));
+  ASSERT_FALSE(fs::exists(root.path() / "vol/BIG.i04"));
+  root.write("part.log", "chat\r\n" + read_file(root.path() / "vol/BIG.i01") + "more chat\r\n" +
+                             read_file(root.path() / "vol/BIG.i03"));
+  const StreamsResult missing = list({"part.log", "work/"});
+  EXPECT_EQ(missing.status, 0);
+  EXPECT_NE(missing.out.find("\nwarning: BIG.DAT comes in 3 volumes, and volume 2 is not in this "
+                             "log, so the run cannot restore it. Give all the logs that carry it "
+                             "at once: cat a.log b.log | vexlo - w/\n"),
+            std::string::npos)
+      << missing.out;
+  root.write("all.log", read_file(root.path() / "vol/BIG.i01") +
+                            read_file(root.path() / "vol/BIG.i02") +
+                            read_file(root.path() / "vol/BIG.i03"));
+  EXPECT_EQ(list({"all.log", "work/"}).out.find("warning"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace e2e

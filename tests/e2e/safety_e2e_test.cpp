@@ -340,11 +340,12 @@ TEST_F(Safety, AWorkDirectoryWithoutItsSlash) {
   EXPECT_TRUE(fs::exists(root.path() / "work/x-DATA.BIN"));
 }
 
-// Headers that vexlo does not see (after the end of its text, 0x1A) but
-// ish does: whatever they are named, ish never replaces the configuration,
-// vexlo itself, or a file of the user's in the work directory; it says which
-// file it kept, and the run carries 0x10.
-TEST_F(Safety, HeadersHiddenFromVexloReplaceNothing) {
+// Headers after the end of a text file's text (0x1A), which vexlo reads
+// on as ish does: whatever they are named, nothing replaces the
+// configuration, vexlo itself, or a file of the user's in the work
+// directory. vexlo does not start ish for a name of its own files; ish
+// keeps the user's file and says so; the run carries 0x10.
+TEST_F(Safety, HeadersAfterTheEndOfTextReplaceNothing) {
   use(false);
   const fs::path prog = root.path() / "prog";
   fs::create_directories(root.path() / "work");
@@ -358,16 +359,17 @@ TEST_F(Safety, HeadersHiddenFromVexloReplaceNothing) {
     fs::path cwd;
     std::string work;
     fs::path at_risk;
-    std::string named;  // the name on standard error
+    std::string said;  // on standard error
   } cases[] = {
       {"after 0x1A, named like the configuration", hidden(carry({"vexlo.cfg"})), prog, "./",
-       prog / "vexlo.cfg", "vexlo.cfg"},
+       prog / "vexlo.cfg", "vexlo: ish not started: vexlo.cfg would land on the log"},
       {"after 0x1A, an 8-byte base \"vexlo\" padded with NUL bytes",
        hidden(
            renamed(carry({"vexlo.cfg"}), std::string("vexlo\0\0\0", 8), std::string("\0\0\0", 3))),
-       prog, "./", prog / "vexlo", "vexlo"},
+       prog, "./", prog / "vexlo", "vexlo: ish not started: vexlo would land on the log"},
       {"after 0x1A, named like the user's file", hidden(carry({"NOTE.TXT"})), root.path(), "work/",
-       root.path() / "work/NOTE.TXT", "NOTE.TXT"},
+       root.path() / "work/NOTE.TXT",
+       "ish: NOTE.TXT is already in work/ and was kept: use an empty work directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -377,10 +379,7 @@ TEST_F(Safety, HeadersHiddenFromVexloReplaceNothing) {
         vexlo_keeping_stderr({(c.cwd == prog ? "../log.txt" : "log.txt"), c.work}, c.cwd);
     EXPECT_EQ(read_file(c.at_risk), before);
     EXPECT_EQ(r.status & 0x10, 0x10) << r.status;
-    EXPECT_NE(r.err.find("ish: " + c.named + " is already in " + c.work +
-                         " and was kept: use an empty work directory"),
-              std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     EXPECT_TRUE(calls_of("show").empty());
   }
 }

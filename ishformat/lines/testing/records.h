@@ -2,6 +2,7 @@
 // Encoded lines for the line reader's tests: "!" header lines and data
 // lines of any mode, built with the codecs, their check words right.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "ishformat/codec/crc16.h"
 #include "ishformat/codec/jis7.h"
+#include "ishformat/codec/jis8.h"
 #include "ishformat/codec/line_codec.h"
 #include "tests/support/random.h"
 
@@ -38,6 +40,22 @@ inline std::string header_line(std::string_view base, std::string_view extension
   record[61] = static_cast<unsigned char>(crc >> 8);
   record[62] = static_cast<unsigned char>(crc);
   const auto line = encode_jis7(record);
+  return std::string(line.data(), line.size());
+}
+
+// The "#" header line (jis8-coded, a 69-byte record) of the same fields as
+// the "!" line `jis7_line`, as an encoder of the time wrote it for jis8
+// files; empty when `jis7_line` does not decode.
+inline std::string jis8_header_line(std::string_view jis7_line) {
+  Jis7Record short_record;
+  if (!decode_jis7(jis7_line, short_record)) return {};
+  Jis8Record record{};
+  std::copy(short_record.begin(), short_record.end() - 2, record.begin());
+  const std::uint16_t crc =
+      crc16_stored(std::span<const unsigned char>(record.data(), record.size() - 2));
+  record[record.size() - 2] = static_cast<unsigned char>(crc >> 8);
+  record[record.size() - 1] = static_cast<unsigned char>(crc);
+  const auto line = encode_jis8(record);
   return std::string(line.data(), line.size());
 }
 
