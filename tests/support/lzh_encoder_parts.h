@@ -24,9 +24,19 @@ class BitWriter {
       }
     }
   }
+  // A whole byte in one shift: the benchmarks' archives are written byte by byte.
+  void put_byte(unsigned char byte) {
+    if (m_count == 0) {
+      m_out.push_back(byte);
+      return;
+    }
+    m_out.push_back(static_cast<unsigned char>(m_acc << (8 - m_count) | byte >> m_count));
+    m_acc = static_cast<unsigned char>(byte & ((1u << m_count) - 1));
+  }
   std::vector<unsigned char> finish() {
     if (m_count > 0) m_out.push_back(static_cast<unsigned char>(m_acc << (8 - m_count)));
     m_count = 0;
+    m_acc = 0;
     return std::move(m_out);
   }
 
