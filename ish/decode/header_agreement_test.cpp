@@ -4,7 +4,6 @@
 // only a kanji reading placed side by side.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "ishformat/lines/header_scan.h"
 #include "ishformat/lines/testing/log_maker.h"
 #include "ishformat/lines/testing/records.h"
+#include "ishformat/lines/testing/scan_feeding.h"
 #include "ishformat/testing/test_data.h"
 #include "tests/damage/damaged_log.h"
 
@@ -49,14 +49,7 @@ class Collected final : public lines::HeaderLines {
 Records scan_headers(std::string_view text) {
   Collected out;
   lines::HeaderScan scan(out);
-  while (!text.empty()) {
-    const auto room = scan.room();
-    const std::size_t n = std::min(room.size(), text.size());
-    std::memcpy(room.data(), text.data(), n);
-    scan.filled(n);
-    text.remove_prefix(n);
-  }
-  scan.finish();
+  lines::testing::feed_scan(scan, text);
   return out.records;
 }
 
