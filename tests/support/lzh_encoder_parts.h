@@ -46,10 +46,14 @@ class BitWriter {
   unsigned m_count = 0;
 };
 
-// Greedy LZSS with hash chains: copies of `min_match` to `max_match` bytes
-// from at most `max_distance` bytes back.
+// Greedy LZSS with hash chains (`chain` candidates at the most): copies of
+// `min_match` to `max_match` bytes from at most `max_distance` bytes back,
+// never before the first byte. With a `pair_reach`, where no copy of 3
+// bytes or more is found, a copy of 2 bytes reaching at most that far back
+// (`min_match` 2 then takes it).
 std::vector<Token> parse(std::span<const unsigned char> data, std::uint32_t max_distance,
-                         unsigned min_match, unsigned max_match);
+                         unsigned min_match, unsigned max_match, unsigned chain = 24,
+                         std::uint32_t pair_reach = 0);
 
 // Huffman code lengths of at most `limit` bits for `freqs` (0 for unused);
 // all 0 when fewer than two symbols are used.

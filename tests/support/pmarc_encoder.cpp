@@ -46,69 +46,12 @@ class Recency {
   std::array<unsigned char, 256> m_order{};
 };
 
-// Greedy LZSS: copies of 3 to `max_match` bytes found with hash chains,
-// reaching at most `max_distance` back and never before the first byte;
-// where none is found, a copy of 2 bytes reaching at most `short_reach`.
+// Greedy LZSS: copies of 3 to `max_match` bytes reaching at most
+// `max_distance` back; where none is found, a copy of 2 bytes reaching at
+// most `short_reach`.
 std::vector<Token> parse(std::span<const unsigned char> data, std::uint32_t max_distance,
                          unsigned max_match, std::uint32_t short_reach) {
-  constexpr unsigned k_hash_bits = 16;
-  constexpr unsigned k_chain = 32;
-  std::uint32_t ring = 1;
-  while (ring < max_distance + 1) ring *= 2;
-  std::vector<std::int64_t> head(std::size_t{1} << k_hash_bits, -1);
-  std::vector<std::int64_t> prev(ring, -1);
-  std::vector<std::int64_t> last_pair(65536, -1);
-  const std::size_t n = data.size();
-  const auto hash = [&](std::size_t at) {
-    const std::uint32_t v = data[at] | data[at + 1] << 8 | data[at + 2] << 16;
-    return (v * 2654435761u) >> (32 - k_hash_bits);
-  };
-  const auto pair = [&](std::size_t at) { return data[at] | data[at + 1] << 8; };
-  const auto insert = [&](std::size_t at) {
-    if (at + 2 <= n) last_pair[pair(at)] = static_cast<std::int64_t>(at);
-    if (at + 3 > n) return;
-    const auto h = hash(at);
-    prev[at & (ring - 1)] = head[h];
-    head[h] = static_cast<std::int64_t>(at);
-  };
-  std::vector<Token> tokens;
-  std::size_t at = 0;
-  while (at < n) {
-    std::uint32_t best = 0;
-    std::uint32_t best_distance = 0;
-    if (at + 3 <= n) {
-      const std::size_t limit = std::min<std::size_t>(max_match, n - at);
-      std::int64_t candidate = head[hash(at)];
-      for (unsigned step = 0; step < k_chain && candidate >= 0; ++step) {
-        const auto from = static_cast<std::size_t>(candidate);
-        if (at - from > max_distance) break;
-        std::size_t len = 0;
-        while (len < limit && data[from + len] == data[at + len]) ++len;
-        if (len > best) {
-          best = static_cast<std::uint32_t>(len);
-          best_distance = static_cast<std::uint32_t>(at - from);
-          if (len == limit) break;
-        }
-        candidate = prev[from & (ring - 1)];
-      }
-    }
-    if (best < 3 && at + 2 <= n && last_pair[pair(at)] >= 0 &&
-        at - static_cast<std::size_t>(last_pair[pair(at)]) <= short_reach) {
-      best = 2;
-      best_distance =
-          static_cast<std::uint32_t>(at - static_cast<std::size_t>(last_pair[pair(at)]));
-    }
-    if (best >= 2) {
-      tokens.push_back({best, best_distance, 0});
-      for (std::uint32_t i = 0; i < best; ++i) insert(at + i);
-      at += best;
-    } else {
-      tokens.push_back({0, 0, data[at]});
-      insert(at);
-      ++at;
-    }
-  }
-  return tokens;
+  return lzh_encode::parts::parse(data, max_distance, 2, max_match, 32, short_reach);
 }
 
 // The canonical code of `lengths`: shorter codes first, then by symbol.
