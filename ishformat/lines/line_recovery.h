@@ -32,7 +32,9 @@
 // on the others looked for, so every reader that looks for a kind, with
 // the same check of it, finds the same records of that kind.
 // A log whose first 64 KB hold a carriage return but no line feed was saved
-// with CR line ends: its lines end at CR.
+// with CR line ends: its lines end at CR. In any other log a CR alone ends
+// a line only beside a whole encoded line (record_returns.h: text saved
+// with CR line ends and pasted in).
 //
 // Every reading is linear in the line: a piece's escape sequences are
 // parsed once, front to back, and the records of a line are handed on a
