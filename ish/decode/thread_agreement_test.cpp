@@ -130,8 +130,7 @@ TEST(ThreadAgreement, CrOnlyFilesPastedIntoACrLfLog) {
   ASSERT_EQ(plain.size(), std::size(k_files));
   for (std::size_t i = 0; i < plain.size(); ++i) {
     EXPECT_EQ(plain[i].status, PieceStatus::ok) << i;
-    EXPECT_EQ(testing::text_of(plain[i].data), testing::random_bytes(k_files[i].size, 30 + i))
-        << i;
+    EXPECT_EQ(testing::text_of(plain[i].data), testing::random_bytes(k_files[i].size, 30 + i)) << i;
   }
   expect_thread_independent(log, "CR-only files");
   for (const std::size_t chunk : {1u, 5000u}) {

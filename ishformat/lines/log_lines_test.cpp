@@ -123,7 +123,8 @@ TEST(LogLines, EndAtALoneCarriageReturnBesideAWholeEncodedLine) {
     LogLines from(bytes, starts[i], text.size());
     std::vector<std::string> rest;
     while (from.next(line)) rest.emplace_back(line);
-    EXPECT_EQ(rest, std::vector<std::string>(expected.begin() + static_cast<long>(i), expected.end()))
+    EXPECT_EQ(rest,
+              std::vector<std::string>(expected.begin() + static_cast<long>(i), expected.end()))
         << i;
   }
   // A piece of a line's length that is no encoded line, or a line with a
