@@ -147,5 +147,29 @@ TEST(HeaderAgreement, SameHeadersInDamagedEncodedLogs) {
   }
 }
 
+// Files saved with CR line ends pasted into a CR LF log, one after another
+// on one line longer than the scan's buffer: every header in it, past the
+// buffer too, is found by both.
+TEST(HeaderAgreement, CrEndedFilesOnALineLongerThanTheScansBuffer) {
+  std::string log = "chat\r\n";
+  const Mode modes[] = {Mode::jis8, Mode::sjis, Mode::jis7, Mode::nonkana};
+  for (std::size_t i = 0; i < std::size(modes); ++i) {
+    EncodeSettings s;
+    s.mode = modes[i];
+    s.display_name = "f" + std::to_string(i) + ".bin";
+    s.short_name = short_name_for(s.display_name);
+    StringSink out;
+    encode_file(bytes_of(testing::random_bytes(i == 0 ? 250000 : 20000, 40 + i)), s, out);
+    for (const char c : out.text()) {
+      if (c != '\r') log += c == '\n' ? '\r' : c;
+    }
+  }
+  log += "chat\r\n";
+  ASSERT_GT(log.find('\n', 8), lines::HeaderScan::k_buffer);
+  const Records decoded = decoder_headers(log);
+  EXPECT_EQ(decoded.size(), std::size(modes));
+  EXPECT_EQ(scan_headers(log), decoded);
+}
+
 }  // namespace
 }  // namespace ish
