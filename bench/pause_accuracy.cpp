@@ -17,9 +17,9 @@
 #include <memory>
 #include <vector>
 
-#include "vexlo/pause_timer.h"
 #include "vexlo/host/clock.h"
 #include "vexlo/host/console.h"
+#include "vexlo/pause_timer.h"
 
 namespace {
 

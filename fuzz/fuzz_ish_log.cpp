@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "ish/file_names.h"
 #include "ish/decode/log_decoder.h"
 #include "ish/decode/restored_file.h"
+#include "ish/file_names.h"
 
 namespace {
 

@@ -209,10 +209,10 @@ class DirectoryPendingFile : public PendingFile {
   UniqueFd m_fd;
   std::string m_name;  // its temporary name
   std::vector<unsigned char> m_buffer;
-  std::string m_error;                         // of the first write that failed
-  bool m_gone = false;                         // renamed into place or removed
+  std::string m_error;                                // of the first write that failed
+  bool m_gone = false;                                // renamed into place or removed
   std::unique_ptr<platform::TemporaryEntry> m_entry;  // removed by a fatal signal until gone
-  std::unique_ptr<BackgroundWriter> m_writer;  // last: gone before the descriptor closes
+  std::unique_ptr<BackgroundWriter> m_writer;         // last: gone before the descriptor closes
 };
 
 class DirectoryStore : public FileStore {
@@ -241,7 +241,8 @@ class DirectoryStore : public FileStore {
     const int unnamed = create_unnamed(error);
     if (unnamed == -1) return nullptr;
     if (unnamed >= 0)
-      return std::make_unique<DirectoryPendingFile>(*this, unnamed, std::string(), std::move(entry));
+      return std::make_unique<DirectoryPendingFile>(*this, unnamed, std::string(),
+                                                    std::move(entry));
     const int fd = create_temporary(temporary, *entry, error);
     if (fd < 0) return nullptr;
     return std::make_unique<DirectoryPendingFile>(*this, fd, std::move(temporary),
@@ -257,8 +258,8 @@ class DirectoryStore : public FileStore {
   }
   // Gives the unnamed file open as `fd` the name `target`.
   StoreResult place_unnamed(int fd, const std::string& target, std::string& error) {
-    return store_result_of(m_placer.place_unnamed("/proc/self/fd/" + std::to_string(fd),
-                                                  m_directory + target, error));
+    return store_result_of(
+        m_placer.place_unnamed("/proc/self/fd/" + std::to_string(fd), m_directory + target, error));
   }
 
   bool replaces_an_input(const std::string& target) const {

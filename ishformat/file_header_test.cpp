@@ -24,16 +24,23 @@ TEST(FileHeader, NamesAreCutAtTheFirstSpaceAndKeepTheDot) {
     std::string extension;
     std::string name;
   } cases[] = {
-      {"test    ", "txt", "test.txt"},     {"README  ", "   ", "README."},
-      {"ABCDEFGH", "LZH", "ABCDEFGH.LZH"}, {"a b     ", "c d", "a.c"},
-      {"        ", "txt", ".txt"},         {"te\0t    "s, "txt", "te"},
-      {"test    ", "t\0x"s, "test.t"},     {"\x95\x5C\x82\xA0    ", "txt", "\x95\x5C\x82\xA0.txt"},
+      {"test    ", "txt", "test.txt"},
+      {"README  ", "   ", "README."},
+      {"ABCDEFGH", "LZH", "ABCDEFGH.LZH"},
+      {"a b     ", "c d", "a.c"},
+      {"        ", "txt", ".txt"},
+      {"te\0t    "s, "txt", "te"},
+      {"test    ", "t\0x"s, "test.t"},
+      {"\x95\x5C\x82\xA0    ", "txt", "\x95\x5C\x82\xA0.txt"},
       {"MiXeD   ", "Ext", "MiXeD.Ext"},
       // A zero byte ends the name wherever it stands, and nothing of the
       // base name shows through a short extension.
-      {"A BCDEFG", "T\0\0"s, "A.T"},      {"A BCDEFG", "\0\0\0"s, "A."},
-      {"AB CDEFG", "TX\0"s, "AB.TX"},     {"A BCDEFG", "\0 X"s, "A."},
-      {"AB \0CDEF"s, "TXT", "AB.TXT"},     {"ABC\0\0\0\0\0"s, "TXT", "ABC"},
+      {"A BCDEFG", "T\0\0"s, "A.T"},
+      {"A BCDEFG", "\0\0\0"s, "A."},
+      {"AB CDEFG", "TX\0"s, "AB.TX"},
+      {"A BCDEFG", "\0 X"s, "A."},
+      {"AB \0CDEF"s, "TXT", "AB.TXT"},
+      {"ABC\0\0\0\0\0"s, "TXT", "ABC"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(header_file_name(named(c.base, c.extension)), c.name) << c.base;

@@ -19,7 +19,7 @@ struct CommandLine {
   // -o: files already there are replaced (asked for by hand; vexlo never
   // passes it).
   platform::ExistingFiles existing = platform::ExistingFiles::keep;
-  std::string error;      // for usage_error: what is wrong
+  std::string error;  // for usage_error: what is wrong
 };
 
 // `args` without the program name. A DIR that names an existing directory

@@ -53,7 +53,10 @@ TEST(LhaCommandLine, ReplacingIsAskedForFirst) {
   } cases[] = {
       {{"-o", "e", "a.lzh", "w/"}, Action::extract, platform::ExistingFiles::replace, "a.lzh"},
       {{"e", "a.lzh", "w/"}, Action::extract, platform::ExistingFiles::keep, "a.lzh"},
-      {{"e", "-o", "w/"}, Action::extract, platform::ExistingFiles::keep, "-o"},  // an archive named so
+      {{"e", "-o", "w/"},
+       Action::extract,
+       platform::ExistingFiles::keep,
+       "-o"},  // an archive named so
       {{"-o"}, Action::usage_error, platform::ExistingFiles::replace, ""},
       {{"-o", "--help"}, Action::usage_error, platform::ExistingFiles::replace, ""},
   };

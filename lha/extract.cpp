@@ -65,9 +65,8 @@ std::string shown_directory(const std::string& directory) {
 class Extraction {
  public:
   Extraction(lzh::ArchiveBytes& bytes, const std::string& directory,
-             std::optional<platform::FileIdentity> archive_file,
-             platform::ExistingFiles existing, const platform::FileNames& file_names,
-             ExtractReport& report)
+             std::optional<platform::FileIdentity> archive_file, platform::ExistingFiles existing,
+             const platform::FileNames& file_names, ExtractReport& report)
       : m_bytes(bytes),
         m_directory(directory),
         m_archive_file(archive_file),
@@ -97,9 +96,8 @@ class Extraction {
       m_report.problems.push_back(member_problem(member, "its header cannot be read"));
       return;
     }
-    auto decoder =
-        MemberDecoder::open(m_bytes, member.method, data->offset, data->size, data->length,
-                            header_of(member));
+    auto decoder = MemberDecoder::open(m_bytes, member.method, data->offset, data->size,
+                                       data->length, header_of(member));
     if (!decoder) {
       m_report.problems.push_back(
           member_problem(member, "method " + member.method + " cannot be decompressed"));
@@ -152,8 +150,10 @@ class Extraction {
   std::string taken(const lzh::LzhMember& member, const std::string& base) const {
     const std::string where = shown_directory(m_directory);
     if (m_written.count(folded(base))) {
-      return member_problem(member, base + " was written from an earlier member of that name "
-                                           "in " + where + ", which was kept");
+      return member_problem(member, base +
+                                        " was written from an earlier member of that name "
+                                        "in " +
+                                        where + ", which was kept");
     }
     // The same words whether vexlo started lha or a person did: the line
     // names no option, since vexlo's user has none to give (-o is in --help).

@@ -9,12 +9,12 @@
 
 #include "lha/member_data.h"
 #include "lha/member_output.h"
-#include "tests/support/lzh_encoder.h"
-#include "tests/support/lzh_more_encoders.h"
 #include "lha/testing/macbinary_builder.h"
 #include "lzh/lzh_members.h"
 #include "lzh/testing/lzh_builder.h"
 #include "names/paths.h"
+#include "tests/support/lzh_encoder.h"
+#include "tests/support/lzh_more_encoders.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/symbolic_link.h"
 
@@ -37,7 +37,8 @@ class Extract : public ::testing::Test {
 
   std::string archive(const std::vector<Member>& members, bool end_mark = true) {
     const fs::path path = m_dir / "a.lzh";
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << lzh_build::archive(members, end_mark);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << lzh_build::archive(members, end_mark);
     return path.string();
   }
   std::string work() const { return (m_dir / "work").string() + "/"; }

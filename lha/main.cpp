@@ -16,12 +16,12 @@
 
 #include "lha/command_line.h"
 #include "lha/extract.h"
+#include "lha/host_text.h"
 #include "lha/member_output.h"
 #include "lha/signal_cleanup.h"
 #include "platform/arguments.h"
 #include "platform/files.h"
 #include "platform/host_names.h"
-#include "lha/host_text.h"
 
 namespace {
 
@@ -57,9 +57,8 @@ int main(int argc, char** argv) {
   if ((named && !named->empty()) || command.existing == platform::ExistingFiles::replace) {
     lha::MemberOutput::allow_unnamed_files(false);
   }
-  const lha::ExtractReport report =
-      lha::extract_archive(command.archive, command.directory, command.existing,
-                           platform::host_file_names());
+  const lha::ExtractReport report = lha::extract_archive(
+      command.archive, command.directory, command.existing, platform::host_file_names());
   // The lines are plain English and the members' names, Shift-JIS or (from
   // an archive made on a UTF-8 system) UTF-8; the archive's path is the
   // host's own text.

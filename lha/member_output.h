@@ -51,8 +51,8 @@ class MemberOutput {
   // anything: a placer that replaces wants named files (see
   // allow_unnamed_files). Unless `placed`, the file stays temporary and
   // goes with this object; `error` says why on `failed`.
-  platform::Placement commit(const std::string& target, std::uint32_t mtime, platform::FilePlacer& placer,
-                   std::string& error);
+  platform::Placement commit(const std::string& target, std::uint32_t mtime,
+                             platform::FilePlacer& placer, std::string& error);
 
  private:
   MemberOutput(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}

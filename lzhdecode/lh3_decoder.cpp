@@ -43,8 +43,7 @@ class Lh3Format {
   static constexpr unsigned k_symbol_bits = HuffmanTable::k_max_length + early::k_escape_bits;
   static constexpr unsigned k_copy_bits = HuffmanTable::k_max_length + early::k_low_position_bits;
 
-  Lh3Format()
-      : m_codes(k_code_lookup), m_positions(k_position_lookup), m_fixed(k_position_lookup) {
+  Lh3Format() : m_codes(k_code_lookup), m_positions(k_position_lookup), m_fixed(k_position_lookup) {
     m_fixed.build(fixed_position_lengths());
   }
 

@@ -70,7 +70,8 @@ class LharkFormat {
   static constexpr unsigned k_copy_bits =
       most_extra_bits(k_copy_lengths) + HuffmanTable::k_max_length + most_extra_bits(k_offsets);
 
-  LharkFormat() : m_codes(k_code_lookup), m_pre_code(k_small_lookup), m_offset_codes(k_small_lookup) {}
+  LharkFormat()
+      : m_codes(k_code_lookup), m_pre_code(k_small_lookup), m_offset_codes(k_small_lookup) {}
 
   bool read_block(BitReader& in, std::uint32_t& symbols) {
     symbols = in.bits(16);

@@ -75,8 +75,8 @@ bool is_known_method(std::string_view method);
 // What a member's header says beyond its method where one method id
 // stands for two formats.
 struct MemberHeader {
-  unsigned level = 0;        // byte 20
-  unsigned char os_id = 0;   // the writer's OS id; 0 when the header has none
+  unsigned level = 0;       // byte 20
+  unsigned char os_id = 0;  // the writer's OS id; 0 when the header has none
 };
 
 // Whether the member is LHARK's -lh7- rather than the standard one: the

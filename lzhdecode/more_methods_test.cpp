@@ -64,10 +64,20 @@ struct Encoder {
 const std::vector<Encoder>& encoders() {
   static const std::vector<Encoder> all = {
       {"-lh2-", "-lh2-", {}, lzh_encode::parse_lh2, lzh_encode::encode_lh2, 8192, 287},
-      {"-lh3-, one block", "-lh3-", {}, lzh_encode::parse_lh2,
-       [](const auto& t) { return lzh_encode::encode_lh3(t); }, 8192, 287},
-      {"-lh3-, blocks of 999", "-lh3-", {}, lzh_encode::parse_lh2,
-       [](const auto& t) { return lzh_encode::encode_lh3(t, 999); }, 8192, 287},
+      {"-lh3-, one block",
+       "-lh3-",
+       {},
+       lzh_encode::parse_lh2,
+       [](const auto& t) { return lzh_encode::encode_lh3(t); },
+       8192,
+       287},
+      {"-lh3-, blocks of 999",
+       "-lh3-",
+       {},
+       lzh_encode::parse_lh2,
+       [](const auto& t) { return lzh_encode::encode_lh3(t, 999); },
+       8192,
+       287},
       {"LHARK, one block", "-lh7-", k_lhark_header, lzh_encode::parse_lhark,
        [](const auto& t) { return lzh_encode::encode_lhark(t); }, 65536, 514},
       {"LHARK, blocks of 777", "-lh7-", k_lhark_header, lzh_encode::parse_lhark,
@@ -163,14 +173,17 @@ Bits lhark_block(std::vector<std::pair<std::uint32_t, unsigned>> tables) {
 }
 
 // A whole stream cut in half.
-Bytes half(const Bytes& packed) { return Bytes(packed.begin(), packed.begin() + packed.size() / 2); }
+Bytes half(const Bytes& packed) {
+  return Bytes(packed.begin(), packed.begin() + packed.size() / 2);
+}
 
 TEST(MoreMethods, CorruptStreamsAreDamage) {
   const Bytes data = word_text(20000, 5);
   const auto tokens = lzh_encode::parse_lh2(data);
   const std::vector<CorruptCase> cases = {
       // LHARK's -lh7-.
-      {"LHARK: command count 0", "-lh7-", Bits{{{0, 16}, {0, 5}, {0, 5}, {0, 9}, {65, 9}, {0, 6}, {0, 6}}}.bytes()},
+      {"LHARK: command count 0", "-lh7-",
+       Bits{{{0, 16}, {0, 5}, {0, 5}, {0, 9}, {65, 9}, {0, 6}, {0, 6}}}.bytes()},
       {"LHARK: main count 290", "-lh7-", lhark_block({{0, 5}, {3, 5}, {290, 9}}).bytes()},
       {"LHARK: zero run past the main count", "-lh7-",
        lhark_block({{0, 5}, {2, 5}, {10, 9}, {0, 9}, {0, 6}, {0, 6}}).bytes()},
@@ -196,22 +209,33 @@ TEST(MoreMethods, CorruptStreamsAreDamage) {
       {"-lh3-: single character 300", "-lh3-",
        Bits{{{16, 16}, {16, 5}, {16, 5}, {16, 5}, {300, 9}, {0, 1}}}.bytes()},
       {"-lh3-: incomplete character code", "-lh3-",
-       Bits{{{16, 16}, {16, 5}, {0, 32}, {0, 32}, {0, 32}, {0, 32}, {0, 32}, {0, 32}, {0, 32},
-             {0, 32}, {0, 29}, {0, 1}}}
+       Bits{{{16, 16},
+             {16, 5},
+             {0, 32},
+             {0, 32},
+             {0, 32},
+             {0, 32},
+             {0, 32},
+             {0, 32},
+             {0, 32},
+             {0, 32},
+             {0, 29},
+             {0, 1}}}
            .bytes()},
       {"-lh3-: over-subscribed character code", "-lh3-",
        Bits{{{16, 16}, {16, 5}, {16, 5}, {0, 1}, {16, 5}}}.bytes()},
       {"-lh3-: incomplete position code", "-lh3-",
        Bits{{{16, 16}, {16, 5}, {16, 5}, {16, 5}, {256, 9}, {1, 1}, {1, 4}, {0, 32}}}.bytes()},
       {"-lh3-: empty position code used", "-lh3-",
-       Bits{{{16, 16}, {16, 5}, {16, 5}, {16, 5}, {256, 9}, {1, 1}, {0, 32}, {0, 32}, {0, 32},
-             {0, 32}, {0, 32}, {0, 32}, {0, 32}, {0, 32}, {0, 32}, {0, 32}, {0, 32}, {0, 32},
-             {0, 32}, {0, 32}, {0, 32}, {0, 32}, {0, 32}}}
+       Bits{{{16, 16}, {16, 5}, {16, 5}, {16, 5}, {256, 9}, {1, 1},  {0, 32}, {0, 32},
+             {0, 32},  {0, 32}, {0, 32}, {0, 32}, {0, 32},  {0, 32}, {0, 32}, {0, 32},
+             {0, 32},  {0, 32}, {0, 32}, {0, 32}, {0, 32},  {0, 32}, {0, 32}}}
            .bytes()},
       {"-lh3-: cut short", "-lh3-", half(lzh_encode::encode_lh3(tokens))},
   };
   for (const auto& c : cases) {
-    const lzhdecode::MemberHeader header = c.method == "-lh7-" ? k_lhark_header : lzhdecode::MemberHeader{};
+    const lzhdecode::MemberHeader header =
+        c.method == "-lh7-" ? k_lhark_header : lzhdecode::MemberHeader{};
     const auto d = decode(c.method, c.packed, data.size(), crc_of(data), header);
     EXPECT_TRUE(d.damaged) << c.what;
     EXPECT_FALSE(d.verified) << c.what;

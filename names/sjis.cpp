@@ -22,7 +22,8 @@ void lower_case_in_place(std::string& text) {
   while (pos < text.size()) {
     const std::size_t len = char_length(text, pos);
     if (len == 0) return;
-    if (len == 1 && text[pos] >= 'A' && text[pos] <= 'Z') text[pos] = static_cast<char>(text[pos] + 0x20);
+    if (len == 1 && text[pos] >= 'A' && text[pos] <= 'Z')
+      text[pos] = static_cast<char>(text[pos] + 0x20);
     pos += len;
   }
 }

@@ -17,7 +17,12 @@ TEST(LowerCase, ChangesOnlyOneByteLetters) {
       {"second byte in A-Z stays", "\x83\x41Z", "\x83\x41z"},
       {"halfwidth katakana stay", "\xB1\xB2Q", "\xB1\xB2q"},
       {"incomplete last character stops", "AB\x81", "ab\x81"},
-      {"lead byte before letter", "\xE0" "A" "B", "\xE0" "Ab"},
+      {"lead byte before letter",
+       "\xE0"
+       "A"
+       "B",
+       "\xE0"
+       "Ab"},
   };
   for (const auto& c : cases) EXPECT_EQ(lower_cased(c.in), c.out) << c.name;
 }
@@ -52,7 +57,10 @@ TEST(IgnoringCase, FoldsOnlyOneByteLetters) {
 
 TEST(FindLastOf, SkipsSecondBytes) {
   // 0x95 0x5C is one two-byte character whose second byte looks like "\".
-  EXPECT_EQ(find_last_of("a\\\x95\x5C" "b", "\\"), std::optional<std::size_t>(1));
+  EXPECT_EQ(find_last_of("a\\\x95\x5C"
+                         "b",
+                         "\\"),
+            std::optional<std::size_t>(1));
   EXPECT_EQ(find_last_of("\x95\x5C", "\\"), std::nullopt);
   EXPECT_EQ(find_last_of("a.b.c", "."), std::optional<std::size_t>(3));
   EXPECT_EQ(find_last_of("", "."), std::nullopt);
@@ -69,8 +77,11 @@ TEST(Tokenizer, CutsAtDelimitersWithPerCallSets) {
 
 TEST(Tokenizer, TwoByteCharacterNeverSplits) {
   // 0x81 0x40 is the ideographic space; its second byte is not a blank.
-  Tokenizer t("\x81\x40" "a b");
-  EXPECT_EQ(t.next(" @"), std::optional<std::string_view>("\x81\x40" "a"));
+  Tokenizer t(
+      "\x81\x40"
+      "a b");
+  EXPECT_EQ(t.next(" @"), std::optional<std::string_view>("\x81\x40"
+                                                          "a"));
   EXPECT_EQ(t.next(" "), std::optional<std::string_view>("b"));
   EXPECT_EQ(t.next(" "), std::nullopt);
 }

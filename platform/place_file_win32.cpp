@@ -32,8 +32,9 @@ bool FilePlacer::placed_here(const std::string& target) const {
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (!file.valid() || !::GetFileInformationByHandle(win32::handle_of(file), &info)) return false;
-  const Identity id{info.dwVolumeSerialNumber,
-                    (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  const Identity id{
+      info.dwVolumeSerialNumber,
+      (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   return std::find(m_placed.begin(), m_placed.end(), id) != m_placed.end();
 }
 
@@ -45,9 +46,9 @@ void FilePlacer::remember(const std::string& target) {
                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (file.valid() && ::GetFileInformationByHandle(win32::handle_of(file), &info)) {
-    m_placed.push_back({info.dwVolumeSerialNumber,
-                        (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) |
-                            info.nFileIndexLow});
+    m_placed.push_back(
+        {info.dwVolumeSerialNumber,
+         (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow});
   }
 }
 

@@ -2,9 +2,9 @@
 // where the characters of a piece end, what is UTF-8 already, the names of
 // locales, and the standard streams' text over the host's converter.
 
-#include <memory>
-
 #include "platform/sjis_utf8.h"
+
+#include <memory>
 
 namespace console_text {
 

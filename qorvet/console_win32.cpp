@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "qorvet/console.h"
 #include "platform/code_page_win32.h"
+#include "qorvet/console.h"
 
 // Arguments are taken as they are, never expanded as wildcards.
 extern "C" int _dowildcard;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "qorvet/qorvet_run.h"
 #include "platform/arguments.h"
+#include "qorvet/qorvet_run.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args = platform::program_arguments(argc, argv);

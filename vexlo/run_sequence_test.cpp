@@ -496,8 +496,9 @@ TEST_F(RunSequence, ASummaryEndsARunOnATerminal) {
   write("vexlo.cfg", "txt =\n");
   console.reports.clear();
   EXPECT_EQ(run_with_work_dir(), 0x08);
-  EXPECT_EQ(console.reports, (std::vector<std::string>{
-                                 "3 files restored, 0 handled, 3 kept, 0 deleted; nothing failed"}));
+  EXPECT_EQ(
+      console.reports,
+      (std::vector<std::string>{"3 files restored, 0 handled, 3 kept, 0 deleted; nothing failed"}));
 }
 
 // One line on standard error for each trouble that standard output does

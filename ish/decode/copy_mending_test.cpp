@@ -165,8 +165,8 @@ TEST(CopyMending, WhatNoCopyHoldsStaysDamaged) {
 TEST(CopyMending, CopiesThatDisagreeAreTwoFiles) {
   const std::string genuine = testing::random_bytes(20000, 3);  // six blocks of jis7
   std::string hostile = genuine;
-  hostile[100] ^= 1;      // block 1
-  hostile[15000] ^= 1;    // block 5
+  hostile[100] ^= 1;    // block 1
+  hostile[15000] ^= 1;  // block 5
   const std::string g = encoded(genuine, Mode::jis7, "same.bin");
   const std::string h = encoded(hostile, Mode::jis7, "same.bin");
   ASSERT_EQ(split_lines(g)[1], split_lines(h)[1]) << "one header record";

@@ -37,8 +37,8 @@
 // (nothing of it is left however ish ends), written by a background_writer
 // thread of its own (the Windows store keeps them in memory); just before,
 // the complete files ahead of it are put in place (ready_files), so that
-// the bytes of a later file never take an earlier one's room on the disk. When every log is read, restored_file sorts the
-// copies of one header record into the files they are (copy_agreement:
+// the bytes of a later file never take an earlier one's room on the disk. When every log is read,
+// restored_file sorts the copies of one header record into the files they are (copy_agreement:
 // copies that hold different bytes on a line both received are different
 // files), makes the copies of each one piece (copy_mending: a block a copy
 // could not repair is taken from another copy, or repaired from the lines

@@ -162,15 +162,16 @@ std::string forged(std::string data, std::uint32_t volume_size, std::uint32_t v)
   const std::size_t first = std::size_t{volume_size} * (v - 1);
   const std::size_t end = std::min(data.size(), first + volume_size);
   const auto span_of = [&data](std::size_t from, std::size_t to) {
-    return std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(data.data()) + from,
-                                          to - from);
+    return std::span<const unsigned char>(
+        reinterpret_cast<const unsigned char*>(data.data()) + from, to - from);
   };
   const std::uint16_t wanted = crc16_update(k_crc16_init, span_of(first, end));
   data[first] ^= 0x5A;
   data[first + 7] ^= 0x21;
   const std::uint16_t before = crc16_update(k_crc16_init, span_of(first, end - 2));
   for (unsigned x = 0; x < 0x10000; ++x) {
-    const unsigned char last[2] = {static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x)};
+    const unsigned char last[2] = {static_cast<unsigned char>(x >> 8),
+                                   static_cast<unsigned char>(x)};
     if (crc16_update(before, last) == wanted) {
       data[end - 2] = static_cast<char>(last[0]);
       data[end - 1] = static_cast<char>(last[1]);

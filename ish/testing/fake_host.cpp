@@ -32,9 +32,8 @@ class FakeStore : public FileStore {
     }
     const std::string path = m_prefix + std::string(name);
     const auto& stored = m_host.stored;
-    const bool stored_here = std::any_of(stored.begin(), stored.end(), [&](const auto& s) {
-      return s.prefix + s.name == path;
-    });
+    const bool stored_here = std::any_of(stored.begin(), stored.end(),
+                                         [&](const auto& s) { return s.prefix + s.name == path; });
     auto& existing = m_host.existing_files;
     const auto there = std::find(existing.begin(), existing.end(), path);
     if (stored_here || (there != existing.end() && m_existing == platform::ExistingFiles::keep))
@@ -59,15 +58,15 @@ std::unique_ptr<InputBytes> FakeHost::read_input(const std::string& path, std::s
     error = "No such file or directory";
     return nullptr;
   }
-  const bool cut =
-      std::find(cut_inputs.begin(), cut_inputs.end(), path) != cut_inputs.end();
+  const bool cut = std::find(cut_inputs.begin(), cut_inputs.end(), path) != cut_inputs.end();
   auto input = std::make_unique<FakeInput>(it->second, cut);
   if (const auto t = input_times.find(path); t != input_times.end()) input->modified = t->second;
   return input;
 }
 
 std::unique_ptr<FileStore> FakeHost::open_store(const std::string& prefix,
-                                                platform::ExistingFiles existing, std::string& error) {
+                                                platform::ExistingFiles existing,
+                                                std::string& error) {
   opened_stores.push_back(prefix);
   store_modes.push_back(existing);
   if (std::find(missing_directories.begin(), missing_directories.end(), prefix) !=

@@ -26,12 +26,12 @@ class FakeHost : public Host {
   std::vector<std::string> directories;            // paths that name existing directories
   std::vector<std::string> unmakable_directories;  // paths make_directories fails for
   std::vector<std::string> made_directories;
-  std::vector<std::string> refused_names;          // names whose store() fails
-  std::vector<std::string> existing_files;         // paths (prefix + name) there before the run
-  std::vector<std::string> cut_inputs;             // paths that become shorter while read
+  std::vector<std::string> refused_names;   // names whose store() fails
+  std::vector<std::string> existing_files;  // paths (prefix + name) there before the run
+  std::vector<std::string> cut_inputs;      // paths that become shorter while read
   std::vector<Stored> stored;
   std::vector<std::string> opened_stores;
-  std::vector<platform::ExistingFiles> store_modes;   // of each opened store
+  std::vector<platform::ExistingFiles> store_modes;  // of each opened store
   StringSink out_sink;
   StringSink err_sink;
 

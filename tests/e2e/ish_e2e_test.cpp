@@ -580,8 +580,7 @@ const std::vector<std::string> k_large_files = {"a.bin", "b.bin", "c.bin"};
 bool writing_unnamed(pid_t pid, const fs::path& work, std::uintmax_t least = 0) {
   std::error_code error;
   const std::string prefix = fs::canonical(work, error).string() + "/";
-  for (const auto& entry :
-       fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
     std::error_code ignored;
     const std::string target = fs::read_symlink(entry.path(), ignored).string();
     if (target.rfind(prefix, 0) != 0 || target.find(" (deleted)") == std::string::npos) continue;
@@ -783,8 +782,8 @@ TEST(IshE2e, AFileThereIsKeptAndTheRunFails) {
   fs::create_directory(temp.path() / "work");
   temp.write("work/test.txt", "the user's note\n");
   temp.write("log", sample("test-a-jis7.ish") + sample("rand5000-a-jis7.ish"));
-  const Finished vexlo_form = run_ish({"log", "/m", "work/", "/?", "work/", "/*", "work/"},
-                                      temp.path());
+  const Finished vexlo_form =
+      run_ish({"log", "/m", "work/", "/?", "work/", "/*", "work/"}, temp.path());
   EXPECT_EQ(vexlo_form.status, 1);
   EXPECT_EQ(vexlo_form.out,
             "test.txt 52 not written: a file of that name is already in work/ and was kept\r\n"

@@ -36,9 +36,9 @@
 
 #include "ishformat/file_header.h"
 #include "lzh/testing/lzh_builder.h"
-#include "vexlo/testing/ish_lines.h"
-#include "tests/e2e/harness.h"
 #include "tests/e2e/carried_text.h"
+#include "tests/e2e/harness.h"
+#include "vexlo/testing/ish_lines.h"
 
 namespace e2e {
 namespace {
@@ -921,23 +921,29 @@ struct CarriedText {
 // contents, archives with members of one name, and names that only a
 // header can give (a base padded with zero bytes).
 std::vector<CarriedText> carried_texts(const fs::path& dir) {
-  const std::vector<std::string> names = {"NOTE.TXT", "README.TXT", "vexlo.cfg",   "log.txt",
-                                          "victim.txt", "link.txt", "dangling.txt", "NEW.TXT",
-                                          "A.TXT",    "inst.vxl"};
+  const std::vector<std::string> names = {"NOTE.TXT",   "README.TXT", "vexlo.cfg",    "log.txt",
+                                          "victim.txt", "link.txt",   "dangling.txt", "NEW.TXT",
+                                          "A.TXT",      "inst.vxl"};
   using lzh_build::Member;
   const std::vector<std::pair<std::string, std::vector<Member>>> archives = {
       {"GAME.LZH",
-       {{.name = "A.TXT", .data = "first"}, {.name = "A.TXT", .data = "second"},
+       {{.name = "A.TXT", .data = "first"},
+        {.name = "A.TXT", .data = "second"},
         {.name = "NOTE.TXT", .data = "member note"}}},
       {"PACK.LZH",
-       {{.name = "sub1/same.txt", .data = "one"}, {.name = "sub2/same.txt", .data = "two"},
+       {{.name = "sub1/same.txt", .data = "one"},
+        {.name = "sub2/same.txt", .data = "two"},
         {.name = "README.TXT", .data = "member readme"}}},
       {"CFG.LZH",
-       {{.name = "vexlo.cfg", .data = "??? show $FILE$\n"}, {.name = "vexlo", .data = "x"},
-        {.name = "ish", .data = "x"}, {.name = "log.txt", .data = "x"}}},
+       {{.name = "vexlo.cfg", .data = "??? show $FILE$\n"},
+        {.name = "vexlo", .data = "x"},
+        {.name = "ish", .data = "x"},
+        {.name = "log.txt", .data = "x"}}},
       {"LINKS.LZH",
-       {{.name = "link.txt", .data = "l"}, {.name = "victim.txt", .data = "v"},
-        {.name = "dangling.txt", .data = "d"}, {.name = "NEW.TXT", .data = "new"},
+       {{.name = "link.txt", .data = "l"},
+        {.name = "victim.txt", .data = "v"},
+        {.name = "dangling.txt", .data = "d"},
+        {.name = "NEW.TXT", .data = "new"},
         {.name = "new.txt", .data = "lower case"}}},
   };
   std::vector<CarriedText> texts;
@@ -956,7 +962,7 @@ std::vector<CarriedText> carried_texts(const fs::path& dir) {
   const std::string some = texts.front().text;
   for (const std::string padded : {"vexlo", "ish", "lha", "show"}) {
     texts.push_back({padded, renamed(some, padded + std::string(8 - padded.size(), '\0'),
-                                              std::string(3, '\0'))});
+                                     std::string(3, '\0'))});
   }
   return texts;
 }

@@ -113,10 +113,12 @@ TEST(RaceE2e, NothingPutUnderTheNameMeanwhileIsReplacedOrFollowed) {
   temp.write("outside.txt", "outside, never written\n");
   temp.write("planted.txt", "someone else's file\n");
   temp.write("src/TARGET.TXT", std::string(40000, 'd'));
-  const ProcessResult encoded = run({bin("ish"), "-e", "jis7", "TARGET.TXT"}, {temp.path() / "src", "", {}});
+  const ProcessResult encoded =
+      run({bin("ish"), "-e", "jis7", "TARGET.TXT"}, {temp.path() / "src", "", {}});
   ASSERT_EQ(encoded.status, 0);
   temp.write("log.txt", encoded.out);
-  temp.write("a.lzh", lzh_build::archive({{.name = "TARGET.TXT", .data = std::string(40000, 'm')}}));
+  temp.write("a.lzh",
+             lzh_build::archive({{.name = "TARGET.TXT", .data = std::string(40000, 'm')}}));
 
   const std::vector<std::vector<std::string>> commands = {
       {bin("ish"), "-d", "work", "log.txt"},

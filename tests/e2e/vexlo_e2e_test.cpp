@@ -6,8 +6,8 @@
 #include <chrono>
 #include <set>
 
-#include "vexlo/testing/ish_lines.h"
 #include "tests/e2e/harness.h"
+#include "vexlo/testing/ish_lines.h"
 
 namespace e2e {
 namespace {

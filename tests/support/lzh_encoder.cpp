@@ -1,13 +1,12 @@
 #include "tests/support/lzh_encoder.h"
 
-#include "tests/support/lzh_encoder_parts.h"
-
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <queue>
 
 #include "lzhdecode/adaptive_tree.h"
+#include "tests/support/lzh_encoder_parts.h"
 #include "tests/support/pmarc_encoder.h"
 
 namespace lzh_encode {

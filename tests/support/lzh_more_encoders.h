@@ -15,7 +15,7 @@
 namespace lzh_encode {
 
 // Greedy LZSS of `data` for each method's window and copy lengths.
-std::vector<Token> parse_lh2(std::span<const unsigned char> data);    // also -lh3-
+std::vector<Token> parse_lh2(std::span<const unsigned char> data);  // also -lh3-
 std::vector<Token> parse_lhark(std::span<const unsigned char> data);
 
 // -lh2-: every token (copies may reach before the start, into the spaces).

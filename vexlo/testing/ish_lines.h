@@ -16,11 +16,11 @@ inline ish::Jis7Record ish_header_record(std::string_view base, std::string_view
                                          unsigned char kind = 0, unsigned char variation = 0) {
   ish::Jis7Record record{};
   record[1] = kind;
-  record[2] = 52;    // size
-  record[6] = 63;    // record length of jis7 data lines
+  record[2] = 52;  // size
+  record[6] = 63;  // record length of jis7 data lines
   record[8] = 62;
   record[10] = 16;
-  record[11] = 13;   // mode jis7
+  record[11] = 13;  // mode jis7
   record[25] = 1;
   record[40] = variation;  // makes otherwise equal headers differ
   // A volume of a multi-volume file comes with its volume size (bytes
