@@ -9,6 +9,7 @@
 #endif
 
 #include "ishformat/codec/jis7.h"
+#include "ishformat/lines/byte_masks.h"
 #include "ishformat/lines/control_bytes.h"
 #include "ishformat/lines/converted_text.h"
 #include "ishformat/lines/line_search.h"
@@ -78,20 +79,17 @@ bool has_inner_header_run(const char* p, std::size_t n) {
 
 // For a line free of control bytes: whether a header could begin in it and
 // go on in the pieces after it (wrapped_pieces.cpp), which needs a "!" in
-// its trailing jis7 run with a quarter of a header after it (a line that is
-// one jis7 run of a header's length or more joins nothing), and a next line
-// that starts (behind the same prefix, when it has one) with enough jis7
-// characters, or with nothing else (wrapped on again), or is UTF-8.
-bool may_join(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
-  std::size_t run = n;
-  while (run > 0 && is_jis7(p[run - 1])) --run;
-  // The "!" that leaves the longest tail shorter than a header.
-  const std::size_t from = std::max(run, n >= k_header ? n - k_header + 1 : 0);
-  const void* bang = std::memchr(p + from, '!', n - from);
-  if (!bang) return false;
-  const std::size_t tail = n - static_cast<std::size_t>(static_cast<const char*>(bang) - p);
-  if (4 * tail < k_header || (run == 0 && n >= k_header) || line.next >= text.bytes.size())
-    return false;
+// its trailing jis7 run with a quarter of a header after it (a trailing
+// run of a header's length or more is no wrapped header's start), and a
+// next line that starts (behind the same prefix, when it has one) with
+// enough jis7 characters, or with nothing else (wrapped on again), or is
+// UTF-8. `run`: where the trailing jis7 run begins; `bang`: the first "!"
+// from there on that leaves a tail shorter than a header (SIZE_MAX: none).
+bool may_join(const LogText& text, const LineSpan& line, const char* p, std::size_t n,
+              std::size_t run, std::size_t bang) {
+  if (bang == SIZE_MAX || n - run >= k_header) return false;
+  const std::size_t tail = n - bang;
+  if (4 * tail < k_header || line.next >= text.bytes.size()) return false;
   const LineSpan next = line_at(text, line.next);
   const std::size_t next_end = content_end(text, next);
   const char* q = text.bytes.data() + next.begin;
@@ -109,42 +107,54 @@ bool may_join(const LogText& text, const LineSpan& line, const char* p, std::siz
   return more == m || tail + more >= k_header;
 }
 
+// Where the "!" that may_join() looks at may stand: in the trailing jis7
+// run, leaving a tail shorter than a header.
+std::size_t join_from(std::size_t n, std::size_t run) {
+  return std::max(run, n >= k_header ? n - k_header + 1 : 0);
+}
+
+// may_join() for a line searched byte by byte.
+bool may_join(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
+  std::size_t run = n;
+  while (run > 0 && is_jis7(p[run - 1])) --run;
+  const std::size_t from = join_from(n, run);
+  const void* hit = std::memchr(p + from, '!', n - from);
+  const std::size_t bang =
+      hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : SIZE_MAX;
+  return may_join(text, line, p, n, run, bang);
+}
+
 // Whether a line free of control bytes is a log's text converted to UTF-8
 // or a web page's source: read back, it may hold anything.
 bool is_converted(const LogText& text, std::size_t begin, std::size_t end) {
   return utf8_look(text.bytes, begin, end).utf8 || has_web_markup(text.bytes, begin, end);
 }
 
-}  // namespace
-
-bool could_hold_jis7_header(const LogText& text, const LineSpan& line, bool clean) {
-  const std::size_t end = content_end(text, line);
-  const char* p = text.bytes.data() + line.begin;
-  const std::size_t n = end - line.begin;
-  if (!std::memchr(p, '!', line.end - line.begin)) return false;
-  if (!clean && !is_clean(p, n)) return true;
-  if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
-  if (n > k_header && has_inner_header_run(p, n)) return true;
-  if (may_join(text, line, p, n)) return true;
-  return is_converted(text, line.begin, end);
-}
-
-namespace {
-
 // Whether `chars` (one reading of a line free of control bytes) holds a
 // "#" with 78 jis8 characters after it, or ends in a "#" and at least a
-// quarter of a header of jis8 characters (wrapped on).
+// quarter of a header of jis8 characters (wrapped on) in a trailing jis8
+// run shorter than a header (a longer one is no wrapped header's start).
 bool may_hold_jis8_run(std::string_view chars) {
   const ByteSet& set = jis8_bytes();
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    if (chars[i] != '#') continue;
+  const std::size_t n = chars.size();
+  // Inside: a "#" with a header's room after it. A "#" in the run of one
+  // found short has a shorter run still: the next is looked for past it.
+  for (std::size_t i = chars.find('#'); i != std::string_view::npos && i + k_jis8_header_line <= n;
+       i = chars.find('#', i)) {
     std::size_t run = i;
-    while (run < chars.size() && set[static_cast<unsigned char>(chars[run])]) ++run;
+    while (run < n && run - i < k_jis8_header_line && set[static_cast<unsigned char>(chars[run])])
+      ++run;
     if (run - i >= k_jis8_header_line) return true;
-    if (run == chars.size() && 4 * (run - i) >= k_jis8_header_line) return true;
-    i = run == i ? i : run - 1;
+    i = run == i ? i + 1 : run;
   }
-  return false;
+  // Wrapped on: the trailing run, looked at up to a header's length.
+  std::size_t tail = 0;
+  while (tail < n && tail < k_jis8_header_line &&
+         set[static_cast<unsigned char>(chars[n - 1 - tail])])
+    ++tail;
+  if (tail >= k_jis8_header_line || 4 * tail < k_jis8_header_line) return false;
+  const std::size_t hash = chars.find('#', n - tail);
+  return hash != std::string_view::npos && 4 * (n - hash) >= k_jis8_header_line;
 }
 
 bool has_byte_from_0x80(const char* p, std::size_t n) {
@@ -159,17 +169,20 @@ class Jis8Runs {
     ++m_size;
     if (!jis8_bytes()[c]) {
       m_hash = SIZE_MAX;
+      m_run = m_size;
       return;
     }
     if (c == '#' && m_hash == SIZE_MAX) m_hash = m_size - 1;
     if (m_hash != SIZE_MAX && m_size - m_hash >= k_jis8_header_line) m_inside = true;
   }
   bool may_hold() const {
-    return m_inside || (m_hash != SIZE_MAX && 4 * (m_size - m_hash) >= k_jis8_header_line);
+    return m_inside || (m_hash != SIZE_MAX && 4 * (m_size - m_hash) >= k_jis8_header_line &&
+                        m_size - m_run < k_jis8_header_line);
   }
 
  private:
   std::size_t m_size = 0;
+  std::size_t m_run = 0;          // where the current jis8 run begins
   std::size_t m_hash = SIZE_MAX;  // the first "#" of the current jis8 run
   bool m_inside = false;
 };
@@ -253,26 +266,136 @@ void euc_jp_runs(const unsigned char* p, std::size_t n, Jis8Runs& runs) {
   }
 }
 
+// Whether the EUC-JP reading of the `n` bytes at `p` (free of control
+// bytes) may hold a "#" header: a first look, then its runs.
+bool may_hold_in_euc_jp_runs(const char* p, std::size_t n) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(p);
+  if (!may_hold_in_euc_jp(bytes, n)) return false;
+  Jis8Runs runs;
+  euc_jp_runs(bytes, n, runs);
+  return runs.may_hold();
+}
+
+// The "!" test of a line free of control bytes (its `n` characters at
+// `p`), searched byte by byte.
+bool jis7_in_clean_line(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
+  if (!std::memchr(p, '!', n)) return false;
+  if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
+  if (n > k_header && has_inner_header_run(p, n)) return true;
+  if (may_join(text, line, p, n)) return true;
+  return is_converted(text, line.begin, line.begin + n);
+}
+
+// The "#" test of a line free of control bytes, searched byte by byte.
+bool jis8_in_clean_line(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
+  if (!std::memchr(p, '#', n)) return false;
+  // Every reading of it has at most a character for each byte: a header
+  // needs a "#" with a quarter of a header after it.
+  if (n >= k_quarter_jis8 && std::memchr(p, '#', n - k_quarter_jis8 + 1)) {
+    // As it stands: a header inside, or the end of a line wrapped on.
+    if (may_hold_jis8_run(std::string_view(p, n))) return true;
+    // Free of control bytes, it reads otherwise only as EUC-JP.
+    if (has_byte_from_0x80(p, n) && may_hold_in_euc_jp_runs(p, n)) return true;
+  }
+  return is_converted(text, line.begin, line.begin + n);
+}
+
+bool is_alnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether a line may hold a web page's markup, as far as the masks of its
+// `n` bytes at `p` tell: an "&" with a ";" among the ten bytes after it
+// (an entity), or a "<" before a letter, a digit, "/" or "!" with a ">"
+// later on (a tag).
+bool may_hold_markup(const char* p, std::size_t n) {
+  constexpr std::size_t k_entity_reach = 10;  // the longest entity's ";" after its "&"
+  MarkupMasks masks;
+  mask_markup(p, n, masks);
+  for (std::size_t i = masks.amp.first_from(0); i != ByteBits::k_none;
+       i = masks.amp.first_from(i + 1)) {
+    if (masks.semi.any_in(i + 1, std::min(n, i + k_entity_reach + 1))) return true;
+  }
+  const std::size_t close = masks.gt.last_before(n);
+  if (close == ByteBits::k_none) return false;
+  for (std::size_t i = masks.lt.first_from(0); i < close; i = masks.lt.first_from(i + 1)) {
+    const auto c = static_cast<unsigned char>(p[i + 1]);
+    if (c == '!' || c == '/' || is_alnum(c)) return true;
+  }
+  return false;
+}
+
+// is_converted() for a masked line.
+bool is_converted(const LogText& text, const LineSpan& line, const char* p, std::size_t n,
+                  const ByteMasks& masks) {
+  const std::size_t end = line.begin + n;
+  if (masks.high.any() && utf8_look(text.bytes, line.begin, end).utf8) return true;
+  return may_hold_markup(p, n) && has_web_markup(text.bytes, line.begin, end);
+}
+
+// The "!" test of a masked line free of control bytes.
+bool jis7_in_masked_line(const LogText& text, const LineSpan& line, const char* p, std::size_t n,
+                         const ByteMasks& masks) {
+  if (!masks.bang.any()) return false;
+  if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
+  if (n > k_header && masks.bang.any_in(1, n - k_header + 1) && has_inner_header_run(p, n))
+    return true;
+  const std::size_t other = masks.not_jis7.last_before(n);
+  const std::size_t run = other == ByteBits::k_none ? 0 : other + 1;
+  const std::size_t bang = masks.bang.first_from(join_from(n, run));
+  if (may_join(text, line, p, n, run, bang == ByteBits::k_none ? SIZE_MAX : bang)) return true;
+  return is_converted(text, line, p, n, masks);
+}
+
+// The "#" test of a masked line free of control bytes.
+bool jis8_in_masked_line(const LogText& text, const LineSpan& line, const char* p, std::size_t n,
+                         const ByteMasks& masks) {
+  if (!masks.hash.any()) return false;
+  if (n >= k_quarter_jis8 && masks.hash.any_in(0, n - k_quarter_jis8 + 1)) {
+    if (may_hold_jis8_run(std::string_view(p, n))) return true;
+    if (masks.high.any() && may_hold_in_euc_jp_runs(p, n)) return true;
+  }
+  return is_converted(text, line, p, n, masks);
+}
+
 }  // namespace
 
-bool could_hold_jis8_header(const LogText& text, const LineSpan& line, bool clean) {
+HeaderChances could_hold_headers(const LogText& text, const LineSpan& line, bool clean, bool jis7,
+                                 bool jis8) {
   const std::size_t end = content_end(text, line);
   const char* p = text.bytes.data() + line.begin;
   const std::size_t n = end - line.begin;
-  if (!std::memchr(p, '#', line.end - line.begin)) return false;
-  if (!clean && !is_clean(p, n)) return true;
-  if (is_converted(text, line.begin, end)) return true;
-  // Free of control bytes, every reading of it has at most a character
-  // for each byte: a header needs a "#" with a quarter of a header after it.
-  if (n < k_quarter_jis8 || !std::memchr(p, '#', n - k_quarter_jis8 + 1)) return false;
-  // As it stands: a header inside, or the end of a line wrapped on.
-  if (may_hold_jis8_run(std::string_view(p, n))) return true;
-  // Free of control bytes, it reads otherwise only as EUC-JP.
-  if (!has_byte_from_0x80(p, n)) return false;
-  if (!may_hold_in_euc_jp(reinterpret_cast<const unsigned char*>(p), n)) return false;
-  Jis8Runs runs;
-  euc_jp_runs(reinterpret_cast<const unsigned char*>(p), n, runs);
-  return runs.may_hold();
+  HeaderChances chances;
+  if (!clean && !is_clean(p, n)) {
+    // Control bytes: a line with the kind's first byte is left to the
+    // reading itself.
+    const std::size_t raw = line.end - line.begin;
+    chances.jis7 = jis7 && std::memchr(p, '!', raw);
+    chances.jis8 = jis8 && std::memchr(p, '#', raw);
+    return chances;
+  }
+  if (n > k_masked_bytes) {
+    chances.jis7 = jis7 && jis7_in_clean_line(text, line, p, n);
+    chances.jis8 = jis8 && jis8_in_clean_line(text, line, p, n);
+    return chances;
+  }
+  const unsigned starts = header_starts(p, n);
+  jis7 = jis7 && (starts & 1) != 0;
+  jis8 = jis8 && (starts & 2) != 0;
+  if (!jis7 && !jis8) return chances;
+  ByteMasks masks;
+  mask_bytes(p, n, masks);
+  chances.jis7 = jis7 && jis7_in_masked_line(text, line, p, n, masks);
+  chances.jis8 = jis8 && jis8_in_masked_line(text, line, p, n, masks);
+  return chances;
+}
+
+bool could_hold_jis7_header(const LogText& text, const LineSpan& line, bool clean) {
+  return could_hold_headers(text, line, clean, true, false).jis7;
+}
+
+bool could_hold_jis8_header(const LogText& text, const LineSpan& line, bool clean) {
+  return could_hold_headers(text, line, clean, false, true).jis8;
 }
 
 }  // namespace ish::lines

@@ -28,4 +28,13 @@ bool could_hold_jis7_header(const LogText& text, const LineSpan& line, bool clea
 // in a "#" and half a header of jis8 characters.
 bool could_hold_jis8_header(const LogText& text, const LineSpan& line, bool clean = false);
 
+// Both tests in one look at the line: a kind not asked for (`jis7`,
+// `jis8` false) comes back false.
+struct HeaderChances {
+  bool jis7 = false;
+  bool jis8 = false;
+};
+HeaderChances could_hold_headers(const LogText& text, const LineSpan& line, bool clean, bool jis7,
+                                 bool jis8);
+
 }  // namespace ish::lines

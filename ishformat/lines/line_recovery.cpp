@@ -205,16 +205,19 @@ void read_rest(const LogText& text, const LineSpan& line, const RestOfLine& rest
   const auto past_start_wanted = [&] {
     return long_line || (!rest.clean && has_inner_cr(text, line));
   };
-  const auto wanted = [&](RecordKind kind) {
-    if (first_kind == static_cast<int>(kind)) return past_start_wanted();
-    if (!rest.quick) return true;
-    if (kind == RecordKind::jis7_header) return could_hold_jis7_header(text, line, rest.clean);
-    if (kind == RecordKind::jis8_header) return could_hold_jis8_header(text, line, rest.clean);
-    return true;
+  const auto is_first = [&](RecordKind kind) { return first_kind == static_cast<int>(kind); };
+  // The quick tests of both header kinds in one look at the line.
+  HeaderChances chances{true, true};
+  if (rest.quick) {
+    chances = could_hold_headers(text, line, rest.clean, !is_first(RecordKind::jis7_header),
+                                 jis8 && !is_first(RecordKind::jis8_header));
+  }
+  const auto wanted = [&](RecordKind kind, bool chance) {
+    return is_first(kind) ? past_start_wanted() : chance;
   };
-  const bool want7 = wanted(RecordKind::jis7_header);
-  const bool want8 = jis8 && wanted(RecordKind::jis8_header);
-  const bool want_data = mode && wanted(RecordKind::data);
+  const bool want7 = wanted(RecordKind::jis7_header, chances.jis7);
+  const bool want8 = jis8 && wanted(RecordKind::jis8_header, chances.jis8);
+  const bool want_data = mode && wanted(RecordKind::data, true);
   if (!want7 && !want8 && !want_data) return;
 
   // Where the line's first character stands (tried already, unless the
