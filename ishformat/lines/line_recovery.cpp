@@ -186,6 +186,47 @@ bool read_utf8_start(const LogText& text, const LineSpan& line, RecordTarget& ta
   return true;
 }
 
+// The families read_rest() found something to search for, searched.
+// (Not inlined: nearly every line has none, and the test for that stays
+// small.)
+struct Wanted {
+  bool jis7 = false;
+  bool jis8 = false;
+  bool data = false;
+};
+[[gnu::noinline]] void search_wanted(const LogText& text, const LineSpan& line,
+                                     const RestOfLine& rest, RecordTarget& target,
+                                     const Wanted& wanted, bool long_line) {
+  const std::optional<Mode> mode = target.data_mode();
+  const int first_kind = rest.first ? static_cast<int>(rest.first->kind) : -1;
+  // Where the line's first character stands (tried already, unless the
+  // line is read screen first).
+  std::size_t first = line.begin;
+  if (rest.first) {
+    first = rest.first->at;
+  } else {
+    while (first < line.end && is_dropped(static_cast<unsigned char>(text.bytes[first]))) ++first;
+  }
+  Family families[3];
+  std::size_t count = 0;
+  const auto add = [&](RecordKind kind, const Kinds& kinds) {
+    Family& family = families[count++];
+    family.kinds = kinds;
+    family.kind_bits = bit_of(kind);
+    if (first_kind == static_cast<int>(kind)) {
+      family.past_start = true;
+      family.long_line = long_line;
+      family.plain_from = rest.first->at + rest.first_length;
+    } else {
+      family.tried = rest.screen_first ? SIZE_MAX : first;
+    }
+  };
+  if (wanted.jis7) add(RecordKind::jis7_header, {true, false, std::nullopt});
+  if (wanted.jis8) add(RecordKind::jis8_header, {false, true, std::nullopt});
+  if (wanted.data) add(RecordKind::data, {false, false, mode});
+  search_families(text, line, families, count, rest, target);
+}
+
 }  // namespace
 
 void read_rest(const LogText& text, const LineSpan& line, const RestOfLine& rest,
@@ -220,32 +261,7 @@ void read_rest(const LogText& text, const LineSpan& line, const RestOfLine& rest
   const bool want_data = mode && wanted(RecordKind::data, true);
   if (!want7 && !want8 && !want_data) return;
 
-  // Where the line's first character stands (tried already, unless the
-  // line is read screen first).
-  std::size_t first = line.begin;
-  if (rest.first) {
-    first = rest.first->at;
-  } else {
-    while (first < line.end && is_dropped(static_cast<unsigned char>(text.bytes[first]))) ++first;
-  }
-  Family families[3];
-  std::size_t count = 0;
-  const auto add = [&](RecordKind kind, const Kinds& kinds) {
-    Family& family = families[count++];
-    family.kinds = kinds;
-    family.kind_bits = bit_of(kind);
-    if (first_kind == static_cast<int>(kind)) {
-      family.past_start = true;
-      family.long_line = long_line;
-      family.plain_from = rest.first->at + rest.first_length;
-    } else {
-      family.tried = rest.screen_first ? SIZE_MAX : first;
-    }
-  };
-  if (want7) add(RecordKind::jis7_header, {true, false, std::nullopt});
-  if (want8) add(RecordKind::jis8_header, {false, true, std::nullopt});
-  if (want_data) add(RecordKind::data, {false, false, mode});
-  search_families(text, line, families, count, rest, target);
+  search_wanted(text, line, rest, target, {want7, want8, want_data}, long_line);
 }
 
 bool is_cr_only(std::string_view start) {
