@@ -12,8 +12,8 @@
 #include <string>
 
 #include "bench/log_generator.h"
+#include "vexlo/extraction.h"
 #include "vexlo/ish_header.h"
-#include "vexlo/log_scan.h"
 
 namespace {
 

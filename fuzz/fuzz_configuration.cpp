@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "names/paths.h"
 #include "vexlo/command_select.h"
 #include "vexlo/configuration.h"
-#include "names/paths.h"
 #include "vexlo/testing/fake_console.h"
+#include "vexlo/testing/run_over_fakes.h"
 #include "vexlo/text_reader.h"
 
 namespace {
@@ -32,12 +33,12 @@ void check_rules(const vexlo::RuleList& rules, std::size_t count) {
 void select_for_some_files(const vexlo::RuleList& rules) {
   static const char* const k_names[] = {"DATA.LZH",   "README",       ".lzh",       "..",
                                         "SUB\\A.TXT", "\x95\x5C.TXT", "X.ABCDEFGHI"};
-  static const std::optional<std::string> k_work_dir = std::string("/work/");
+  vexlo::testing::RunOverFakes fakes(std::string("/work/"));
+  fakes.run.active_rules = rules;
   for (const char* name : k_names) {
     vexlo::FileEntry entry{name};
     std::vector<std::string> command;
-    vexlo::RunStatus status = vexlo::k_initial_run_status;
-    const bool run = vexlo::select_command(rules, entry, k_work_dir, command, status);
+    const bool run = vexlo::select_command(fakes.run, entry, command);
     check(command.size() <= vexlo::k_max_arguments + 1);
     check(!run || names::names_a_file(entry.name));
   }

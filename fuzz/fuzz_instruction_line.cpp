@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "vexlo/instruction_file.h"
+#include "vexlo/instruction_files.h"
 #include "vexlo/text_reader.h"
 
 namespace {

@@ -269,7 +269,9 @@ class SystemHost : public Host {
   }
 
   bool make_directories(const std::string& path, std::string& error) override {
-    return platform::make_directories(path, error);
+    const platform::Result<void> made = platform::make_directories(path);
+    if (!made) error = made.error();
+    return made.ok();
   }
 
   bool is_directory(const std::string& path) override {

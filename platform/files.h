@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/result.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
@@ -22,11 +23,11 @@ class ByteSource {
 // A file opened for reading, closed when the object goes.
 class InputFile final : public ByteSource {
  public:
-  // The regular file at `path`, or none when it cannot be opened; a
-  // directory, a FIFO or a device counts as not openable. On failure errno
-  // tells why where the host told it (ENOENT when nothing is there), and
-  // stays as it was for something there that is no regular file.
-  static std::optional<InputFile> open(const std::string& path);
+  // The regular file at `path`, or the reason it cannot be opened: the
+  // system's where the host told one ("No such file or directory" when
+  // nothing is there), "not a regular file" for a directory, a FIFO, a
+  // device or anything else there that is no regular file.
+  static Result<InputFile> open(const std::string& path);
 
   std::size_t read(char* into, std::size_t size) override;
   // Moves the position forward by `count` bytes from where it stands.
@@ -57,13 +58,13 @@ bool is_directory(const std::string& path);
 std::optional<std::string> link_target(const std::string& path);
 
 // Makes the directory `path` and every missing directory above it, as
-// `mkdir -p` does. True when `path` is a directory afterwards; otherwise
-// false with `error` set to the system's reason.
-bool make_directories(const std::string& path, std::string& error);
+// `mkdir -p` does. Succeeds when `path` is a directory afterwards;
+// otherwise fails with the system's reason.
+Result<void> make_directories(const std::string& path);
 
-// Why no file can be made in the directory `directory` ("" the current
-// directory): the system's reason, or none when files can be made there.
-std::optional<std::string> unwritable_directory(const std::string& directory);
+// Whether files can be made in the directory `directory` ("" the current
+// directory); when not, the system's reason.
+Result<void> writable_directory(const std::string& directory);
 
 // Deletes the file at `path`. Never removes a directory and never follows a
 // symbolic link to its target. Failure is reported only by the result.

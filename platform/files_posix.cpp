@@ -12,10 +12,13 @@
 
 namespace platform {
 
-std::optional<InputFile> InputFile::open(const std::string& path) {
+Result<InputFile> InputFile::open(const std::string& path) {
   std::uint64_t size = 0;
+  errno = 0;
   UniqueFd fd = open_regular_file(path, size);
-  if (!fd.valid()) return std::nullopt;
+  // The open itself sets errno; a file there that is no regular file
+  // leaves it untouched.
+  if (!fd.valid()) return failure(errno != 0 ? std::strerror(errno) : "not a regular file");
   return InputFile(std::move(fd));
 }
 
@@ -54,26 +57,24 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool make_directories(const std::string& path, std::string& error) {
+Result<void> make_directories(const std::string& path) {
   // Each directory on the way, from the top down; one that is there
   // already is no trouble, a file in its place is.
   for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     const std::string part = path.substr(0, end);
     if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-      error = std::strerror(errno);
-      return false;
+      return failure(std::strerror(errno));
     }
     if (end == std::string::npos) break;
   }
-  if (is_directory(path)) return true;
-  error = std::strerror(errno == EEXIST ? ENOTDIR : errno);
-  return false;
+  if (is_directory(path)) return {};
+  return failure(std::strerror(errno == EEXIST ? ENOTDIR : errno));
 }
 
-std::optional<std::string> unwritable_directory(const std::string& directory) {
+Result<void> writable_directory(const std::string& directory) {
   const std::string path = directory.empty() ? "." : directory;
-  if (::access(path.c_str(), W_OK | X_OK) == 0) return std::nullopt;
-  return std::string(std::strerror(errno));
+  if (::access(path.c_str(), W_OK | X_OK) == 0) return {};
+  return failure(std::strerror(errno));
 }
 
 bool delete_file(const std::string& path) {

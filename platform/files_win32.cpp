@@ -1,6 +1,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "platform/code_page_win32.h"
@@ -11,10 +13,13 @@
 
 namespace platform {
 
-std::optional<InputFile> InputFile::open(const std::string& path) {
+Result<InputFile> InputFile::open(const std::string& path) {
   std::uint64_t size = 0;
+  errno = 0;
   UniqueFd fd = win32::open_regular_file(path, size);
-  if (!fd.valid()) return std::nullopt;
+  // Nothing there is told as on a POSIX host (ENOENT); anything else that
+  // does not open is a file that is not to be read.
+  if (!fd.valid()) return failure(errno != 0 ? std::strerror(errno) : "not a regular file");
   return InputFile(std::move(fd));
 }
 
@@ -58,12 +63,9 @@ bool is_directory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool make_directories(const std::string& path, std::string& error) {
+Result<void> make_directories(const std::string& path) {
   const std::optional<std::wstring> wide = win32::wide_from_sjis(path);
-  if (!wide || wide->empty()) {
-    error = "the name has no Windows form";
-    return false;
-  }
+  if (!wide || wide->empty()) return failure("the name has no Windows form");
   // Each directory on the way, from the top down. A part that cannot be
   // made (a drive, a share, a directory that is there) is no trouble as
   // long as the whole path is a directory in the end.
@@ -74,17 +76,16 @@ bool make_directories(const std::string& path, std::string& error) {
     if (!::CreateDirectoryW(part.c_str(), nullptr)) last_error = ::GetLastError();
     if (end == std::wstring::npos) break;
   }
-  if (is_directory(path)) return true;
-  error = last_error == ERROR_ALREADY_EXISTS
-              ? std::string("a file of that name is there")
-              : "cannot make the directory (error " + std::to_string(last_error) + ")";
-  return false;
+  if (is_directory(path)) return {};
+  return failure(last_error == ERROR_ALREADY_EXISTS
+                     ? std::string("a file of that name is there")
+                     : "cannot make the directory (error " + std::to_string(last_error) + ")");
 }
 
-std::optional<std::string> unwritable_directory(const std::string& directory) {
+Result<void> writable_directory(const std::string& directory) {
   const std::string path = directory.empty() ? "." : directory;
-  if (is_directory(path)) return std::nullopt;
-  return std::string("No such directory");
+  if (is_directory(path)) return {};
+  return failure("No such directory");
 }
 
 bool delete_file(const std::string& path) {

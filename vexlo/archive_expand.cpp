@@ -12,6 +12,7 @@
 #include "vexlo/host/console.h"
 #include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
+#include "vexlo/run.h"
 #include "vexlo/run_program.h"
 #include "vexlo/work_guard.h"
 #include "vexlo/work_path.h"
@@ -83,9 +84,11 @@ Extraction extract_all(const FileEntry& archive, FileList& members,
 
 }  // namespace
 
-FileList read_archive_members(const FileEntry& archive, const std::optional<std::string>& work_dir,
-                              ProgramRunner& runner, RunStatus& status, WorkGuard& guard,
-                              platform::Console& console) {
+FileList read_archive_members(Run& run, const FileEntry& archive) {
+  const std::optional<std::string>& work_dir = run.work_dir;
+  RunStatus& status = run.status;
+  WorkGuard& guard = run.guard;
+  platform::Console& console = run.console;
   try {
     const std::string path = work_path(archive.name, work_dir.value_or(""), guard.file_names());
     FileList members;
@@ -107,7 +110,7 @@ FileList read_archive_members(const FileEntry& archive, const std::optional<std:
       return members;
     }
     const Extraction extraction =
-        extract_all(archive, members, work_dir, runner, status, guard, console);
+        extract_all(archive, members, work_dir, run.runner, status, guard, console);
     if (extraction == Extraction::all && !guard.is_protected(path)) {
       platform::delete_file(path);  // a file that stays is no trouble of the run
     } else {
@@ -117,24 +120,24 @@ FileList read_archive_members(const FileEntry& archive, const std::optional<std:
     }
     return members;
   } catch (const std::bad_alloc&) {
-    // The members read so far are given up and the archive stays.
+    // The members read so far are given up and the archive stays; the
+    // stage goes on with the next archive, so this is caught here, not by
+    // the stage.
     set_status_bit(status, RS_NO_MEMORY);
     return {};
   }
 }
 
-std::size_t expand_archives(FileList& files, std::size_t count,
-                            const std::optional<std::string>& work_dir, ProgramRunner& runner,
-                            platform::Console& console, RunStatus& status, WorkGuard& guard) {
+std::size_t expand_archives(Run& run, std::size_t count) {
+  FileList& files = run.file_list;
+  platform::Console& console = run.console;
   for (auto it = files.begin(); it != files.end();) {
     if (!names::extension_begins_with(it->name, "lzh")) {
       ++it;
       continue;
     }
     FileList members;
-    if (!it->withheld && guard.restored(it->name)) {
-      members = read_archive_members(*it, work_dir, runner, status, guard, console);
-    }
+    if (!it->withheld && run.guard.restored(it->name)) members = read_archive_members(run, *it);
     if (members.empty()) {
       console.write_shown(it->name);
       console.write(msg::k_no_file);  // "ファイルがありません(;_;)"

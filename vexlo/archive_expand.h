@@ -11,17 +11,15 @@
 
 #include "platform/host_names.h"
 #include "vexlo/file_entry.h"
-#include "vexlo/run_status.h"
 
 namespace platform {
-class Console;
 class RandomAccessFile;
 }  // namespace platform
 
 namespace vexlo {
 
 class ProgramRunner;
-class WorkGuard;
+struct Run;
 
 // The file members of the open archive as entries, in archive order. The
 // walk ends at the end mark or where a header cannot be read; the members
@@ -34,25 +32,23 @@ bool run_archiver(const FileEntry& archive, const std::optional<std::string>& wo
                   ProgramRunner& runner,
                   const platform::FileNames& file_names = platform::FileNames());
 
-// Lists one archive's file members in archive order, then extracts it. An
-// archive that cannot be opened sets RS_OPEN_FAILED and gives no member;
-// lha is not started for it. A member whose path is a protected file keeps
-// lha from starting: RS_TOOL_FAILED, reported, the archive kept, and the
-// members listed all the same, each marked withheld. A failed lha or a
-// member it did not write sets RS_TOOL_FAILED and keeps the archive (each
-// reported). Memory running out sets RS_NO_MEMORY and gives no member; the
-// archive stays.
-FileList read_archive_members(const FileEntry& archive, const std::optional<std::string>& work_dir,
-                              ProgramRunner& runner, RunStatus& status, WorkGuard& guard,
-                              platform::Console& console);
+// Lists one archive's file members in archive order, then extracts it
+// into the run's work directory. An archive that cannot be opened sets
+// RS_OPEN_FAILED and gives no member; lha is not started for it. A member
+// whose path is a protected file keeps lha from starting: RS_TOOL_FAILED,
+// reported, the archive kept, and the members listed all the same, each
+// marked withheld. A failed lha or a member it did not write sets
+// RS_TOOL_FAILED and keeps the archive (each reported). Memory running out
+// sets RS_NO_MEMORY and gives no member; the archive stays (and the stage
+// goes on with the next archive).
+FileList read_archive_members(Run& run, const FileEntry& archive);
 
-// Replaces every entry whose lower-cased extension begins with "lzh" by its
-// members; an archive that was not restored in this run is left alone (not
-// read, not extracted, not deleted). An archive that yields no member stays
-// and is reported by its name and "ファイルがありません(;_;)". Returns the
-// new count.
-std::size_t expand_archives(FileList& files, std::size_t count,
-                            const std::optional<std::string>& work_dir, ProgramRunner& runner,
-                            platform::Console& console, RunStatus& status, WorkGuard& guard);
+// Replaces every entry of the run's file list whose lower-cased extension
+// begins with "lzh" by its members; an archive that was not restored in
+// this run is left alone (not read, not extracted, not deleted). An
+// archive that yields no member stays and is reported by its name and
+// "ファイルがありません(;_;)". Returns the new count, grown from `count`.
+// May throw std::bad_alloc.
+std::size_t expand_archives(Run& run, std::size_t count);
 
 }  // namespace vexlo

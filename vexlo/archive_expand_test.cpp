@@ -16,6 +16,7 @@
 #include "vexlo/report_lines.h"
 #include "vexlo/testing/fake_console.h"
 #include "vexlo/testing/fake_runner.h"
+#include "vexlo/testing/run_over_fakes.h"
 #include "vexlo/work_guard.h"
 
 namespace vexlo {
@@ -89,12 +90,20 @@ class ArchiveExpand : public ::testing::Test {
     return m_lha_result;
   }
 
+  // The run's file list, made of `names`.
+  FileList& run_files(const std::vector<std::string>& names) {
+    m_fakes.run.file_list = list_of(names);
+    return m_fakes.run.file_list;
+  }
+
   test_support::ScratchDirectory m_scratch{"vexlo-expand"};
   fs::path m_dir = m_scratch.path();
-  FakeRunner m_runner;
-  FakeConsole m_console;
-  RunStatus m_status = k_initial_run_status;
-  WorkGuard m_guard{platform::host_work_files(), m_dir.string() + "/", {}};
+  testing::RunOverFakes m_fakes{m_dir.string() + "/"};
+  vexlo::Run& m_run = m_fakes.run;
+  FakeRunner& m_runner = m_fakes.runner;
+  FakeConsole& m_console = m_fakes.console;
+  RunStatus& m_status = m_run.status;
+  WorkGuard& m_guard = m_run.guard;
   std::map<std::string, std::vector<std::string>> m_contents;
   std::set<std::string> m_left_out;
   int m_lha_result = 0;
@@ -127,8 +136,7 @@ TEST_F(ArchiveExpand, RunsTheArchiverWithExactlyItsArguments) {
 
 TEST_F(ArchiveExpand, ReadsTheMembersAndDeletesTheArchive) {
   put_archive("A.LZH", {"ONE.TXT", "TWO.TXT"});
-  const FileList members =
-      read_archive_members(FileEntry{"A.LZH"}, work(), m_runner, m_status, m_guard, m_console);
+  const FileList members = read_archive_members(m_run, FileEntry{"A.LZH"});
   EXPECT_EQ(names_of(members), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"}));
   for (const auto& m : members) {
     EXPECT_EQ(m.wait, 0) << m.name;
@@ -173,9 +181,8 @@ TEST_F(ArchiveExpand, AnArchiveNotFullyExtractedIsKept) {
     m_left_out = c.left_out;
     m_lha_result = c.result;
     m_console.reports.clear();
-    RunStatus status = k_initial_run_status;
-    const FileList members =
-        read_archive_members(FileEntry{"A.LZH"}, work(), m_runner, status, m_guard, m_console);
+    const RunStatus& status = m_status = k_initial_run_status;
+    const FileList members = read_archive_members(m_run, FileEntry{"A.LZH"});
     EXPECT_EQ(names_of(members), (std::vector<std::string>{"ONE.TXT", "TWO.TXT"})) << c.what;
     EXPECT_EQ(status, k_initial_run_status | RS_TOOL_FAILED) << c.what;
     EXPECT_TRUE(exists("A.LZH")) << c.what;
@@ -185,32 +192,33 @@ TEST_F(ArchiveExpand, AnArchiveNotFullyExtractedIsKept) {
 
 TEST_F(ArchiveExpand, AMemberOnAProtectedFileKeepsTheArchiverFromStarting) {
   put("PROG.CFG", "the configuration");
-  WorkGuard guard(platform::host_work_files(), work(), {(m_dir / "PROG.CFG").string()});
-  guard.take_snapshot();
+  testing::RunOverFakes fakes(work(), {(m_dir / "PROG.CFG").string()});
+  vexlo::Run& run = fakes.run;
+  run.guard.take_snapshot();
   put_archive("A.LZH", {"ONE.TXT", "sub\\PROG.CFG"});
-  guard.note_restored();
+  run.guard.note_restored();
   // The members take the archive's place as those of any archive that
   // could be read, but none of them is this run's: none gets a command.
-  FileList files = list_of({"x.txt", "A.LZH"});
-  EXPECT_EQ(expand_archives(files, 2, work(), m_runner, m_console, m_status, guard), 3u);
-  EXPECT_EQ(names_of(files), (std::vector<std::string>{"x.txt", "ONE.TXT", "sub\\PROG.CFG"}));
-  for (const FileEntry& entry : files) {
+  run.file_list = list_of({"x.txt", "A.LZH"});
+  EXPECT_EQ(expand_archives(run, 2), 3u);
+  EXPECT_EQ(names_of(run.file_list),
+            (std::vector<std::string>{"x.txt", "ONE.TXT", "sub\\PROG.CFG"}));
+  for (const FileEntry& entry : run.file_list) {
     EXPECT_EQ(entry.withheld, entry.name != "x.txt") << entry.name;
   }
-  EXPECT_EQ(m_console.output, "") << "the archive's members could be read";
-  EXPECT_TRUE(m_runner.calls.empty());
-  EXPECT_EQ(m_status, k_initial_run_status | RS_TOOL_FAILED);
+  EXPECT_EQ(fakes.console.output, "") << "the archive's members could be read";
+  EXPECT_TRUE(fakes.runner.calls.empty());
+  EXPECT_EQ(run.status, k_initial_run_status | RS_TOOL_FAILED);
   EXPECT_TRUE(exists("A.LZH"));
-  EXPECT_EQ(m_console.reports, std::vector<std::string>{report::refused("lha", "sub\\PROG.CFG")});
+  EXPECT_EQ(fakes.console.reports,
+            std::vector<std::string>{report::refused("lha", "sub\\PROG.CFG")});
 }
 
 TEST_F(ArchiveExpand, AnArchiveThatCannotBeOpenedStaysAndGivesNothing) {
   fs::create_directory(m_dir / "D.LZH");
   for (const char* name : {"MISSING.LZH", "D.LZH"}) {
-    RunStatus status = k_initial_run_status;
-    EXPECT_TRUE(
-        read_archive_members(FileEntry{name}, work(), m_runner, status, m_guard, m_console).empty())
-        << name;
+    const RunStatus& status = m_status = k_initial_run_status;
+    EXPECT_TRUE(read_archive_members(m_run, FileEntry{name}).empty()) << name;
     EXPECT_EQ(status, k_initial_run_status | RS_OPEN_FAILED) << name;
   }
   EXPECT_TRUE(fs::is_directory(m_dir / "D.LZH"));
@@ -240,18 +248,17 @@ TEST_F(ArchiveExpand, RunningOutOfMemoryKeepsTheArchiveAndGivesNothing) {
   };
   bool succeeded = false;
   int failures = 0;
+  m_runner.calls.reserve(4);
+  m_runner.answer = write_members;
   for (long allowed = 0; allowed < 400 && !succeeded; ++allowed) {
     put("A.LZH", bytes);
-    FakeRunner runner;
-    runner.calls.reserve(4);
-    runner.answer = write_members;
-    RunStatus status = k_initial_run_status;
+    m_runner.calls.clear();
+    const RunStatus& status = m_status = k_initial_run_status;
     FileList members;
     const FileEntry archive{"A.LZH"};
-    const std::optional<std::string> dir = work();
     {
       AllocationFailure failure(allowed);
-      members = read_archive_members(archive, dir, runner, status, m_guard, m_console);
+      members = read_archive_members(m_run, archive);
     }
     if (status & RS_NO_MEMORY) {
       ++failures;
@@ -273,9 +280,8 @@ TEST_F(ArchiveExpand, SplicesMembersInPlaceAtHeadMiddleAndEnd) {
   put_archive("A.LZH", {"a1", "a2"});
   put_archive("M.lzh", {"m1", "m2", "m3"});
   put_archive("Z.Lzh", {"z1"});
-  FileList files = list_of({"A.LZH", "b.txt", "M.lzh", "c.txt", "Z.Lzh"});
-  const std::size_t count =
-      expand_archives(files, 5, work(), m_runner, m_console, m_status, m_guard);
+  FileList& files = run_files({"A.LZH", "b.txt", "M.lzh", "c.txt", "Z.Lzh"});
+  const std::size_t count = expand_archives(m_run, 5);
   EXPECT_EQ(names_of(files),
             (std::vector<std::string>{"a1", "a2", "b.txt", "m1", "m2", "m3", "c.txt", "z1"}));
   EXPECT_EQ(count, 8u);
@@ -322,7 +328,10 @@ class CountingWorkFiles final : public platform::WorkFiles {
 // told; the rest are this run's.
 TEST_F(ArchiveExpand, TheWorkDirectoryIsNotReadAgainPerArchive) {
   CountingWorkFiles counting;
-  WorkGuard guard(counting, work(), {(m_dir / "LOG.TXT").string()});
+  testing::RunOverFakes fakes(work(), {(m_dir / "LOG.TXT").string()}, platform::FileNames(),
+                              counting);
+  vexlo::Run& run = fakes.run;
+  WorkGuard& guard = run.guard;
   put("LOG.TXT", "the log");
   guard.take_snapshot();
   std::vector<std::string> names;
@@ -337,7 +346,7 @@ TEST_F(ArchiveExpand, TheWorkDirectoryIsNotReadAgainPerArchive) {
   names.push_back("LAST.LZH");
   m_left_out = {"GONE.TXT"};
   // As the real lha does, nothing that stands is written over.
-  m_runner.answer = [this](const testing::RecordedRun& call) {
+  fakes.runner.answer = [this](const testing::RecordedRun& call) {
     for (const std::string& member : m_contents[fs::path(call.argv[2]).filename().string()]) {
       if (!m_left_out.count(member) && !exists(member))
         write_in_place(m_dir / member, "data of " + member);
@@ -346,16 +355,16 @@ TEST_F(ArchiveExpand, TheWorkDirectoryIsNotReadAgainPerArchive) {
   };
   guard.note_restored();
   const int listed_before = counting.listings;
-  FileList files = list_of(names);
-  EXPECT_EQ(expand_archives(files, names.size(), work(), m_runner, m_console, m_status, guard),
-            22u);
+  const FileList& files = run.file_list = list_of(names);
+  EXPECT_EQ(expand_archives(run, names.size()), 22u);
   EXPECT_EQ(counting.listings, listed_before) << "no listing of the directory per archive";
   EXPECT_LE(counting.directory_reads, 1) << "the directory read once for protected names at most";
-  EXPECT_EQ(m_runner.calls.size(), 21u);
-  EXPECT_EQ(m_console.reports, (std::vector<std::string>{report::left_out("M0.TXT", "LAST.LZH"),
-                                                         report::left_out("GONE.TXT", "LAST.LZH"),
-                                                         report::archive_kept("LAST.LZH")}));
-  EXPECT_EQ(m_status, k_initial_run_status | RS_TOOL_FAILED);
+  EXPECT_EQ(fakes.runner.calls.size(), 21u);
+  EXPECT_EQ(fakes.console.reports,
+            (std::vector<std::string>{report::left_out("M0.TXT", "LAST.LZH"),
+                                      report::left_out("GONE.TXT", "LAST.LZH"),
+                                      report::archive_kept("LAST.LZH")}));
+  EXPECT_EQ(run.status, k_initial_run_status | RS_TOOL_FAILED);
   EXPECT_TRUE(exists("LAST.LZH"));
   EXPECT_FALSE(exists("A19.LZH"));
   std::vector<bool> withheld;
@@ -367,8 +376,8 @@ TEST_F(ArchiveExpand, TheWorkDirectoryIsNotReadAgainPerArchive) {
 
 TEST_F(ArchiveExpand, TheCountGrowsFromTheOneItIsGiven) {
   put_archive("A.LZH", {"a1", "a2", "a3"});
-  FileList files = list_of({"A.LZH"});
-  EXPECT_EQ(expand_archives(files, 10, work(), m_runner, m_console, m_status, m_guard), 12u);
+  run_files({"A.LZH"});
+  EXPECT_EQ(expand_archives(m_run, 10), 12u);
 }
 
 TEST_F(ArchiveExpand, OnlyExtensionsBeginningWithLzhInAnyCaseAreArchives) {
@@ -381,13 +390,12 @@ TEST_F(ArchiveExpand, OnlyExtensionsBeginningWithLzhInAnyCaseAreArchives) {
       {"f.lzh.txt", false}, {"g.txt.lzh", true}, {"DIR.LZH\\h.txt", false},
   };
   for (const auto& c : cases) put_archive(std::string(names::base_name(c.name)), {"m"});
+  m_runner.answer = {};  // lha writes nothing
   for (const auto& c : cases) {
-    FakeRunner runner;
-    FakeConsole console;
-    RunStatus status = k_initial_run_status;
-    FileList files = list_of({c.name});
-    expand_archives(files, 1, work(), runner, console, status, m_guard);
-    EXPECT_EQ(runner.calls.size(), c.archive ? 1u : 0u) << c.name;
+    m_runner.calls.clear();
+    run_files({c.name});
+    expand_archives(m_run, 1);
+    EXPECT_EQ(m_runner.calls.size(), c.archive ? 1u : 0u) << c.name;
   }
 }
 
@@ -397,8 +405,8 @@ TEST_F(ArchiveExpand, AnArchiveNotRestoredInThisRunIsLeftAlone) {
   put("MINE.LZH", archive_of({"a1"}));
   m_guard.take_snapshot();
   put_archive("NEW.LZH", {"n1"});
-  FileList files = list_of({"MINE.LZH", "NEW.LZH"});
-  EXPECT_EQ(expand_archives(files, 2, work(), m_runner, m_console, m_status, m_guard), 2u);
+  FileList& files = run_files({"MINE.LZH", "NEW.LZH"});
+  EXPECT_EQ(expand_archives(m_run, 2), 2u);
   EXPECT_EQ(names_of(files), (std::vector<std::string>{"MINE.LZH", "n1"}));
   EXPECT_EQ(m_console.output, "MINE.LZH" + k_no_file_line);
   ASSERT_EQ(m_runner.calls.size(), 1u);
@@ -410,8 +418,8 @@ TEST_F(ArchiveExpand, AnArchiveNotRestoredInThisRunIsLeftAlone) {
 
 TEST_F(ArchiveExpand, AnArchiveAmongTheMembersIsNotExpanded) {
   put_archive("OUTER.LZH", {"INNER.LZH", "t.txt"});
-  FileList files = list_of({"OUTER.LZH"});
-  EXPECT_EQ(expand_archives(files, 1, work(), m_runner, m_console, m_status, m_guard), 2u);
+  FileList& files = run_files({"OUTER.LZH"});
+  EXPECT_EQ(expand_archives(m_run, 1), 2u);
   EXPECT_EQ(names_of(files), (std::vector<std::string>{"INNER.LZH", "t.txt"}));
   EXPECT_EQ(m_runner.calls.size(), 1u);
   EXPECT_TRUE(exists("INNER.LZH"));
@@ -419,8 +427,8 @@ TEST_F(ArchiveExpand, AnArchiveAmongTheMembersIsNotExpanded) {
 
 TEST_F(ArchiveExpand, AnArchiveNamedTwiceCannotBeOpenedTheSecondTime) {
   put_archive("A.LZH", {"a1", "a2"});
-  FileList files = list_of({"A.LZH", "b.txt", "A.LZH"});
-  EXPECT_EQ(expand_archives(files, 3, work(), m_runner, m_console, m_status, m_guard), 4u);
+  FileList& files = run_files({"A.LZH", "b.txt", "A.LZH"});
+  EXPECT_EQ(expand_archives(m_run, 3), 4u);
   EXPECT_EQ(names_of(files), (std::vector<std::string>{"a1", "a2", "b.txt", "A.LZH"}));
   EXPECT_EQ(m_status, k_initial_run_status | RS_OPEN_FAILED);
   EXPECT_EQ(m_console.output, "A.LZH" + k_no_file_line);
@@ -432,8 +440,8 @@ TEST_F(ArchiveExpand, AnArchiveWithoutFileMembersStaysWithTheMessageAndIsDeleted
   put("DIRS.LZH", lzh_build::archive({{.method = "-lhd-"}, {.level = 2, .method = "-lhd-"}}));
   put("JUNK.LZH", "this is no archive at all");
   m_guard.note_restored();
-  FileList files = list_of({"EMPTY.LZH", "x.txt", "DIRS.LZH", "JUNK.LZH"});
-  EXPECT_EQ(expand_archives(files, 4, work(), m_runner, m_console, m_status, m_guard), 4u);
+  FileList& files = run_files({"EMPTY.LZH", "x.txt", "DIRS.LZH", "JUNK.LZH"});
+  EXPECT_EQ(expand_archives(m_run, 4), 4u);
   EXPECT_EQ(names_of(files),
             (std::vector<std::string>{"EMPTY.LZH", "x.txt", "DIRS.LZH", "JUNK.LZH"}));
   EXPECT_EQ(m_console.output, "EMPTY.LZH" + k_no_file_line + "DIRS.LZH" + k_no_file_line +
@@ -448,8 +456,8 @@ TEST_F(ArchiveExpand, TheMessageCarriesTheEntryNameByteForByte) {
   const std::string name = "\x95\x5C.LZH";  // "表.LZH"
   put(name, "");
   m_guard.note_restored();
-  FileList files = list_of({"dir\\" + name});
-  expand_archives(files, 1, work(), m_runner, m_console, m_status, m_guard);
+  run_files({"dir\\" + name});
+  expand_archives(m_run, 1);
   EXPECT_EQ(m_console.output, "dir\\\x95\x5C.LZH" + k_no_file_line);
   ASSERT_EQ(m_runner.calls.size(), 1u);
   EXPECT_EQ(m_runner.calls[0].argv[2], work() + name);
@@ -457,13 +465,12 @@ TEST_F(ArchiveExpand, TheMessageCarriesTheEntryNameByteForByte) {
 
 TEST_F(ArchiveExpand, MemoryRunningOutLeavesTheArchiveEntryWithTheMessage) {
   put_archive("A.LZH", {"a1", "a2"});
-  FileList files = list_of({"x.txt", "A.LZH"});
+  FileList& files = run_files({"x.txt", "A.LZH"});
   m_console.output.reserve(4096);  // the fake console's own text must not run out
   std::size_t count;
-  const std::optional<std::string> dir = work();
   {
     AllocationFailure failure(2);
-    count = expand_archives(files, 2, dir, m_runner, m_console, m_status, m_guard);
+    count = expand_archives(m_run, 2);
   }
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(names_of(files), (std::vector<std::string>{"x.txt", "A.LZH"}));

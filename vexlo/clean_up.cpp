@@ -4,6 +4,7 @@
 
 #include "names/paths.h"
 #include "platform/files.h"
+#include "vexlo/run.h"
 #include "vexlo/work_path.h"
 
 namespace vexlo {
@@ -28,6 +29,10 @@ std::size_t clean_up_files(const FileList& files, const std::optional<std::strin
     if (platform::delete_file(path)) ++deleted;
   }
   return deleted;
+}
+
+std::size_t clean_up(Run& run) {
+  return clean_up_files(run.file_list, run.work_dir, run.protected_files, run.file_names());
 }
 
 }  // namespace vexlo

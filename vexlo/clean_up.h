@@ -12,6 +12,8 @@
 
 namespace vexlo {
 
+struct Run;
+
 // Deletes, for every entry due for deletion whose file this run restored, the work directory
 // followed by the entry's base name. Entries whose name names no file, and entries whose command
 // never ran, are left alone, and so are the files of `kept` (the protected files, see
@@ -21,5 +23,9 @@ namespace vexlo {
 std::size_t clean_up_files(const FileList& files, const std::optional<std::string>& work_dir,
                            const std::vector<std::string>& kept = {},
                            const platform::FileNames& file_names = platform::FileNames());
+
+// The stage: clean_up_files over the run's files in its work directory,
+// the run's protected files kept. Returns the number of files deleted.
+std::size_t clean_up(Run& run);
 
 }  // namespace vexlo

@@ -5,6 +5,7 @@
 
 #include "names/paths.h"
 #include "names/sjis.h"
+#include "vexlo/run.h"
 
 namespace vexlo {
 
@@ -60,12 +61,10 @@ const CommandRule* fitting_rule(const RuleList& rules, std::string_view name) {
   return nullptr;
 }
 
-bool select_command(const RuleList& rules, FileEntry& entry,
-                    const std::optional<std::string>& work_dir, std::vector<std::string>& command,
-                    RunStatus& status, const platform::FileNames& file_names) {
+bool select_command(Run& run, FileEntry& entry, std::vector<std::string>& command) {
   command.clear();
   try {
-    const CommandRule* rule = fitting_rule(rules, entry.name);
+    const CommandRule* rule = fitting_rule(run.active_rules, entry.name);
     if (!rule) return false;
     // The entry takes the rule's options before anything can fail, so the
     // clean-up pass judges it by them even when nothing runs.
@@ -73,15 +72,18 @@ bool select_command(const RuleList& rules, FileEntry& entry,
     // A name whose base part is empty, "." or ".." names no file of the
     // work directory: nothing is built or run for it.
     if (!names::names_a_file(entry.name)) return false;
-    if (!build_command(*rule, entry, work_dir ? std::string_view(*work_dir) : std::string_view(),
-                       command, file_names)) {
+    if (!build_command(*rule, entry,
+                       run.work_dir ? std::string_view(*run.work_dir) : std::string_view(), command,
+                       run.file_names())) {
       command.clear();
       return false;
     }
     return (rule->options & OPT_RUN) != 0;
   } catch (const std::bad_alloc&) {
+    // This file's command is given up; the stage goes on with the next
+    // file, so this is caught here, not by the stage.
     command.clear();
-    set_status_bit(status, RS_NO_MEMORY);
+    set_status_bit(run.status, RS_NO_MEMORY);
     return false;
   }
 }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "tests/support/failing_allocator.h"
+#include "vexlo/testing/run_over_fakes.h"
 
 namespace vexlo {
 namespace {
@@ -34,7 +35,10 @@ Selected select(const RuleList& rules, std::string name,
   FileEntry entry{std::move(name)};
   entry.options = 0x1234;  // what the entry held before
   Selected s{false, {"stale", "vector"}, 0, k_initial_run_status};
-  s.run = select_command(rules, entry, work_dir, s.command, s.status);
+  testing::RunOverFakes fakes(work_dir);
+  fakes.run.active_rules = rules;
+  s.run = select_command(fakes.run, entry, s.command);
+  s.status = fakes.run.status;
   s.options = entry.options;
   return s;
 }
@@ -232,11 +236,13 @@ TEST(SelectCommand, MemoryShortage) {
   for (long allowed = 0;; ++allowed) {
     FileEntry entry{"SOME-LONG-NAME.TXT"};
     Args command = {"stale"};
-    RunStatus status = k_initial_run_status;
+    testing::RunOverFakes fakes(work_dir);
+    fakes.run.active_rules = rules;
+    const RunStatus& status = fakes.run.status;
     bool run;
     {
       test_support::AllocationFailure failure(allowed);
-      run = select_command(rules, entry, work_dir, command, status);
+      run = select_command(fakes.run, entry, command);
     }
     EXPECT_EQ(entry.options, DEFAULT_OPTIONS) << allowed;
     if (status & RS_NO_MEMORY) {

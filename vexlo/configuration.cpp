@@ -1,14 +1,13 @@
 #include "vexlo/configuration.h"
 
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <optional>
 
-#include "vexlo/messages.h"
-#include "vexlo/host/console.h"
-#include "platform/files.h"
 #include "names/sjis.h"
+#include "platform/files.h"
+#include "vexlo/host/console.h"
+#include "vexlo/messages.h"
+#include "vexlo/run.h"
 
 namespace vexlo {
 
@@ -103,29 +102,25 @@ LineKind classify_line(std::string_view line) {
 
 RuleLineResult parse_rule_line(std::string_view line, CommandRule& rule) {
   line = up_to_nul(line);
-  try {
-    rule = CommandRule{};
-    if (line.starts_with('<') && !apply_option_field(line, rule.options)) {
-      return RuleLineResult::bad_option;
-    }
-    // The option characters are name separators, so the name is looked for
-    // from the start of the line whether or not it has an option field.
-    names::Tokenizer tokens(line);
-    if (const auto name = tokens.next(k_name_separators)) {
-      rule.pattern = std::string(name->substr(0, k_pattern_length));
-    }
-    if (const auto program = tokens.next(k_program_separators)) {
-      rule.args.emplace_back(*program);
-      while (rule.args.size() <= k_max_arguments) {
-        const auto argument = tokens.next(k_argument_separators);
-        if (!argument) break;
-        rule.args.emplace_back(*argument);
-      }
-    }
-    return RuleLineResult::made;
-  } catch (const std::bad_alloc&) {
-    return RuleLineResult::no_memory;
+  rule = CommandRule{};
+  if (line.starts_with('<') && !apply_option_field(line, rule.options)) {
+    return RuleLineResult::bad_option;
   }
+  // The option characters are name separators, so the name is looked for
+  // from the start of the line whether or not it has an option field.
+  names::Tokenizer tokens(line);
+  if (const auto name = tokens.next(k_name_separators)) {
+    rule.pattern = std::string(name->substr(0, k_pattern_length));
+  }
+  if (const auto program = tokens.next(k_program_separators)) {
+    rule.args.emplace_back(*program);
+    while (rule.args.size() <= k_max_arguments) {
+      const auto argument = tokens.next(k_argument_separators);
+      if (!argument) break;
+      rule.args.emplace_back(*argument);
+    }
+  }
+  return RuleLineResult::made;
 }
 
 SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& count,
@@ -147,17 +142,21 @@ SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& c
       case LineKind::rule:
         break;
     }
-    CommandRule rule;
-    RuleLineResult made = parse_rule_line(line, rule);
-    rule.line = at.lines_done + 1;
-    if (made == RuleLineResult::made) {
-      try {
+    // Memory running out while the rule is made or kept ends the section
+    // and the reading: its rules are dropped, those of an earlier section
+    // stay. So it is caught here, not by the stage.
+    RuleLineResult made = RuleLineResult::no_memory;
+    try {
+      CommandRule rule;
+      made = parse_rule_line(line, rule);
+      rule.line = at.lines_done + 1;
+      if (made == RuleLineResult::made) {
         rules.push_back(std::move(rule));
         ++count;
         continue;
-      } catch (const std::bad_alloc&) {
-        made = RuleLineResult::no_memory;
       }
+    } catch (const std::bad_alloc&) {
+      made = RuleLineResult::no_memory;
     }
     if (made == RuleLineResult::bad_option) {
       // The rules before the bad line stay; nothing more of the file is read.
@@ -176,21 +175,21 @@ SectionEnd read_rule_section(TextReader& reader, RuleList& rules, std::size_t& c
   return SectionEnd::end_of_file;
 }
 
-RuleCounts read_configuration(const std::string& file_name, RuleList& active_rules,
-                              RuleList& second_rules, RunStatus& status,
-                              platform::Console& console) {
+RuleCounts read_configuration(Run& run) {
+  const std::string& file_name = run.configuration;
+  RuleList& active_rules = run.active_rules;
+  RuleList& second_rules = run.second_rules;
+  RunStatus& status = run.status;
+  platform::Console& console = run.console;
   active_rules.clear();
   second_rules.clear();
   RuleCounts counts;
   try {
-    errno = 0;
-    std::optional<platform::InputFile> file = platform::InputFile::open(file_name);
+    platform::Result<platform::InputFile> file = platform::InputFile::open(file_name);
     if (!file) {
-      const int why = errno;
       console.write_host(file_name);
       write_line(console, msg::k_no_file);
-      report(console, {"cannot open the configuration file ", file_name, ": ",
-                       why != 0 ? std::strerror(why) : "not a regular file",
+      report(console, {"cannot open the configuration file ", file_name, ": ", file.error(),
                        "; without rules nothing is run"});
       counts.opened = false;
       return counts;
@@ -214,6 +213,16 @@ RuleCounts read_configuration(const std::string& file_name, RuleList& active_rul
     set_status_bit(status, RS_NO_MEMORY);
     return RuleCounts{};
   }
+}
+
+bool configure(Run& run) {
+  const RuleCounts counts = read_configuration(run);
+  if (counts.first > 0 || counts.second > 0) return true;
+  if (!counts.opened && run.host.configuration_help) {
+    if (const std::string help = run.host.configuration_help(); !help.empty())
+      run.console.report(help);
+  }
+  return false;
 }
 
 }  // namespace vexlo

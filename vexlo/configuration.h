@@ -19,6 +19,8 @@ class Console;
 
 namespace vexlo {
 
+struct Run;
+
 inline constexpr std::size_t k_pattern_length = 8;
 inline constexpr std::size_t k_max_arguments = 14;
 
@@ -55,23 +57,31 @@ enum class LineKind {
 };
 LineKind classify_line(std::string_view line);
 
+// How a rule line was read; `no_memory` is what read_rule_section makes
+// of an allocation that failed while a rule was made or kept.
 enum class RuleLineResult { made, bad_option, no_memory };
 
 // Makes the rule of one rule line as read (its line feed included): the
 // option field after a leading "<", the name cut to 8 bytes, the program and
 // at most 14 arguments. A line holds text only up to its first NUL byte.
-// `bad_option` for a wrong character in the option field, `no_memory` when an
-// allocation failed; `rule` is then unspecified.
+// `bad_option` for a wrong character in the option field; `rule` is then
+// unspecified. May throw std::bad_alloc.
 RuleLineResult parse_rule_line(std::string_view line, CommandRule& rule);
 
-// Reads the configuration file `file_name` into the two sections. A file
-// that cannot be opened is reported by its name and
+// Reads the run's configuration file into its active and second rules.
+// A file that cannot be opened is reported by its name and
 // "ファイルがありません(;_;)" and gives no rule. Standard error gets a line
 // (console.report) for a file that does not open (with the reason), for a
-// line that ends the reading, and for a file that gives no rule.
-RuleCounts read_configuration(const std::string& file_name, RuleList& active_rules,
-                              RuleList& second_rules, RunStatus& status,
-                              platform::Console& console);
+// line that ends the reading, and for a file that gives no rule. Memory
+// running out sets RS_NO_MEMORY: while a rule is made, the section ends
+// without rules (read_rule_section); anywhere else no rule is kept.
+RuleCounts read_configuration(Run& run);
+
+// The configuration stage: reads the run's configuration file into its
+// active and second rules. False when they hold no rule, and the run
+// ends; a file that did not open is then followed on standard error by
+// the host's line on where vexlo looks, when it has one.
+bool configure(Run& run);
 
 // Where the reading of the file stands, for the report of a line that ends
 // it: the file's name and the number of lines read to their end so far.

@@ -10,6 +10,7 @@
 #include "tests/support/scratch_directory.h"
 #include "vexlo/messages.h"
 #include "vexlo/testing/fake_console.h"
+#include "vexlo/testing/run_over_fakes.h"
 
 namespace vexlo {
 namespace {
@@ -374,10 +375,16 @@ class ReadConfiguration : public ::testing::Test {
     // Lists that held rules before must not keep them.
     r.active.push_back(CommandRule{"old", DEFAULT_OPTIONS, {"old"}});
     r.second.push_back(CommandRule{"old", DEFAULT_OPTIONS, {"old"}});
-    testing::FakeConsole console;
-    r.counts = read_configuration(file_name, r.active, r.second, r.status, console);
-    r.output = console.output;
-    r.reports = console.reports;
+    testing::RunOverFakes fakes;
+    fakes.run.configuration = file_name;
+    fakes.run.active_rules = r.active;
+    fakes.run.second_rules = r.second;
+    r.counts = read_configuration(fakes.run);
+    r.active = fakes.run.active_rules;
+    r.second = fakes.run.second_rules;
+    r.status = fakes.run.status;
+    r.output = fakes.console.output;
+    r.reports = fakes.console.reports;
     return r;
   }
 
@@ -542,14 +549,16 @@ TEST_F(ReadConfiguration, MemoryShortage) {
   write_cfg("a x\nb y\n//VXL\nc z\nd w\n");
   bool failed_once = false;
   for (long allowed = 0;; ++allowed) {
-    RuleList active, second;
-    RunStatus status = k_initial_run_status;
-    testing::FakeConsole console;
-    const std::string path = cfg();
+    testing::RunOverFakes fakes;
+    fakes.run.configuration = cfg();
+    const RuleList& active = fakes.run.active_rules;
+    const RuleList& second = fakes.run.second_rules;
+    const RunStatus& status = fakes.run.status;
+    const testing::FakeConsole& console = fakes.console;
     RuleCounts counts;
     {
       test_support::AllocationFailure failure(allowed);
-      counts = read_configuration(path, active, second, status, console);
+      counts = read_configuration(fakes.run);
     }
     EXPECT_EQ(counts.first, active.size()) << allowed;
     EXPECT_EQ(counts.second, second.size()) << allowed;

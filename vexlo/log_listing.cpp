@@ -1,8 +1,6 @@
 #include "vexlo/log_listing.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <set>
@@ -18,9 +16,10 @@
 #include "vexlo/command_hints.h"
 #include "vexlo/command_select.h"
 #include "vexlo/configuration.h"
+#include "vexlo/extraction.h"
 #include "vexlo/host/console.h"
 #include "vexlo/ish_header.h"
-#include "vexlo/log_scan.h"
+#include "vexlo/run.h"
 #include "vexlo/run_program.h"
 #include "vexlo/run_sequence.h"
 #include "vexlo/work_path.h"
@@ -67,10 +66,9 @@ void note_volume(std::string_view line, std::vector<VolumeSet>& sets) {
 // volumes of multi-volume files go to `volumes`.
 std::optional<std::vector<Announced>> read_announced(const std::string& log, std::string& why,
                                                      std::vector<VolumeSet>& volumes) {
-  errno = 0;
-  std::optional<platform::InputFile> file = platform::InputFile::open(log);
+  platform::Result<platform::InputFile> file = platform::InputFile::open(log);
   if (!file) {
-    why = errno != 0 ? std::strerror(errno) : "not a regular file";
+    why = file.error();
     return std::nullopt;
   }
   std::vector<Announced> files;
@@ -156,15 +154,12 @@ std::string joined(const std::vector<std::string>& words) {
 
 // What the run would do with the file of `entry`: the rule and command,
 // the pause, the key and the deletion policy.
-std::string handling(FileEntry entry, const RuleList& rules,
-                     const std::optional<std::string>& work_dir,
-                     const platform::FileNames& file_names) {
+std::string handling(FileEntry entry, Run& run) {
   if (!names::names_a_file(entry.name)) return "names no file: nothing runs for it";
-  const CommandRule* rule = fitting_rule(rules, entry.name);
+  const CommandRule* rule = fitting_rule(run.active_rules, entry.name);
   if (!rule) return "no rule fits: nothing runs; the file is kept";
   std::vector<std::string> command;
-  RunStatus status = 0;
-  const bool runs = select_command(rules, entry, work_dir, command, status, file_names);
+  const bool runs = select_command(run, entry, command);
   std::string text = "rule \"" + names::lower_cased(rule->pattern) + "\" (line " +
                      std::to_string(rule->line) + "): ";
   if (!runs) return text + "nothing runs (option bit 0 clear); the file is kept";
@@ -180,24 +175,22 @@ std::string handling(FileEntry entry, const RuleList& rules,
   return text + "; " + deletion_text(entry.options);
 }
 
+// Lists the files of the run that the log would make.
 class Listing {
  public:
-  Listing(Host& host, const RuleList& rules, std::optional<std::string> work_dir)
-      : m_console(host.console),
-        m_file_names(host.file_names),
-        m_rules(rules),
-        m_work_dir(std::move(work_dir)) {}
+  explicit Listing(Run& run) : m_run(run) {}
 
   void file(const Announced& file) {
     const FileEntry entry{file.name};
-    std::string line = m_console.shown(file.name) + "  " + std::to_string(file.size) + " bytes  ";
+    std::string line =
+        m_run.console.shown(file.name) + "  " + std::to_string(file.size) + " bytes  ";
     if (names::names_a_file(file.name) && names::extension_begins_with(file.name, "lzh")) {
       line += "an LZH archive: expanded with lha, its members take its place";
       write(line);
       members(entry);
       return;
     }
-    line += handling(entry, m_rules, m_work_dir, m_file_names);
+    line += handling(entry, m_run);
     if (names::extension_begins_with(file.name, "vxl")) {
       line += "; an instruction file: its list may replace the files to handle";
     }
@@ -207,7 +200,8 @@ class Listing {
  private:
   // The members of an archive that is in the work directory already.
   void members(const FileEntry& archive) {
-    const std::string path = work_path(archive.name, m_work_dir.value_or(""), m_file_names);
+    const std::string path =
+        work_path(archive.name, m_run.work_dir.value_or(""), m_run.file_names());
     const std::optional<platform::RandomAccessFile> file = platform::RandomAccessFile::open(path);
     if (!file) {
       write("  its members are known once it is restored (it is not at " + path + ")");
@@ -216,17 +210,13 @@ class Listing {
     const FileList members = archive_members(*file);
     if (members.empty()) write("  no member could be read from " + path);
     for (const FileEntry& member : members) {
-      write("  " + m_console.shown(member.name) + "  " +
-            handling(member, m_rules, m_work_dir, m_file_names));
+      write("  " + m_run.console.shown(member.name) + "  " + handling(member, m_run));
     }
   }
 
-  void write(const std::string& line) { m_console.write_host_line(line); }
+  void write(const std::string& line) { m_run.console.write_host_line(line); }
 
-  platform::Console& m_console;
-  const platform::FileNames& m_file_names;
-  const RuleList& m_rules;
-  std::optional<std::string> m_work_dir;
+  Run& m_run;
 };
 
 std::string configuration_of(const Host& host) {
@@ -249,13 +239,12 @@ int list_log(std::span<const std::string> args, Host& host) {
   try {
     std::string log = args[2];
     if (log == "-") {
-      std::string error;
-      std::optional<std::string> copy = host.copy_input(error);
+      platform::Result<std::string> copy = host.copy_input();
       if (!copy) {
-        console.report("cannot read the log from standard input: " + error);
+        console.report("cannot read the log from standard input: " + copy.error());
         return 0x40;
       }
-      log = std::move(*copy);
+      log = std::move(copy).value();
     }
     std::optional<std::string> work_dir;
     if (args.size() == 4) {
@@ -269,19 +258,18 @@ int list_log(std::span<const std::string> args, Host& host) {
       console.report("cannot open the log " + args[2] + ": " + why);
       return 0x40;
     }
-    const std::string configuration = configuration_of(host);
-    RuleList rules;
-    RuleList second;
-    RunStatus status = 0;
-    const RuleCounts counts = read_configuration(configuration, rules, second, status, console);
+    // The run that the log would make, up to its commands: nothing of it
+    // is started, and its status is not the listing's.
+    Run run(host, configuration_of(host), log, std::move(work_dir), {});
+    const RuleCounts counts = read_configuration(run);
     std::string head =
         args[2] + ": " + std::to_string(files->size()) + (files->size() == 1 ? " file" : " files");
-    head += counts.first > 0 ? ", handled by the rules of " + configuration
-                             : ", and no rule to handle them (" + configuration + ")";
+    head += counts.first > 0 ? ", handled by the rules of " + run.configuration
+                             : ", and no rule to handle them (" + run.configuration + ")";
     console.write_host_line(head);
-    Listing listing(host, rules, work_dir);
+    Listing listing(run);
     for (const Announced& file : *files) listing.file(file);
-    for (const std::string& line : warnings(log, work_dir, volumes, console))
+    for (const std::string& line : warnings(log, run.work_dir, volumes, console))
       console.write_host(line + "\n");
     return 0;
   } catch (const std::bad_alloc&) {

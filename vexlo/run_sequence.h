@@ -2,7 +2,10 @@
 // One run of vexlo: the command line checked, then six stages in a fixed
 // order (configuration, extraction, instruction files, adoption, commands,
 // clean-up), each adding 1 to the run status before it starts, so that the
-// stage reached shows in the exit status of an early end.
+// stage reached shows in the exit status of an early end. Each stage is a
+// file named after it (configuration.h, extraction.h, instruction_files.h,
+// adoption.h, commands.h, clean_up.h) and works over the one Run (run.h).
+// Memory running out inside a stage ends the run there with RS_NO_MEMORY.
 
 #include <functional>
 #include <optional>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "platform/host_names.h"
+#include "platform/result.h"
 #include "vexlo/run_status.h"
 
 namespace platform {
@@ -18,7 +22,7 @@ class Clock;
 class Console;
 class WorkFiles;
 WorkFiles& host_work_files();
-std::optional<std::string> copy_standard_input(std::string& error);
+Result<std::string> copy_standard_input();
 }  // namespace platform
 
 namespace vexlo {
@@ -43,9 +47,8 @@ struct Host {
   // vexlo looks and how to begin; made only then. None, or empty: no line.
   std::function<std::string()> configuration_help = {};
   // For a log given as "-": a private copy of standard input, removed when
-  // the process ends; its path, or none with the reason.
-  std::function<std::optional<std::string>(std::string& error)> copy_input =
-      platform::copy_standard_input;
+  // the process ends; its path, or the reason there is none.
+  std::function<platform::Result<std::string>()> copy_input = platform::copy_standard_input;
   // Where the run starts ish and lha from (see own_programs_dir); empty:
   // through PATH only. The programs there are protected files.
   std::string own_programs_dir = {};

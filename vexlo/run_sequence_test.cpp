@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
+#include <set>
 
 #include "lzh/testing/lzh_builder.h"
-#include "vexlo/host/clock.h"
 #include "platform/path_rules.h"
+#include "tests/support/failing_allocator.h"
 #include "tests/support/scratch_directory.h"
+#include "vexlo/host/clock.h"
 #include "vexlo/kept_files.h"
 #include "vexlo/messages.h"
 #include "vexlo/report_lines.h"
@@ -554,6 +557,57 @@ TEST_F(RunSequence, DiagnosticLines) {
     console.output.clear();
     EXPECT_EQ(run({"vexlo", log(), dir}), c.status) << c.what;
     EXPECT_EQ(console.reports, c.reports) << c.what;
+  }
+}
+
+// Memory running out in a stage ends the run there, with RS_NO_MEMORY and
+// the stage reached in the status: no command runs after a stage before
+// the commands ran short, and no file is deleted when the run ends before
+// its clean-up. With memory enough, the run goes as it always does.
+TEST_F(RunSequence, MemoryRunningOutEndsTheRunInTheStageThatRanShort) {
+  write("vexlo.cfg", "txt = show $FILE$\n");
+  write("log.txt", ish_header_line("A", "TXT") + "\r\n" + ish_header_line("B", "TXT") + "\r\n");
+  carried("A.TXT");
+  carried("B.TXT");
+  runner.calls.reserve(8);
+  std::set<int> ended_in;
+  for (long allowed = 0;; ++allowed) {
+    ASSERT_LT(allowed, 20000) << "the run never had memory enough";
+    fs::remove_all(m_dir / "work");
+    fs::create_directories(m_dir / "work");
+    runner.calls.clear();
+    const std::vector<std::string> args{"vexlo", log(), work()};
+    Host host{console, runner, clock, (m_dir / "vexlo").string()};
+    int status;
+    try {
+      test_support::AllocationFailure failure(allowed);
+      status = run_vexlo(args, host);
+    } catch (const std::bad_alloc&) {
+      // Before the first stage nothing is caught: nothing was started.
+      EXPECT_TRUE(runner.calls.empty()) << allowed;
+      continue;
+    }
+    if (!(status & RS_NO_MEMORY)) {
+      EXPECT_EQ(status, 0x00);
+      EXPECT_EQ(commands(), (std::vector<std::vector<std::string>>{{"show", work() + "A.TXT"},
+                                                                   {"show", work() + "B.TXT"}}));
+      EXPECT_FALSE(in_work("A.TXT"));
+      break;
+    }
+    const int stage = status & RS_STAGE;
+    ended_in.insert(stage);
+    if (stage != 0 && stage < 5) {
+      EXPECT_TRUE(commands().empty()) << allowed;
+    }
+    if (stage != 0 && stage < 6) {
+      for (const auto& command : commands()) {
+        EXPECT_TRUE(fs::exists(command.back())) << allowed << ": " << command.back();
+      }
+    }
+  }
+  // The configuration, the extraction and the commands each ran short.
+  for (const int stage : {1, 2, 5}) {
+    EXPECT_TRUE(ended_in.count(stage)) << "stage " << stage;
   }
 }
 

@@ -4,7 +4,7 @@
 // handed out in pieces of at most 255 characters, each ending after its line
 // feed (a longer line is handed out as several pieces). The configuration
 // and the instruction files are read this way; the log is read as text too,
-// but through ish's line reader (log_scan.h).
+// but through ish's line reader (extraction.h).
 
 #include <array>
 #include <cstddef>

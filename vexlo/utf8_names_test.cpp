@@ -5,6 +5,7 @@
 
 #include "vexlo/command_select.h"
 #include "vexlo/testing/fake_work_files.h"
+#include "vexlo/testing/run_over_fakes.h"
 #include "vexlo/work_guard.h"
 #include "vexlo/work_path.h"
 
@@ -53,8 +54,9 @@ TEST(Utf8Names, CommandsGetTheHostsPathWithOrWithoutTheExtension) {
   for (const Case& c : cases) {
     FileEntry entry{c.name};
     std::vector<std::string> command;
-    RunStatus status = 0;
-    select_command(rules, entry, "w/", command, status, k_utf8);
+    testing::RunOverFakes fakes("w/", {}, k_utf8);
+    fakes.run.active_rules = rules;
+    select_command(fakes.run, entry, command);
     EXPECT_EQ(command, c.command) << c.name;
   }
   // The extension holds the byte that does not convert: the whole name
@@ -62,8 +64,9 @@ TEST(Utf8Names, CommandsGetTheHostsPathWithOrWithoutTheExtension) {
   RuleList any = {{"???", DEFAULT_OPTIONS & ~OPT_WITH_EXT, {"run", "$FILE$"}}};
   FileEntry odd{k_test_sjis + ".B\xA0"};
   std::vector<std::string> command;
-  RunStatus status = 0;
-  select_command(any, odd, "w/", command, status, k_utf8);
+  testing::RunOverFakes fakes("w/", {}, k_utf8);
+  fakes.run.active_rules = any;
+  select_command(fakes.run, odd, command);
   EXPECT_EQ(command, (std::vector<std::string>{"run", "w/" + k_test_sjis}));
 }
 

@@ -34,8 +34,8 @@ bool prepare_work_directory(const std::optional<std::string>& argument,
       case WorkDirectoryNeed::none:
         break;
       case WorkDirectoryNeed::make:
-        if (std::string error; !platform::make_directories(*argument, error)) {
-          console.report("cannot make the work directory " + *argument + ": " + error);
+        if (const platform::Result<void> made = platform::make_directories(*argument); !made) {
+          console.report("cannot make the work directory " + *argument + ": " + made.error());
           return false;
         }
         break;
@@ -48,10 +48,10 @@ bool prepare_work_directory(const std::optional<std::string>& argument,
     }
   }
   const std::string directory = work_place(work_dir, separators).directory;
-  if (const std::optional<std::string> why = platform::unwritable_directory(directory)) {
+  if (const platform::Result<void> writable = platform::writable_directory(directory); !writable) {
     console.report("no file can be written into " +
                    (directory.empty() ? std::string("the current directory") : directory) + ": " +
-                   *why);
+                   writable.error());
   }
   return true;
 }

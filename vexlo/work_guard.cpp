@@ -61,6 +61,9 @@ WorkGuard::WorkGuard(platform::WorkFiles& files, const std::optional<std::string
   }
 }
 
+// A snapshot or a note that memory was too short for leaves the guard
+// failed for the rest of the run: no file counts as restored in any later
+// stage either. That outlives the stage, so it is caught here.
 bool WorkGuard::take_snapshot() {
   m_restored.clear();
   m_plain_names_may_reach.reset();
@@ -98,25 +101,17 @@ NameMatch WorkGuard::find_restored(std::string_view name, bool any_case) const {
   if (m_failed || !names::names_a_file(name)) return {};
   if (!m_file_names.converts())
     return m_restored.find(names::base_name(name), any_case || m_any_case);
-  try {
-    return m_restored.find(m_file_names.on_disk(names::base_name(name)), any_case || m_any_case);
-  } catch (const std::bad_alloc&) {
-    return {};  // a name that cannot be formed names no file that can be found
-  }
+  return m_restored.find(m_file_names.on_disk(names::base_name(name)), any_case || m_any_case);
 }
 
 bool WorkGuard::was_there(std::string_view name) const {
   if (m_failed || !names::names_a_file(name)) return false;
-  try {
-    const std::string file = m_place.name_prefix + m_file_names.on_disk(names::base_name(name));
-    if (m_snapshot.count(file) > 0) return true;
-    if (!m_any_case) return false;
-    return std::any_of(m_snapshot.begin(), m_snapshot.end(), [&](const auto& listed) {
-      return names::equal_ignoring_case(listed.first, file);
-    });
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  const std::string file = m_place.name_prefix + m_file_names.on_disk(names::base_name(name));
+  if (m_snapshot.count(file) > 0) return true;
+  if (!m_any_case) return false;
+  return std::any_of(m_snapshot.begin(), m_snapshot.end(), [&](const auto& listed) {
+    return names::equal_ignoring_case(listed.first, file);
+  });
 }
 
 platform::DirectoryListing WorkGuard::listing() {

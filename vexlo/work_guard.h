@@ -86,12 +86,14 @@ class WorkGuard {
   // name; else, with `any_case` or on a host that takes names in any case,
   // the one whose name differs only in the case of its one-byte letters.
   // Its name is given as it is on disk, the prefix's text left off (valid
-  // until the next snapshot). None for a name that names no file.
+  // until the next snapshot). None for a name that names no file. May
+  // throw std::bad_alloc where the host converts names.
   NameMatch find_restored(std::string_view name, bool any_case = false) const;
   // Whether find_restored finds one file for `name`.
   bool restored(std::string_view name) const { return find_restored(name).fit == NameFit::one; }
   // Whether the file of entry name `name` was in the work directory when
   // the snapshot was taken (in any case where the host takes names so).
+  // May throw std::bad_alloc.
   bool was_there(std::string_view name) const;
   // The directory of the work files as the lines name it ("" the current
   // directory): "work/" for the prefix "work/x-".

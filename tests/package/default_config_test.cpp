@@ -12,6 +12,7 @@
 #include "vexlo/configuration.h"
 #include "vexlo/file_entry.h"
 #include "vexlo/testing/fake_console.h"
+#include "vexlo/testing/run_over_fakes.h"
 
 namespace vexlo {
 namespace {
@@ -21,15 +22,21 @@ struct Shipped {
   RuleList second;
   RuleCounts counts;
   RunStatus status = 0;
-  testing::FakeConsole console;
+  std::string output;
 };
 
 constexpr const char* k_linux_cfg = VEXLO_SOURCE_DIR "/config/vexlo.cfg";
 constexpr const char* k_windows_cfg = VEXLO_SOURCE_DIR "/packaging/windows/vexlo.cfg";
 
 void read_shipped(Shipped& shipped, const char* cfg = k_linux_cfg) {
-  shipped.counts =
-      read_configuration(cfg, shipped.first, shipped.second, shipped.status, shipped.console);
+  testing::RunOverFakes fakes;
+  fakes.run.configuration = cfg;
+  fakes.run.status = 0;
+  shipped.counts = read_configuration(fakes.run);
+  shipped.first = fakes.run.active_rules;
+  shipped.second = fakes.run.second_rules;
+  shipped.status = fakes.run.status;
+  shipped.output = fakes.console.output;
 }
 
 TEST(ShippedConfiguration, IsReadWholeWithoutABadLine) {
@@ -37,7 +44,7 @@ TEST(ShippedConfiguration, IsReadWholeWithoutABadLine) {
     SCOPED_TRACE(program);
     Shipped shipped;
     read_shipped(shipped, program);
-    EXPECT_EQ(shipped.console.output, "");
+    EXPECT_EQ(shipped.output, "");
     EXPECT_EQ(shipped.status, 0);
     EXPECT_GT(shipped.counts.first, 0u);
     EXPECT_EQ(shipped.counts.second, 0u);
@@ -82,9 +89,9 @@ TEST(ShippedConfiguration, ShowsTextsListsTheRestAndKeepsEverything) {
   for (const Case& c : cases) {
     FileEntry entry(c.name);
     std::vector<std::string> command;
-    RunStatus status = 0;
-    EXPECT_TRUE(select_command(shipped.first, entry, std::string("work/"), command, status))
-        << c.name;
+    testing::RunOverFakes fakes(std::string("work/"));
+    fakes.run.active_rules = shipped.first;
+    EXPECT_TRUE(select_command(fakes.run, entry, command)) << c.name;
     EXPECT_EQ(command, c.command) << c.name;
     EXPECT_EQ(deletion_policy(entry.options), 0u) << c.name << " would be deleted";
     EXPECT_TRUE(entry.options & OPT_WAIT) << c.name;
@@ -119,9 +126,9 @@ TEST(ShippedConfiguration, OnWindowsTypesTextsListsTheRestAndKeepsEverything) {
   for (const auto& c : cases) {
     FileEntry entry(c.name);
     std::vector<std::string> command;
-    RunStatus status = 0;
-    EXPECT_TRUE(select_command(shipped.first, entry, std::string("work\\"), command, status))
-        << c.name;
+    testing::RunOverFakes fakes(std::string("work\\"));
+    fakes.run.active_rules = shipped.first;
+    EXPECT_TRUE(select_command(fakes.run, entry, command)) << c.name;
     EXPECT_EQ(command, c.command) << c.name;
     EXPECT_EQ(deletion_policy(entry.options), 0u) << c.name << " would be deleted";
     EXPECT_TRUE(entry.options & OPT_WAIT) << c.name;

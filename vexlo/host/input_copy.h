@@ -9,15 +9,16 @@
 // in any way, and removed at a normal exit, at the host console's exit
 // and at every console event that ends the process.
 
-#include <optional>
 #include <string>
+
+#include "platform/result.h"
 
 namespace platform {
 
 // Copies all of standard input into a new file in the system's temporary
-// directory; the path to read it by, or none with `error` set to the
-// system's reason (nothing is left behind then). One copy per process.
-std::optional<std::string> copy_standard_input(std::string& error);
+// directory; the path to read it by, or the system's reason why not
+// (nothing is left behind then). One copy per process.
+Result<std::string> copy_standard_input();
 
 // Removes the copy now; nothing when there is none. Async-signal-safe on
 // POSIX, so that the console's signal handling may call it.

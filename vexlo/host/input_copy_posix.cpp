@@ -63,20 +63,19 @@ int unnamed_file(const std::string& directory) {
 
 }  // namespace
 
-std::optional<std::string> copy_standard_input(std::string& error) {
+Result<std::string> copy_standard_input() {
   if (g_fd >= 0) {
-    error = "standard input is already copied";
-    return std::nullopt;
+    return failure("standard input is already copied");
   }
   const int fd = unnamed_file(temporary_directory());
   if (fd < 0) {
-    error = "cannot create a file in the temporary directory: " + std::string(std::strerror(errno));
-    return std::nullopt;
+    return failure("cannot create a file in the temporary directory: " +
+                   std::string(std::strerror(errno)));
   }
   if (!copy_all(fd)) {
-    error = "cannot copy standard input: " + std::string(std::strerror(errno));
+    Failure failed = failure("cannot copy standard input: " + std::string(std::strerror(errno)));
     ::close(fd);
-    return std::nullopt;
+    return failed;
   }
   g_fd = fd;
   return "/dev/fd/" + std::to_string(fd);

@@ -34,18 +34,16 @@ bool copy_all(HANDLE file) {
 
 }  // namespace
 
-std::optional<std::string> copy_standard_input(std::string& error) {
+Result<std::string> copy_standard_input() {
   if (!g_path.empty()) {
-    error = "standard input is already copied";
-    return std::nullopt;
+    return failure("standard input is already copied");
   }
   wchar_t directory[MAX_PATH + 1];
   wchar_t name[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, directory);
   if (length == 0 || length > MAX_PATH || ::GetTempFileNameW(directory, L"vxl", 0, name) == 0) {
-    error = "cannot create a file in the temporary directory: " +
-            win32::system_error_text(::GetLastError());
-    return std::nullopt;
+    return failure("cannot create a file in the temporary directory: " +
+                   win32::system_error_text(::GetLastError()));
   }
   g_path = name;
   static const bool registered = std::atexit(remove_input_copy) == 0;
@@ -59,11 +57,10 @@ std::optional<std::string> copy_standard_input(std::string& error) {
   g_file = file;
   const std::optional<std::string> path = win32::sjis_from_wide(g_path);
   if (!copied || !path) {
-    error = "cannot copy standard input: " + win32::system_error_text(why);
     remove_input_copy();
-    return std::nullopt;
+    return failure("cannot copy standard input: " + win32::system_error_text(why));
   }
-  return path;
+  return *path;
 }
 
 void remove_input_copy() {

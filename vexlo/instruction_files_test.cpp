@@ -1,4 +1,4 @@
-#include "vexlo/instruction_file.h"
+#include "vexlo/instruction_files.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "tests/support/failing_allocator.h"
 #include "tests/support/scratch_directory.h"
+#include "vexlo/testing/run_over_fakes.h"
 
 namespace vexlo {
 namespace {
@@ -108,13 +109,14 @@ class ReadInstructionFile : public ::testing::Test {
     return out;
   }
   std::size_t read(const std::string& name) {
-    return read_instruction_file(FileEntry{name}, work(), m_list, m_status);
+    return read_instruction_file(m_fakes.run, FileEntry{name});
   }
 
   test_support::ScratchDirectory m_scratch{"vexlo-vxl"};
   fs::path m_root = m_scratch.path();
-  FileList m_list;
-  RunStatus m_status = k_initial_run_status;
+  testing::RunOverFakes m_fakes{work()};
+  FileList& m_list = m_fakes.run.replacement_list;
+  RunStatus& m_status = m_fakes.run.status;
 };
 
 TEST_F(ReadInstructionFile, MakesOneEntryPerEntryLine) {
@@ -187,7 +189,7 @@ TEST_F(ReadInstructionFile, EntriesStopAtTheLimit) {
     write("GO.VXL", lines + (over ? "A 1\nB 2\n" : "# the end\n"));
     m_list.clear();
     bool capped = !over;
-    EXPECT_EQ(read_instruction_file(FileEntry{"GO.VXL"}, work(), m_list, m_status, platform::FileNames{}, &capped),
+    EXPECT_EQ(read_instruction_file(m_fakes.run, FileEntry{"GO.VXL"}, &capped),
               k_max_instruction_entries);
     EXPECT_EQ(m_list.size(), k_max_instruction_entries);
     EXPECT_EQ(capped, over);
@@ -201,14 +203,15 @@ TEST_F(ReadInstructionFile, MemoryShortageEmptiesTheList) {
   const std::optional<std::string> work_dir = work();
   bool failed_once = false;
   for (long allowed = 0;; ++allowed) {
-    FileList list;
+    testing::RunOverFakes fakes(work_dir);
+    FileList& list = fakes.run.replacement_list;
     list.push_back(FileEntry{"EARLIER.TXT"});
-    RunStatus status = k_initial_run_status;
+    const RunStatus& status = fakes.run.status;
     const FileEntry entry{"GO.VXL"};
     std::size_t made;
     {
       test_support::AllocationFailure failure(allowed);
-      made = read_instruction_file(entry, work_dir, list, status);
+      made = read_instruction_file(fakes.run, entry);
     }
     if (status & RS_NO_MEMORY) {
       failed_once = true;

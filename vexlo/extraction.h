@@ -1,8 +1,10 @@
 #pragma once
 // The extraction stage: the log's header lines tell which files it
 // carries, the ISH decoder is run over the log so those files land in the
-// work directory, and the archives among them are expanded. Only files
-// that this run put in place count as delivered (see work_guard.h).
+// work directory, and the archives among them are expanded
+// (archive_expand.h). Only files that this run put in place count as
+// delivered (see work_guard.h). The reading of the header lines is also
+// the listing's (log_listing.h).
 
 #include <cstddef>
 #include <functional>
@@ -14,16 +16,11 @@
 #include "platform/files.h"
 #include "vexlo/file_entry.h"
 #include "vexlo/ish_header.h"
-#include "vexlo/run_status.h"
-
-namespace platform {
-class Console;
-}  // namespace platform
 
 namespace vexlo {
 
 class ProgramRunner;
-class WorkGuard;
+struct Run;
 
 // The decoder's argument vector: "ish LOG /m [DIR /? DIR /* DIR]".
 std::vector<std::string> ish_decoder_argv(const std::string& log,
@@ -45,36 +42,35 @@ void for_each_header_line(platform::ByteSource& log,
                           const std::function<void(std::string_view)>& header_line);
 
 // How reading the log's header lines went.
-enum class LogRead { read, not_opened, no_memory };
+enum class LogRead { read, not_opened };
 
 // One entry per accepted header line of the log, in log order, appended
-// to `files` (read with for_each_header_line); on any failure `files` is
-// left empty. A log that does not open leaves the system's reason in `why`
-// when it is given.
+// to `files` (read with for_each_header_line). A log that does not open
+// leaves `files` empty and the system's reason in `why` when it is given.
+// May throw std::bad_alloc.
 LogRead read_header_names(const std::string& log, IshHeaderDecoder& decoder, FileList& files,
                           std::string* why = nullptr);
 
 // Reads the log's header names, then runs the decoder, unless a name's
 // path in the work directory is a protected file (then RS_TOOL_FAILED is
-// set, the decoder is not started and the refusal reported) or memory ran
-// out while reading (RS_NO_MEMORY). Afterwards notes what the decoder
-// restored. A log that cannot be opened sets RS_OPEN_FAILED and is
-// reported; the decoder still runs. Any failure gives the empty list.
-FileList scan_log(const std::string& log, const std::optional<std::string>& work_dir,
-                  ProgramRunner& runner, IshHeaderDecoder& decoder, RunStatus& status,
-                  WorkGuard& guard, platform::Console& console);
+// set, the decoder is not started and the refusal reported). Afterwards
+// notes what the decoder restored. A log that cannot be opened sets
+// RS_OPEN_FAILED and is reported; the decoder still runs. The run's log
+// must be there. May throw std::bad_alloc (then the decoder has not
+// started if the names could not all be read).
+FileList scan_log(Run& run, IshHeaderDecoder& decoder);
 
-// The whole stage: scan, expand the archives among the files, then mark
-// every entry restored or not. A file named by a header line or an archive
+// The whole stage: scan the run's log into its file list, expand the
+// archives among the files, then mark every entry restored or not. The
+// run's log must be there. A file named by a header line or an archive
 // member that this run did not restore sets RS_TOOL_FAILED and is
 // reported. When no file was found, "ISHはありませんよ(･_･)/" is written,
 // one line on standard error says what the log looks like ("no ISH header
-// line in log.txt; its text is UTF-8", the log named `shown_log` when
-// given), and 0 is returned.
-std::size_t extract_files(const std::string& log, const std::optional<std::string>& work_dir,
-                          FileList& file_list, ProgramRunner& runner, platform::Console& console,
-                          RunStatus& status, WorkGuard& guard,
-                          const std::optional<std::string>& shown_log = std::nullopt);
+// line in log.txt; its text is UTF-8", the log named as the run's
+// `shown_log` says when it is given), and 0 is returned. May throw
+// std::bad_alloc (the run sequence then ends the stage, see
+// run_sequence.cpp).
+std::size_t extract_files(Run& run);
 
 // "no ISH header line in NAME; " and what the first megabyte of the log
 // `log` looks like (ishformat/lines/text_look.h); none when it does not

@@ -1,10 +1,13 @@
-#include "vexlo/instruction_file.h"
+#include "vexlo/instruction_files.h"
 
 #include <new>
 
 #include "names/paths.h"
 #include "names/sjis.h"
 #include "platform/files.h"
+#include "vexlo/host/console.h"
+#include "vexlo/report_lines.h"
+#include "vexlo/run.h"
 #include "vexlo/text_reader.h"
 #include "vexlo/work_path.h"
 
@@ -57,10 +60,8 @@ std::optional<InstructionLine> parse_instruction_line(std::string_view line) {
   return InstructionLine{std::string(view->name), view->wait};
 }
 
-std::size_t read_instruction_file(const FileEntry& entry,
-                                  const std::optional<std::string>& work_dir,
-                                  FileList& replacement_list, RunStatus& status,
-                                  const platform::FileNames& file_names, bool* capped) {
+std::size_t read_instruction_file(Run& run, const FileEntry& entry, bool* capped) {
+  FileList& replacement_list = run.replacement_list;
   std::size_t made = 0;
   if (capped) *capped = false;
   try {
@@ -68,10 +69,13 @@ std::size_t read_instruction_file(const FileEntry& entry,
     // directory itself: it counts as a file that cannot be opened.
     std::optional<platform::InputFile> file;
     if (names::names_a_file(entry.name)) {
-      file = platform::InputFile::open(work_path(entry.name, work_dir.value_or(""), file_names));
+      if (platform::Result<platform::InputFile> opened = platform::InputFile::open(
+              work_path(entry.name, run.work_dir.value_or(""), run.file_names()))) {
+        file = std::move(opened).value();
+      }
     }
     if (!file) {
-      set_status_bit(status, RS_OPEN_FAILED);
+      set_status_bit(run.status, RS_OPEN_FAILED);
       replacement_list.clear();
       return 0;
     }
@@ -95,10 +99,35 @@ std::size_t read_instruction_file(const FileEntry& entry,
     }
     return made;
   } catch (const std::bad_alloc&) {
-    set_status_bit(status, RS_NO_MEMORY);
+    // The file's entries are given up, and the run goes on without them:
+    // caught here, not by the stage.
+    set_status_bit(run.status, RS_NO_MEMORY);
     replacement_list.clear();
     return 0;
   }
+}
+
+bool read_instruction_files(Run& run) {
+  std::string_view list_from;  // the instruction file whose list stands
+  for (const FileEntry& entry : run.file_list) {
+    if (!names::extension_begins_with(entry.name, "vxl")) continue;
+    const bool had_list = !run.replacement_list.empty();
+    if (!entry.restored) {
+      set_status_bit(run.status, RS_OPEN_FAILED);
+      run.replacement_list.clear();
+    } else if (bool capped = false; read_instruction_file(run, entry, &capped) > 0) {
+      list_from = entry.name;
+      if (capped) {
+        run.console.report(
+            report::instructions_capped(run.console.shown(entry.name), k_max_instruction_entries));
+      }
+    }
+    if (had_list && run.replacement_list.empty()) {
+      run.console.report(report::list_dropped(run.console.shown(list_from),
+                                              run.console.shown(entry.name), entry.restored));
+    }
+  }
+  return true;
 }
 
 }  // namespace vexlo
