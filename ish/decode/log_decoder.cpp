@@ -171,8 +171,10 @@ class LineEntries : public RecordChecks {
 
 // Reads the lines of text[begin, end) into `out`, each in the data mode
 // `out` gives at its start; returns where it stopped (a line start, or
-// `end`).
-std::size_t scan(const lines::LogText& text, std::size_t begin, std::size_t end, LineEntries& out) {
+// `end`). (Made for each kind of entries, whose calls per line are then
+// direct.)
+template <typename Entries>
+std::size_t scan(const lines::LogText& text, std::size_t begin, std::size_t end, Entries& out) {
   const std::span<const unsigned char> bytes(
       reinterpret_cast<const unsigned char*>(text.bytes.data()), text.bytes.size());
   LogLines lines(bytes, begin, end, text.cr_only);

@@ -1,6 +1,7 @@
 #include "ishformat/lines/header_gates.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -9,7 +10,6 @@
 #endif
 
 #include "ishformat/codec/jis7.h"
-#include "ishformat/lines/byte_masks.h"
 #include "ishformat/lines/control_bytes.h"
 #include "ishformat/lines/converted_text.h"
 #include "ishformat/lines/line_search.h"
@@ -83,11 +83,15 @@ bool has_inner_header_run(const char* p, std::size_t n) {
 // run of a header's length or more is no wrapped header's start), and a
 // next line that starts (behind the same prefix, when it has one) with
 // enough jis7 characters, or with nothing else (wrapped on again), or is
-// UTF-8. `run`: where the trailing jis7 run begins; `bang`: the first "!"
-// from there on that leaves a tail shorter than a header (SIZE_MAX: none).
+// UTF-8. `run`: where the trailing jis7 run begins.
 bool may_join(const LogText& text, const LineSpan& line, const char* p, std::size_t n,
-              std::size_t run, std::size_t bang) {
-  if (bang == SIZE_MAX || n - run >= k_header) return false;
+              std::size_t run) {
+  if (n - run >= k_header) return false;
+  // The "!" that leaves the longest tail shorter than a header.
+  const std::size_t from = std::max(run, n >= k_header ? n - k_header + 1 : 0);
+  const void* hit = std::memchr(p + from, '!', n - from);
+  if (!hit) return false;
+  const std::size_t bang = static_cast<std::size_t>(static_cast<const char*>(hit) - p);
   const std::size_t tail = n - bang;
   if (4 * tail < k_header || line.next >= text.bytes.size()) return false;
   const LineSpan next = line_at(text, line.next);
@@ -105,29 +109,6 @@ bool may_join(const LogText& text, const LineSpan& line, const char* p, std::siz
   }
   const std::size_t more = jis7_run(q, m);
   return more == m || tail + more >= k_header;
-}
-
-// Where the "!" that may_join() looks at may stand: in the trailing jis7
-// run, leaving a tail shorter than a header.
-std::size_t join_from(std::size_t n, std::size_t run) {
-  return std::max(run, n >= k_header ? n - k_header + 1 : 0);
-}
-
-// may_join() for a line searched byte by byte.
-bool may_join(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
-  std::size_t run = n;
-  while (run > 0 && is_jis7(p[run - 1])) --run;
-  const std::size_t from = join_from(n, run);
-  const void* hit = std::memchr(p + from, '!', n - from);
-  const std::size_t bang =
-      hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : SIZE_MAX;
-  return may_join(text, line, p, n, run, bang);
-}
-
-// Whether a line free of control bytes is a log's text converted to UTF-8
-// or a web page's source: read back, it may hold anything.
-bool is_converted(const LogText& text, std::size_t begin, std::size_t end) {
-  return utf8_look(text.bytes, begin, end).utf8 || has_web_markup(text.bytes, begin, end);
 }
 
 // Whether `chars` (one reading of a line free of control bytes) holds a
@@ -158,7 +139,17 @@ bool may_hold_jis8_run(std::string_view chars) {
 }
 
 bool has_byte_from_0x80(const char* p, std::size_t n) {
-  return std::any_of(p, p + n, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) != 0)
+      return true;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
+  }
+  return false;
 }
 
 // The "#" runs of a reading, told its characters one by one: whether one
@@ -276,17 +267,102 @@ bool may_hold_in_euc_jp_runs(const char* p, std::size_t n) {
   return runs.may_hold();
 }
 
-// The "!" test of a line free of control bytes (its `n` characters at
-// `p`), searched byte by byte.
+bool is_alnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether a tag of a web page's markup may start at the "<" at `p[i]` of
+// a line of `n` bytes: "<!", or "<" and "/" or not, then a name of up to
+// twelve letters and digits before a ">", a blank, a "/" or a tab (what
+// has_web_markup() asks before it looks the name up).
+bool may_start_tag(const char* p, std::size_t n, std::size_t i) {
+  constexpr std::size_t k_longest_name = 12;
+  std::size_t at = i + 1;
+  if (at < n && p[at] == '!') return true;
+  if (at < n && p[at] == '/') ++at;
+  std::size_t end = at;
+  while (end < n && end - at < k_longest_name && is_alnum(static_cast<unsigned char>(p[end])))
+    ++end;
+  if (end == at || end >= n) return false;
+  const char after = p[end];
+  return after == '>' || after == ' ' || after == '/' || after == '\t';
+}
+
+// The first `c` in [from, to) of the bytes at `p`, or SIZE_MAX.
+std::size_t find_byte(const char* p, std::size_t from, std::size_t to, char c) {
+  if (from >= to) return SIZE_MAX;
+  const void* hit = std::memchr(p + from, c, to - from);
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : SIZE_MAX;
+}
+
+// Whether a line of `n` bytes at `p` free of control bytes may hold a web
+// page's markup, before has_web_markup() looks: an "&" with a ";" among
+// the ten bytes after it (an entity), or a "<" that may start a tag with a
+// ">" later on.
+bool may_hold_markup(const char* p, std::size_t n) {
+  constexpr std::size_t k_entity_reach = 10;  // the longest entity's ";" after its "&"
+  for (std::size_t i = find_byte(p, 0, n, '&'); i != SIZE_MAX; i = find_byte(p, i + 1, n, '&')) {
+    if (find_byte(p, i + 1, std::min(n, i + k_entity_reach + 1), ';') != SIZE_MAX) return true;
+  }
+  std::size_t i = find_byte(p, 0, n, '<');
+  if (i == SIZE_MAX || find_byte(p, i + 1, n, '>') == SIZE_MAX) return false;
+  for (; i != SIZE_MAX; i = find_byte(p, i + 1, n, '<')) {
+    if (may_start_tag(p, n, i)) return true;
+  }
+  return false;
+}
+
+// Whether a line free of control bytes (its `n` characters at `p`) is a
+// log's text converted to UTF-8 or a web page's source: read back, it may
+// hold anything.
+bool is_converted(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
+  const std::size_t end = line.begin + n;
+  if (has_byte_from_0x80(p, n) && utf8_look(text.bytes, line.begin, end).utf8) return true;
+  return may_hold_markup(p, n) && has_web_markup(text.bytes, line.begin, end);
+}
+
+// Where the trailing jis7 run of the `n` bytes at `p` begins, looked for
+// no further back than a header's length: a run of a header's length or
+// more gives n - k_header.
+std::size_t trailing_jis7_start(const char* p, std::size_t n) {
+  const std::size_t stop = n >= k_header ? n - k_header : 0;
+  std::size_t at = n;
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(0x20);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  while (at >= stop + 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 16));
+    // 0x21-0x7E (signed compares: bytes from 0x80 up are negative),
+    // without "#", "." and the grave accent.
+    const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi8(x, blank), _mm_cmplt_epi8(x, del));
+    const __m128i left_out = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('#')), _mm_cmpeq_epi8(x, _mm_set1_epi8('.'))),
+        _mm_cmpeq_epi8(x, _mm_set1_epi8('`')));
+    const auto jis7 =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_andnot_si128(left_out, in_range)));
+    if (jis7 != 0xFFFF) {
+      // The last byte outside the alphabet ends the search.
+      const auto other = static_cast<std::uint32_t>(~jis7 & 0xFFFF);
+      return at - 16 + static_cast<std::size_t>(31 - std::countl_zero(other)) + 1;
+    }
+    at -= 16;
+  }
+#endif
+  while (at > stop && is_jis7(p[at - 1])) --at;
+  return at;
+}
+
+// The "!" test of a line free of control bytes (its `n` characters at `p`).
 bool jis7_in_clean_line(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
   if (!std::memchr(p, '!', n)) return false;
   if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
-  if (n > k_header && has_inner_header_run(p, n)) return true;
-  if (may_join(text, line, p, n)) return true;
-  return is_converted(text, line.begin, line.begin + n);
+  if (n > k_header && std::memchr(p + 1, '!', n - k_header) && has_inner_header_run(p, n))
+    return true;
+  if (may_join(text, line, p, n, trailing_jis7_start(p, n))) return true;
+  return is_converted(text, line, p, n);
 }
 
-// The "#" test of a line free of control bytes, searched byte by byte.
+// The "#" test of a line free of control bytes.
 bool jis8_in_clean_line(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
   if (!std::memchr(p, '#', n)) return false;
   // Every reading of it has at most a character for each byte: a header
@@ -297,65 +373,7 @@ bool jis8_in_clean_line(const LogText& text, const LineSpan& line, const char* p
     // Free of control bytes, it reads otherwise only as EUC-JP.
     if (has_byte_from_0x80(p, n) && may_hold_in_euc_jp_runs(p, n)) return true;
   }
-  return is_converted(text, line.begin, line.begin + n);
-}
-
-bool is_alnum(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// Whether a line may hold a web page's markup, as far as the masks of its
-// `n` bytes at `p` tell: an "&" with a ";" among the ten bytes after it
-// (an entity), or a "<" before a letter, a digit, "/" or "!" with a ">"
-// later on (a tag).
-bool may_hold_markup(const char* p, std::size_t n) {
-  constexpr std::size_t k_entity_reach = 10;  // the longest entity's ";" after its "&"
-  MarkupMasks masks;
-  mask_markup(p, n, masks);
-  for (std::size_t i = masks.amp.first_from(0); i != ByteBits::k_none;
-       i = masks.amp.first_from(i + 1)) {
-    if (masks.semi.any_in(i + 1, std::min(n, i + k_entity_reach + 1))) return true;
-  }
-  const std::size_t close = masks.gt.last_before(n);
-  if (close == ByteBits::k_none) return false;
-  for (std::size_t i = masks.lt.first_from(0); i < close; i = masks.lt.first_from(i + 1)) {
-    const auto c = static_cast<unsigned char>(p[i + 1]);
-    if (c == '!' || c == '/' || is_alnum(c)) return true;
-  }
-  return false;
-}
-
-// is_converted() for a masked line.
-bool is_converted(const LogText& text, const LineSpan& line, const char* p, std::size_t n,
-                  const ByteMasks& masks) {
-  const std::size_t end = line.begin + n;
-  if (masks.high.any() && utf8_look(text.bytes, line.begin, end).utf8) return true;
-  return may_hold_markup(p, n) && has_web_markup(text.bytes, line.begin, end);
-}
-
-// The "!" test of a masked line free of control bytes.
-bool jis7_in_masked_line(const LogText& text, const LineSpan& line, const char* p, std::size_t n,
-                         const ByteMasks& masks) {
-  if (!masks.bang.any()) return false;
-  if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
-  if (n > k_header && masks.bang.any_in(1, n - k_header + 1) && has_inner_header_run(p, n))
-    return true;
-  const std::size_t other = masks.not_jis7.last_before(n);
-  const std::size_t run = other == ByteBits::k_none ? 0 : other + 1;
-  const std::size_t bang = masks.bang.first_from(join_from(n, run));
-  if (may_join(text, line, p, n, run, bang == ByteBits::k_none ? SIZE_MAX : bang)) return true;
-  return is_converted(text, line, p, n, masks);
-}
-
-// The "#" test of a masked line free of control bytes.
-bool jis8_in_masked_line(const LogText& text, const LineSpan& line, const char* p, std::size_t n,
-                         const ByteMasks& masks) {
-  if (!masks.hash.any()) return false;
-  if (n >= k_quarter_jis8 && masks.hash.any_in(0, n - k_quarter_jis8 + 1)) {
-    if (may_hold_jis8_run(std::string_view(p, n))) return true;
-    if (masks.high.any() && may_hold_in_euc_jp_runs(p, n)) return true;
-  }
-  return is_converted(text, line, p, n, masks);
+  return is_converted(text, line, p, n);
 }
 
 }  // namespace
@@ -374,19 +392,8 @@ HeaderChances could_hold_headers(const LogText& text, const LineSpan& line, bool
     chances.jis8 = jis8 && std::memchr(p, '#', raw);
     return chances;
   }
-  if (n > k_masked_bytes) {
-    chances.jis7 = jis7 && jis7_in_clean_line(text, line, p, n);
-    chances.jis8 = jis8 && jis8_in_clean_line(text, line, p, n);
-    return chances;
-  }
-  const unsigned starts = header_starts(p, n);
-  jis7 = jis7 && (starts & 1) != 0;
-  jis8 = jis8 && (starts & 2) != 0;
-  if (!jis7 && !jis8) return chances;
-  ByteMasks masks;
-  mask_bytes(p, n, masks);
-  chances.jis7 = jis7 && jis7_in_masked_line(text, line, p, n, masks);
-  chances.jis8 = jis8 && jis8_in_masked_line(text, line, p, n, masks);
+  chances.jis7 = jis7 && jis7_in_clean_line(text, line, p, n);
+  chances.jis8 = jis8 && jis8_in_clean_line(text, line, p, n);
   return chances;
 }
 
