@@ -7,6 +7,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "ishformat/codec/jis7.h"
@@ -29,6 +30,13 @@ std::size_t content_end(const LogText& text, const LineSpan& line) {
   if (!text.cr_only && line.end > line.begin && text.bytes[line.end - 1] == '\r')
     return line.end - 1;
   return line.end;
+}
+
+// The first `c` in [from, to) of the bytes at `p`, or SIZE_MAX.
+std::size_t find_byte(const char* p, std::size_t from, std::size_t to, char c) {
+  if (from >= to) return SIZE_MAX;
+  const void* hit = std::memchr(p + from, c, to - from);
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : SIZE_MAX;
 }
 
 bool is_clean(const char* p, std::size_t n) { return first_dropped(p, n) == n; }
@@ -111,6 +119,92 @@ bool may_join(const LogText& text, const LineSpan& line, const char* p, std::siz
   return more == m || tail + more >= k_header;
 }
 
+// The jis8 alphabet as two tables of sixteen bytes for a lookup of
+// sixteen bytes at a time: entry `low` of the first has bit `high` set
+// when byte 16 * high + low is in it (high 0-7), the second the same for
+// high 8-15.
+struct Jis8Tables {
+  unsigned char rows_0_7[16] = {};
+  unsigned char rows_8_15[16] = {};
+};
+constexpr Jis8Tables jis8_tables() {
+  Jis8Tables tables;
+  for (unsigned c = 0; c < 256; ++c) {
+    if (!k_jis8_set[c]) continue;
+    const unsigned high = c >> 4;
+    unsigned char* row = high < 8 ? tables.rows_0_7 : tables.rows_8_15;
+    row[c & 15] = static_cast<unsigned char>(row[c & 15] | (1u << (high & 7)));
+  }
+  return tables;
+}
+constexpr Jis8Tables k_jis8_tables = jis8_tables();
+
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+// Bit i set when byte i of the sixteen at `p` is in the jis8 alphabet,
+// with the byte shuffle that processors from SSSE3 on have.
+__attribute__((target("ssse3"))) inline std::uint32_t jis8_bits(const char* p) {
+  const __m128i rows_0_7 =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(k_jis8_tables.rows_0_7));
+  const __m128i rows_8_15 =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(k_jis8_tables.rows_8_15));
+  const __m128i bit_of_row =
+      _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i low = _mm_and_si128(x, nibble);
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(x, 4), nibble);
+  const __m128i upper = _mm_cmpgt_epi8(high, _mm_set1_epi8(7));
+  const __m128i rows = _mm_or_si128(_mm_and_si128(upper, _mm_shuffle_epi8(rows_8_15, low)),
+                                    _mm_andnot_si128(upper, _mm_shuffle_epi8(rows_0_7, low)));
+  const __m128i bit = _mm_shuffle_epi8(bit_of_row, high);
+  return static_cast<std::uint32_t>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(rows, bit), bit)));
+}
+
+// Where a run ends that goes back from the end of `count` bytes from
+// `from` whose bits (in the alphabet or not) are `bits`: after the last
+// byte outside it, or at `from`.
+std::size_t run_start(std::uint32_t bits, std::size_t from, std::size_t count) {
+  const std::uint32_t other = ~bits & ((1u << count) - 1);
+  return other ? from + static_cast<std::size_t>(31 - std::countl_zero(other)) + 1 : from;
+}
+
+// trailing_jis8_start() sixteen bytes at a time, for `n` bytes of 16 or
+// more.
+__attribute__((target("ssse3"))) std::size_t trailing_jis8_blocks(const char* p, std::size_t n,
+                                                                  std::size_t stop) {
+  std::size_t at = n;
+  for (; at >= stop + 16; at -= 16) {
+    const std::uint32_t bits = jis8_bits(p + at - 16);
+    if (bits != 0xFFFF) return run_start(bits, at - 16, 16);
+  }
+  if (at == stop) return stop;
+  // The bytes left, in a block that overlaps the last one looked at.
+  const std::size_t block = at >= 16 ? at - 16 : 0;
+  return run_start(jis8_bits(p + block) >> (stop - block), stop, at - stop);
+}
+
+bool has_byte_shuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+// Where the trailing jis8 run of the `n` bytes at `p` begins, looked for
+// no further back than a header's length: a run of a header's length or
+// more gives n - k_jis8_header_line.
+std::size_t trailing_jis8_start(const char* p, std::size_t n) {
+  const std::size_t stop = n >= k_jis8_header_line ? n - k_jis8_header_line : 0;
+  std::size_t at = n;
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+  if (has_byte_shuffle()) {
+    if (n >= 16) return trailing_jis8_blocks(p, n, stop);
+  }
+#endif
+  while (at > stop && k_jis8_set[static_cast<unsigned char>(p[at - 1])]) --at;
+  return at;
+}
+
 // Whether `chars` (one reading of a line free of control bytes) holds a
 // "#" with 78 jis8 characters after it, or ends in a "#" and at least a
 // quarter of a header of jis8 characters (wrapped on) in a trailing jis8
@@ -120,8 +214,10 @@ bool may_hold_jis8_run(std::string_view chars) {
   const std::size_t n = chars.size();
   // Inside: a "#" with a header's room after it. A "#" in the run of one
   // found short has a shorter run still: the next is looked for past it.
-  for (std::size_t i = chars.find('#'); i != std::string_view::npos && i + k_jis8_header_line <= n;
-       i = chars.find('#', i)) {
+  const std::size_t last = n >= k_jis8_header_line ? n - k_jis8_header_line : 0;
+  for (std::size_t i = n >= k_jis8_header_line ? find_byte(chars.data(), 0, last + 1, '#')
+                                               : SIZE_MAX;
+       i != SIZE_MAX; i = find_byte(chars.data(), i, last + 1, '#')) {
     std::size_t run = i;
     while (run < n && run - i < k_jis8_header_line && set[static_cast<unsigned char>(chars[run])])
       ++run;
@@ -129,12 +225,10 @@ bool may_hold_jis8_run(std::string_view chars) {
     i = run == i ? i + 1 : run;
   }
   // Wrapped on: the trailing run, looked at up to a header's length.
-  std::size_t tail = 0;
-  while (tail < n && tail < k_jis8_header_line &&
-         set[static_cast<unsigned char>(chars[n - 1 - tail])])
-    ++tail;
+  const std::size_t start = trailing_jis8_start(chars.data(), n);
+  const std::size_t tail = n - start;
   if (tail >= k_jis8_header_line || 4 * tail < k_jis8_header_line) return false;
-  const std::size_t hash = chars.find('#', n - tail);
+  const std::size_t hash = chars.find('#', start);
   return hash != std::string_view::npos && 4 * (n - hash) >= k_jis8_header_line;
 }
 
@@ -286,13 +380,6 @@ bool may_start_tag(const char* p, std::size_t n, std::size_t i) {
   if (end == at || end >= n) return false;
   const char after = p[end];
   return after == '>' || after == ' ' || after == '/' || after == '\t';
-}
-
-// The first `c` in [from, to) of the bytes at `p`, or SIZE_MAX.
-std::size_t find_byte(const char* p, std::size_t from, std::size_t to, char c) {
-  if (from >= to) return SIZE_MAX;
-  const void* hit = std::memchr(p + from, c, to - from);
-  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : SIZE_MAX;
 }
 
 // Whether a line of `n` bytes at `p` free of control bytes may hold a web
