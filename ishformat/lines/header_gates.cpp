@@ -39,6 +39,15 @@ std::size_t find_byte(const char* p, std::size_t from, std::size_t to, char c) {
   return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : SIZE_MAX;
 }
 
+// Whether a web page's reading of the `n` bytes at `p` may make a "!" of
+// them where none stands: a numeric entity ("&#33;") begins with "&#".
+bool may_make_bang(const char* p, std::size_t n) {
+  for (std::size_t i = find_byte(p, 0, n, '&'); i != SIZE_MAX; i = find_byte(p, i + 1, n, '&')) {
+    if (i + 1 < n && p[i + 1] == '#') return true;
+  }
+  return false;
+}
+
 bool is_clean(const char* p, std::size_t n) { return first_dropped(p, n) == n; }
 
 // Whether the `n` bytes at `p` hold 16 printable ASCII characters in a row
@@ -441,7 +450,7 @@ std::size_t trailing_jis7_start(const char* p, std::size_t n) {
 
 // The "!" test of a line free of control bytes (its `n` characters at `p`).
 bool jis7_in_clean_line(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
-  if (!std::memchr(p, '!', n)) return false;
+  if (!std::memchr(p, '!', n)) return may_make_bang(p, n) && is_converted(text, line, p, n);
   if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
   if (n > k_header && std::memchr(p + 1, '!', n - k_header) && has_inner_header_run(p, n))
     return true;
@@ -475,7 +484,7 @@ HeaderChances could_hold_headers(const LogText& text, const LineSpan& line, bool
     // Control bytes: a line with the kind's first byte is left to the
     // reading itself.
     const std::size_t raw = line.end - line.begin;
-    chances.jis7 = jis7 && std::memchr(p, '!', raw);
+    chances.jis7 = jis7 && (std::memchr(p, '!', raw) || may_make_bang(p, raw));
     chances.jis8 = jis8 && std::memchr(p, '#', raw);
     return chances;
   }

@@ -6,8 +6,10 @@
 // line reader holds them to it).
 //
 // A header starts with its "!" or "#" byte, which no reading makes out of
-// other bytes, and a header joined from a short line and the next one
-// starts in the short one: a line without one holds nothing of that kind.
+// other bytes but a web page's, out of a numeric entity ("&#33;", itself
+// with a "#"), and a header joined from a short line and the next one
+// starts in the short one: a line without one (nor "&#", for "!" headers)
+// holds nothing of that kind.
 // A line free of control bytes (a CR at its end aside) reads the same as it
 // stands and as a screen shows it, so for such a line a few tests on its
 // bytes (and, for "#" headers, on its EUC-JP reading) tell whether reading
