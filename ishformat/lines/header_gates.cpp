@@ -41,9 +41,10 @@ std::size_t find_byte(const char* p, std::size_t from, std::size_t to, char c) {
 
 // Whether a web page's reading of the `n` bytes at `p` may make a "!" of
 // them where none stands: a numeric entity ("&#33;") begins with "&#".
-bool may_make_bang(const char* p, std::size_t n) {
-  for (std::size_t i = find_byte(p, 0, n, '&'); i != SIZE_MAX; i = find_byte(p, i + 1, n, '&')) {
-    if (i + 1 < n && p[i + 1] == '#') return true;
+// `hash`: the first "#" of the bytes (SIZE_MAX: none).
+bool may_make_bang(const char* p, std::size_t n, std::size_t hash) {
+  for (; hash != SIZE_MAX; hash = find_byte(p, hash + 1, n, '#')) {
+    if (hash > 0 && p[hash - 1] == '&') return true;
   }
   return false;
 }
@@ -448,9 +449,11 @@ std::size_t trailing_jis7_start(const char* p, std::size_t n) {
   return at;
 }
 
-// The "!" test of a line free of control bytes (its `n` characters at `p`).
-bool jis7_in_clean_line(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
-  if (!std::memchr(p, '!', n)) return may_make_bang(p, n) && is_converted(text, line, p, n);
+// The "!" test of a line free of control bytes (its `n` characters at `p`;
+// `hash`: its first "#", SIZE_MAX for none).
+bool jis7_in_clean_line(const LogText& text, const LineSpan& line, const char* p, std::size_t n,
+                        std::size_t hash) {
+  if (!std::memchr(p, '!', n)) return may_make_bang(p, n, hash) && is_converted(text, line, p, n);
   if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
   if (n > k_header && std::memchr(p + 1, '!', n - k_header) && has_inner_header_run(p, n))
     return true;
@@ -458,12 +461,13 @@ bool jis7_in_clean_line(const LogText& text, const LineSpan& line, const char* p
   return is_converted(text, line, p, n);
 }
 
-// The "#" test of a line free of control bytes.
-bool jis8_in_clean_line(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
-  if (!std::memchr(p, '#', n)) return false;
+// The "#" test of a line free of control bytes (`hash` as above).
+bool jis8_in_clean_line(const LogText& text, const LineSpan& line, const char* p, std::size_t n,
+                        std::size_t hash) {
+  if (hash == SIZE_MAX) return false;
   // Every reading of it has at most a character for each byte: a header
   // needs a "#" with a quarter of a header after it.
-  if (n >= k_quarter_jis8 && std::memchr(p, '#', n - k_quarter_jis8 + 1)) {
+  if (n >= k_quarter_jis8 && hash <= n - k_quarter_jis8) {
     // As it stands: a header inside, or the end of a line wrapped on.
     if (may_hold_jis8_run(std::string_view(p, n))) return true;
     // Free of control bytes, it reads otherwise only as EUC-JP.
@@ -484,12 +488,15 @@ HeaderChances could_hold_headers(const LogText& text, const LineSpan& line, bool
     // Control bytes: a line with the kind's first byte is left to the
     // reading itself.
     const std::size_t raw = line.end - line.begin;
-    chances.jis7 = jis7 && (std::memchr(p, '!', raw) || may_make_bang(p, raw));
-    chances.jis8 = jis8 && std::memchr(p, '#', raw);
+    const std::size_t hash = find_byte(p, 0, raw, '#');
+    chances.jis7 = jis7 && (std::memchr(p, '!', raw) || may_make_bang(p, raw, hash));
+    chances.jis8 = jis8 && hash != SIZE_MAX;
     return chances;
   }
-  chances.jis7 = jis7 && jis7_in_clean_line(text, line, p, n);
-  chances.jis8 = jis8 && jis8_in_clean_line(text, line, p, n);
+  // The first "#", which both tests ask about.
+  const std::size_t hash = find_byte(p, 0, n, '#');
+  chances.jis7 = jis7 && jis7_in_clean_line(text, line, p, n, hash);
+  chances.jis8 = jis8 && jis8_in_clean_line(text, line, p, n, hash);
   return chances;
 }
 
