@@ -39,6 +39,44 @@ std::size_t find_byte(const char* p, std::size_t from, std::size_t to, char c) {
   return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : SIZE_MAX;
 }
 
+// What both tests look at first: whether the `n` bytes at `p` hold a "!",
+// and where their first "#" stands (SIZE_MAX: none), found in one pass.
+struct Marks {
+  bool bang = false;
+  std::size_t hash = SIZE_MAX;
+};
+Marks find_marks(const char* p, std::size_t n) {
+  Marks marks;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i bang = _mm_set1_epi8('!');
+  const __m128i hash = _mm_set1_epi8('#');
+  __m128i bangs = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    bangs = _mm_or_si128(bangs, _mm_cmpeq_epi8(x, bang));
+    const auto hashes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, hash)));
+    if (hashes != 0 && marks.hash == SIZE_MAX)
+      marks.hash = i + static_cast<std::size_t>(std::countr_zero(hashes));
+  }
+  if (i < n && n >= 16) {
+    // The last bytes in a block that overlaps the one before.
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    bangs = _mm_or_si128(bangs, _mm_cmpeq_epi8(x, bang));
+    const auto hashes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, hash)));
+    if (hashes != 0 && marks.hash == SIZE_MAX)
+      marks.hash = n - 16 + static_cast<std::size_t>(std::countr_zero(hashes));
+    i = n;
+  }
+  marks.bang = _mm_movemask_epi8(bangs) != 0;
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '!') marks.bang = true;
+    if (p[i] == '#' && marks.hash == SIZE_MAX) marks.hash = i;
+  }
+  return marks;
+}
+
 // Whether a web page's reading of the `n` bytes at `p` may make a "!" of
 // them where none stands: a numeric entity ("&#33;") begins with "&#".
 // `hash`: the first "#" of the bytes (SIZE_MAX: none).
@@ -149,6 +187,14 @@ constexpr Jis8Tables jis8_tables() {
 }
 constexpr Jis8Tables k_jis8_tables = jis8_tables();
 
+// Where the run that ends with `count` bytes from `from` begins, their
+// bits (in its alphabet or not) being `bits`: after the last byte outside
+// it, or at `from`.
+std::size_t run_start(std::uint32_t bits, std::size_t from, std::size_t count) {
+  const std::uint32_t other = ~bits & ((1u << count) - 1);
+  return other ? from + static_cast<std::size_t>(31 - std::countl_zero(other)) + 1 : from;
+}
+
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 // Bit i set when byte i of the sixteen at `p` is in the jis8 alphabet,
 // with the byte shuffle that processors from SSSE3 on have.
@@ -169,14 +215,6 @@ __attribute__((target("ssse3"))) inline std::uint32_t jis8_bits(const char* p) {
   const __m128i bit = _mm_shuffle_epi8(bit_of_row, high);
   return static_cast<std::uint32_t>(
       _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(rows, bit), bit)));
-}
-
-// Where a run ends that goes back from the end of `count` bytes from
-// `from` whose bits (in the alphabet or not) are `bits`: after the last
-// byte outside it, or at `from`.
-std::size_t run_start(std::uint32_t bits, std::size_t from, std::size_t count) {
-  const std::uint32_t other = ~bits & ((1u << count) - 1);
-  return other ? from + static_cast<std::size_t>(31 - std::countl_zero(other)) + 1 : from;
 }
 
 // trailing_jis8_start() sixteen bytes at a time, for `n` bytes of 16 or
@@ -425,35 +463,38 @@ std::size_t trailing_jis7_start(const char* p, std::size_t n) {
   const std::size_t stop = n >= k_header ? n - k_header : 0;
   std::size_t at = n;
 #if defined(__SSE2__)
-  const __m128i blank = _mm_set1_epi8(0x20);
-  const __m128i del = _mm_set1_epi8(0x7F);
-  while (at >= stop + 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 16));
-    // 0x21-0x7E (signed compares: bytes from 0x80 up are negative),
-    // without "#", "." and the grave accent.
-    const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi8(x, blank), _mm_cmplt_epi8(x, del));
-    const __m128i left_out = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('#')), _mm_cmpeq_epi8(x, _mm_set1_epi8('.'))),
-        _mm_cmpeq_epi8(x, _mm_set1_epi8('`')));
-    const auto jis7 =
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_andnot_si128(left_out, in_range)));
-    if (jis7 != 0xFFFF) {
-      // The last byte outside the alphabet ends the search.
-      const auto other = static_cast<std::uint32_t>(~jis7 & 0xFFFF);
-      return at - 16 + static_cast<std::size_t>(31 - std::countl_zero(other)) + 1;
+  if (n >= 16) {
+    // Bit i set when byte from + i is a jis7 character: 0x21-0x7E (signed
+    // compares: bytes from 0x80 up are negative), without "#", "." and the
+    // grave accent.
+    const auto jis7_bits = [p](std::size_t from) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+      const __m128i in_range = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(0x20)),
+                                             _mm_cmplt_epi8(x, _mm_set1_epi8(0x7F)));
+      const __m128i left_out = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('#')),
+                                                         _mm_cmpeq_epi8(x, _mm_set1_epi8('.'))),
+                                            _mm_cmpeq_epi8(x, _mm_set1_epi8('`')));
+      return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_andnot_si128(left_out, in_range)));
+    };
+    for (; at >= stop + 16; at -= 16) {
+      const std::uint32_t bits = jis7_bits(at - 16);
+      if (bits != 0xFFFF) return run_start(bits, at - 16, 16);
     }
-    at -= 16;
+    if (at == stop) return stop;
+    // The bytes left, in a block that overlaps the last one looked at.
+    const std::size_t block = at >= 16 ? at - 16 : 0;
+    return run_start(jis7_bits(block) >> (stop - block), stop, at - stop);
   }
 #endif
   while (at > stop && is_jis7(p[at - 1])) --at;
   return at;
 }
 
-// The "!" test of a line free of control bytes (its `n` characters at `p`;
-// `hash`: its first "#", SIZE_MAX for none).
+// The "!" test of a line free of control bytes (its `n` characters at `p`,
+// `marks` found in them).
 bool jis7_in_clean_line(const LogText& text, const LineSpan& line, const char* p, std::size_t n,
-                        std::size_t hash) {
-  if (!std::memchr(p, '!', n)) return may_make_bang(p, n, hash) && is_converted(text, line, p, n);
+                        const Marks& marks) {
+  if (!marks.bang) return may_make_bang(p, n, marks.hash) && is_converted(text, line, p, n);
   if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
   if (n > k_header && std::memchr(p + 1, '!', n - k_header) && has_inner_header_run(p, n))
     return true;
@@ -461,7 +502,8 @@ bool jis7_in_clean_line(const LogText& text, const LineSpan& line, const char* p
   return is_converted(text, line, p, n);
 }
 
-// The "#" test of a line free of control bytes (`hash` as above).
+// The "#" test of a line free of control bytes (`hash`: its first "#",
+// SIZE_MAX for none).
 bool jis8_in_clean_line(const LogText& text, const LineSpan& line, const char* p, std::size_t n,
                         std::size_t hash) {
   if (hash == SIZE_MAX) return false;
@@ -493,10 +535,9 @@ HeaderChances could_hold_headers(const LogText& text, const LineSpan& line, bool
     chances.jis8 = jis8 && hash != SIZE_MAX;
     return chances;
   }
-  // The first "#", which both tests ask about.
-  const std::size_t hash = find_byte(p, 0, n, '#');
-  chances.jis7 = jis7 && jis7_in_clean_line(text, line, p, n, hash);
-  chances.jis8 = jis8 && jis8_in_clean_line(text, line, p, n, hash);
+  const Marks marks = find_marks(p, n);
+  chances.jis7 = jis7 && jis7_in_clean_line(text, line, p, n, marks);
+  chances.jis8 = jis8 && jis8_in_clean_line(text, line, p, n, marks.hash);
   return chances;
 }
 
