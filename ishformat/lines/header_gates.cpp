@@ -257,15 +257,15 @@ std::size_t trailing_jis8_start(const char* p, std::size_t n) {
 // "#" with 78 jis8 characters after it, or ends in a "#" and at least a
 // quarter of a header of jis8 characters (wrapped on) in a trailing jis8
 // run shorter than a header (a longer one is no wrapped header's start).
-bool may_hold_jis8_run(std::string_view chars) {
+// `first`: where its first "#" stands.
+bool may_hold_jis8_run(std::string_view chars, std::size_t first) {
   const ByteSet& set = jis8_bytes();
   const std::size_t n = chars.size();
   // Inside: a "#" with a header's room after it. A "#" in the run of one
   // found short has a shorter run still: the next is looked for past it.
   const std::size_t last = n >= k_jis8_header_line ? n - k_jis8_header_line : 0;
-  for (std::size_t i = n >= k_jis8_header_line ? find_byte(chars.data(), 0, last + 1, '#')
-                                               : SIZE_MAX;
-       i != SIZE_MAX; i = find_byte(chars.data(), i, last + 1, '#')) {
+  for (std::size_t i = n >= k_jis8_header_line && first <= last ? first : SIZE_MAX; i != SIZE_MAX;
+       i = find_byte(chars.data(), i, last + 1, '#')) {
     std::size_t run = i;
     while (run < n && run - i < k_jis8_header_line && set[static_cast<unsigned char>(chars[run])])
       ++run;
@@ -276,8 +276,8 @@ bool may_hold_jis8_run(std::string_view chars) {
   const std::size_t start = trailing_jis8_start(chars.data(), n);
   const std::size_t tail = n - start;
   if (tail >= k_jis8_header_line || 4 * tail < k_jis8_header_line) return false;
-  const std::size_t hash = chars.find('#', start);
-  return hash != std::string_view::npos && 4 * (n - hash) >= k_jis8_header_line;
+  const std::size_t hash = first >= start ? first : find_byte(chars.data(), start, n, '#');
+  return hash != SIZE_MAX && 4 * (n - hash) >= k_jis8_header_line;
 }
 
 bool has_byte_from_0x80(const char* p, std::size_t n) {
@@ -332,8 +332,9 @@ constexpr std::size_t k_quarter_jis8 = (k_jis8_header_line + 3) / 4;
 // outside jis8, a blank (what a byte outside a code becomes), or a kanji of
 // a JIS row other than 1 and 5 (whose Shift_JIS lead byte is no jis8
 // character). The codes begin afresh at an ASCII byte, unless an SS3 in
-// the two bytes before it takes it in.
-bool may_hold_in_euc_jp(const unsigned char* p, std::size_t n) {
+// the two bytes before it takes it in. `first`: where the first "#" of the
+// bytes stands.
+bool may_hold_in_euc_jp(const unsigned char* p, std::size_t n, std::size_t first) {
   constexpr unsigned char k_ss2 = 0x8E;
   constexpr unsigned char k_ss3 = 0x8F;
   if (n < k_quarter_jis8) return false;
@@ -343,7 +344,7 @@ bool may_hold_in_euc_jp(const unsigned char* p, std::size_t n) {
     const void* hit = std::memchr(p + from, '#', last + 1 - from);
     return hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - p) : SIZE_MAX;
   };
-  std::size_t at = next_hash(0);
+  std::size_t at = first <= last ? first : SIZE_MAX;
   if (at == SIZE_MAX) return false;
   if (n - at >= k_jis8_header_line) return true;
   for (std::size_t i = at; i < n;) {
@@ -400,10 +401,11 @@ void euc_jp_runs(const unsigned char* p, std::size_t n, Jis8Runs& runs) {
 }
 
 // Whether the EUC-JP reading of the `n` bytes at `p` (free of control
-// bytes) may hold a "#" header: a first look, then its runs.
-bool may_hold_in_euc_jp_runs(const char* p, std::size_t n) {
+// bytes, the first "#" of them at `first`) may hold a "#" header: a first
+// look, then its runs.
+bool may_hold_in_euc_jp_runs(const char* p, std::size_t n, std::size_t first) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(p);
-  if (!may_hold_in_euc_jp(bytes, n)) return false;
+  if (!may_hold_in_euc_jp(bytes, n, first)) return false;
   Jis8Runs runs;
   euc_jp_runs(bytes, n, runs);
   return runs.may_hold();
@@ -511,9 +513,9 @@ bool jis8_in_clean_line(const LogText& text, const LineSpan& line, const char* p
   // needs a "#" with a quarter of a header after it.
   if (n >= k_quarter_jis8 && hash <= n - k_quarter_jis8) {
     // As it stands: a header inside, or the end of a line wrapped on.
-    if (may_hold_jis8_run(std::string_view(p, n))) return true;
+    if (may_hold_jis8_run(std::string_view(p, n), hash)) return true;
     // Free of control bytes, it reads otherwise only as EUC-JP.
-    if (has_byte_from_0x80(p, n) && may_hold_in_euc_jp_runs(p, n)) return true;
+    if (has_byte_from_0x80(p, n) && may_hold_in_euc_jp_runs(p, n, hash)) return true;
   }
   return is_converted(text, line, p, n);
 }
