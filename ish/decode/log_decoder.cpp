@@ -96,7 +96,9 @@ void read_rest(const lines::LogText& text, const LogLines& log_lines, const line
   rest.first_length = length;
   rest.clean = log_lines.clean();
   rest.quick = true;
-  lines::read_rest(text, log_lines.span(), rest, target);
+  const lines::LineSpan line = log_lines.span();
+  if (lines::nothing_past_data(text, line, rest)) return;
+  lines::read_rest(text, line, rest, target);
 }
 
 // The same for a record of `kind` at the start of the line.
