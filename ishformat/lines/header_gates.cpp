@@ -32,11 +32,31 @@ std::size_t content_end(const LogText& text, const LineSpan& line) {
   return line.end;
 }
 
-// The first `c` in [from, to) of the bytes at `p`, or SIZE_MAX.
-std::size_t find_byte(const char* p, std::size_t from, std::size_t to, char c) {
-  if (from >= to) return SIZE_MAX;
-  const void* hit = std::memchr(p + from, c, to - from);
-  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : SIZE_MAX;
+// The first `c` in [from, to) of the bytes at `p`, or SIZE_MAX. Inline,
+// sixteen bytes at a time: the spans asked about are a line's, or shorter,
+// and a call of the C library's search would cost more than the search.
+inline std::size_t find_byte(const char* p, std::size_t from, std::size_t to, char c) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(c);
+  const auto hits = [&](std::size_t at) {
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), wanted)));
+  };
+  for (; i + 16 <= to; i += 16) {
+    if (const unsigned found = hits(i))
+      return i + static_cast<std::size_t>(std::countr_zero(found));
+  }
+  if (i < to && to - from >= 16) {
+    // The bytes left, in a block that overlaps the one before.
+    const unsigned found = hits(to - 16) >> (i - (to - 16));
+    return found ? i + static_cast<std::size_t>(std::countr_zero(found)) : SIZE_MAX;
+  }
+#endif
+  for (; i < to; ++i) {
+    if (p[i] == c) return i;
+  }
+  return SIZE_MAX;
 }
 
 // What both tests look at first: whether the `n` bytes at `p` hold a "!",
@@ -145,9 +165,8 @@ bool may_join(const LogText& text, const LineSpan& line, const char* p, std::siz
   if (n - run >= k_header) return false;
   // The "!" that leaves the longest tail shorter than a header.
   const std::size_t from = std::max(run, n >= k_header ? n - k_header + 1 : 0);
-  const void* hit = std::memchr(p + from, '!', n - from);
-  if (!hit) return false;
-  const std::size_t bang = static_cast<std::size_t>(static_cast<const char*>(hit) - p);
+  const std::size_t bang = find_byte(p, from, n, '!');
+  if (bang == SIZE_MAX) return false;
   const std::size_t tail = n - bang;
   if (4 * tail < k_header || line.next >= text.bytes.size()) return false;
   const LineSpan next = line_at(text, line.next);
@@ -340,9 +359,8 @@ bool may_hold_in_euc_jp(const unsigned char* p, std::size_t n, std::size_t first
   if (n < k_quarter_jis8) return false;
   const std::size_t last = n - k_quarter_jis8;  // the last place a "#" may start one
   const auto next_hash = [&](std::size_t from) -> std::size_t {
-    if (from > last) return SIZE_MAX;
-    const void* hit = std::memchr(p + from, '#', last + 1 - from);
-    return hit ? static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - p) : SIZE_MAX;
+    return from > last ? SIZE_MAX
+                       : find_byte(reinterpret_cast<const char*>(p), from, last + 1, '#');
   };
   std::size_t at = first <= last ? first : SIZE_MAX;
   if (at == SIZE_MAX) return false;
@@ -498,7 +516,8 @@ bool jis7_in_clean_line(const LogText& text, const LineSpan& line, const char* p
                         const Marks& marks) {
   if (!marks.bang) return may_make_bang(p, n, marks.hash) && is_converted(text, line, p, n);
   if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
-  if (n > k_header && std::memchr(p + 1, '!', n - k_header) && has_inner_header_run(p, n))
+  if (n > k_header && find_byte(p, 1, n - k_header + 1, '!') != SIZE_MAX &&
+      has_inner_header_run(p, n))
     return true;
   if (may_join(text, line, p, n, trailing_jis7_start(p, n))) return true;
   return is_converted(text, line, p, n);
