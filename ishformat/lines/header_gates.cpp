@@ -299,18 +299,32 @@ bool may_hold_jis8_run(std::string_view chars, std::size_t first) {
   return hash != SIZE_MAX && 4 * (n - hash) >= k_jis8_header_line;
 }
 
-bool has_byte_from_0x80(const char* p, std::size_t n) {
+// The first byte from 0x80 up of the `n` bytes at `p`, or n.
+std::size_t first_from_0x80(const char* p, std::size_t n) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   for (; i + 16 <= n; i += 16) {
-    if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) != 0)
-      return true;
+    const auto high = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+    if (high) return i + static_cast<std::size_t>(std::countr_zero(high));
   }
 #endif
-  for (; i < n; ++i) {
-    if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
-  }
-  return false;
+  while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+  return i;
+}
+
+bool has_byte_from_0x80(const char* p, std::size_t n) { return first_from_0x80(p, n) < n; }
+
+// Whether the `n` bytes at `p` may be UTF-8 with a character beyond
+// ASCII, as utf8_look() asks, by a look at their first byte from 0x80 up
+// alone: a UTF-8 text's is a lead byte (0xC2-0xF4) with a continuation
+// byte (0x80-0xBF) after it.
+bool may_be_utf8(const char* p, std::size_t n) {
+  const std::size_t i = first_from_0x80(p, n);
+  if (i + 1 >= n) return false;
+  const auto lead = static_cast<unsigned char>(p[i]);
+  const auto next = static_cast<unsigned char>(p[i + 1]);
+  return lead >= 0xC2 && lead <= 0xF4 && next >= 0x80 && next <= 0xBF;
 }
 
 // The "#" runs of a reading, told its characters one by one: whether one
@@ -472,7 +486,7 @@ bool may_hold_markup(const char* p, std::size_t n) {
 // hold anything.
 bool is_converted(const LogText& text, const LineSpan& line, const char* p, std::size_t n) {
   const std::size_t end = line.begin + n;
-  if (has_byte_from_0x80(p, n) && utf8_look(text.bytes, line.begin, end).utf8) return true;
+  if (may_be_utf8(p, n) && utf8_look(text.bytes, line.begin, end).utf8) return true;
   return may_hold_markup(p, n) && has_web_markup(text.bytes, line.begin, end);
 }
 
