@@ -10,13 +10,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 
 #include "ish/decode/log_decoder.h"
 #include "ishformat/lines/header_scan.h"
 #include "ishformat/lines/testing/records.h"
+#include "ishformat/lines/testing/scan_feeding.h"
 
 namespace {
 
@@ -42,15 +42,7 @@ class Count final : public ish::lines::HeaderLines {
 void scan(const std::string& log) {
   Count out;
   ish::lines::HeaderScan reader(out);
-  std::string_view text = log;
-  while (!text.empty()) {
-    const auto room = reader.room();
-    const std::size_t n = std::min(room.size(), text.size());
-    std::memcpy(room.data(), text.data(), n);
-    reader.filled(n);
-    text.remove_prefix(n);
-  }
-  reader.finish();
+  ish::lines::testing::feed_scan(reader, log);
 }
 
 void decode(const std::string& log) {

@@ -15,44 +15,12 @@
 #include <vector>
 
 #include "bench/lzh_generator.h"
+#include "tests/support/lzh_encoder_parts.h"
 #include "tests/support/random.h"
 
 namespace bench {
 
-// Bits, most significant first, as the lh5 decoder reads them.
-class BitWriter {
- public:
-  void put(std::uint32_t value, unsigned bits) {
-    for (unsigned i = bits; i-- > 0;) {
-      m_acc = static_cast<unsigned char>(m_acc << 1 | ((value >> i) & 1));
-      if (++m_count == 8) {
-        m_out.push_back(m_acc);
-        m_acc = 0;
-        m_count = 0;
-      }
-    }
-  }
-  // Whole bytes are the hot case: one shift per byte.
-  void put_byte(unsigned char byte) {
-    if (m_count == 0) {
-      m_out.push_back(byte);
-      return;
-    }
-    m_out.push_back(static_cast<unsigned char>(m_acc << (8 - m_count) | byte >> m_count));
-    m_acc = static_cast<unsigned char>(byte & ((1u << m_count) - 1));
-  }
-  std::vector<unsigned char> finish() {
-    if (m_count > 0) m_out.push_back(static_cast<unsigned char>(m_acc << (8 - m_count)));
-    m_count = 0;
-    m_acc = 0;
-    return std::move(m_out);
-  }
-
- private:
-  std::vector<unsigned char> m_out;
-  unsigned char m_acc = 0;
-  unsigned m_count = 0;
-};
+using lzh_encode::parts::BitWriter;
 
 // `data` as literal-only lh5 blocks of at most 65535 bytes.
 inline std::vector<unsigned char> lh5_literal_blocks(const std::vector<unsigned char>& data) {

@@ -6,11 +6,9 @@
 // result is the same with one thread and with several, the text cut into
 // chunks of any size. The first input byte picks the data mode, the size of
 // the pieces and of the chunks.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "ish/decode/log_decoder.h"
 #include "ishformat/lines/header_scan.h"
 #include "ishformat/lines/testing/recording_target.h"
+#include "ishformat/lines/testing/scan_feeding.h"
 
 namespace {
 
@@ -56,14 +55,7 @@ std::vector<Header> scanned(std::string_view text, std::size_t step, bool every_
   Collected out;
   ish::lines::HeaderScan scan(out);
   if (every_line) scan.read_every_line();
-  while (!text.empty()) {
-    const auto room = scan.room();
-    const std::size_t n = std::min({room.size(), step, text.size()});
-    std::memcpy(room.data(), text.data(), n);
-    scan.filled(n);
-    text.remove_prefix(n);
-  }
-  scan.finish();
+  ish::lines::testing::feed_scan(scan, text, step);
   return out.headers;
 }
 

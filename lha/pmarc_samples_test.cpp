@@ -15,11 +15,11 @@
 #include "lha/extract.h"
 #include "lha/member_data.h"
 #include "lha/testing/macbinary_builder.h"
+#include "lha/testing/sample_extraction.h"
 #include "lzh/lzh_members.h"
 #include "lzh/testing/lzh_builder.h"
 #include "tests/support/pmarc_encoder.h"
 #include "tests/support/scratch_directory.h"
-#include "tests/support/sha256.h"
 
 namespace lha {
 namespace {
@@ -28,28 +28,10 @@ namespace fs = std::filesystem;
 
 const fs::path k_samples = fs::path(VEXLO_TEST_DATA) / "pmarc";
 
-std::vector<unsigned char> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-struct Written {
-  std::size_t size;
-  std::string sha256;
-  bool operator==(const Written&) const = default;
-};
-using Files = std::map<std::string, Written>;
-
-Files extract_all(const fs::path& archive, const fs::path& dir, ExtractReport& report) {
-  fs::create_directories(dir);
-  report = extract_archive(archive.string(), dir.string() + "/");
-  Files out;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    const auto bytes = read_bytes(e.path());
-    out[e.path().filename().string()] = {bytes.size(), test_support::sha256_hex(bytes)};
-  }
-  return out;
-}
+using lha::testing::extract_all;
+using lha::testing::read_bytes;
+using lha::testing::Written;
+using Files = lha::testing::WrittenFiles;
 
 // The selector archive's 32 members of 32768 bytes, DATA_00.BIN to DATA_31.BIN.
 Files selector_members() {

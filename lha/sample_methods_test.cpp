@@ -7,14 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "lha/extract.h"
 #include "lha/member_data.h"
+#include "lha/testing/sample_extraction.h"
 #include "lzh/lzh_members.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/sha256.h"
@@ -26,28 +25,9 @@ namespace fs = std::filesystem;
 
 const fs::path k_data = fs::path(VEXLO_TEST_DATA);
 
-std::vector<unsigned char> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-struct Written {
-  std::size_t size;
-  std::string sha256;
-  bool operator==(const Written&) const = default;
-};
-
-std::map<std::string, Written> extract_all(const fs::path& archive, const fs::path& dir,
-                                           ExtractReport& report) {
-  fs::create_directories(dir);
-  report = extract_archive(archive.string(), dir.string() + "/");
-  std::map<std::string, Written> out;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    const auto bytes = read_bytes(e.path());
-    out[e.path().filename().string()] = {bytes.size(), test_support::sha256_hex(bytes)};
-  }
-  return out;
-}
+using lha::testing::extract_all;
+using lha::testing::read_bytes;
+using lha::testing::Written;
 
 TEST(SampleMethods, EveryMemberIsWrittenWithItsPublishedSizeAndHash) {
   const std::string license = "5be9bcf1cf81113ec558a62dd91b3057e6fc211a5ba2dd538fa66738a591f145";

@@ -12,50 +12,17 @@
 
 #include "lzhdecode/crc16.h"
 #include "lzhdecode/huffman_table.h"
+#include "lzhdecode/testing/decoding.h"
 #include "tests/support/lzh_encoder.h"
-#include "tests/support/random.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes text(std::size_t size) {
-  static const char* const words[] = {"window ", "block ", "the ", "a ", "\r\n", "member "};
-  Bytes out;
-  test_support::Random random(7);
-  while (out.size() < size) {
-    const std::string w = words[random.below(6)];
-    out.insert(out.end(), w.begin(), w.end());
-    if (random.below(97) == 0) out.push_back(random.byte());
-  }
-  out.resize(size);
-  return out;
-}
+using lzhdecode::testing::crc_of;
+using lzhdecode::testing::decode;
 
-struct Result {
-  Bytes bytes;
-  bool damaged = false;
-  bool verified = false;
-};
-
-Result decode(std::string_view method, const Bytes& packed, std::uint64_t length, std::uint16_t crc,
-              std::size_t piece = 65536) {
-  lzhdecode::SpanByteSource source(packed);
-  auto decoder = lzhdecode::make_decoder(method, source, length);
-  EXPECT_TRUE(decoder) << method;
-  Result r;
-  if (!decoder) return r;
-  Bytes buffer(piece);
-  for (std::size_t n; (n = decoder->read(buffer.data(), buffer.size())) > 0;) {
-    r.bytes.insert(r.bytes.end(), buffer.begin(), buffer.begin() + static_cast<long>(n));
-  }
-  EXPECT_EQ(decoder->produced(), r.bytes.size());
-  r.damaged = decoder->damaged();
-  r.verified = decoder->verified(crc);
-  return r;
-}
-
-std::uint16_t crc_of(const Bytes& b) { return lzhdecode::crc16_update(0, b.data(), b.size()); }
+Bytes text(std::size_t size) { return lzhdecode::testing::word_text(size, 7); }
 
 TEST(LzhDecoder, EveryMethodRoundTripsInPiecesOfAnySize) {
   Bytes data = text(200000);
@@ -63,7 +30,7 @@ TEST(LzhDecoder, EveryMethodRoundTripsInPiecesOfAnySize) {
     const auto packed = lzh_encode::compress(method, data);
     ASSERT_TRUE(packed) << method;
     for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{65536}}) {
-      const auto r = decode(method, *packed, data.size(), crc_of(data), piece);
+      const auto r = decode(method, *packed, data.size(), crc_of(data), {}, piece);
       EXPECT_TRUE(r.bytes == data) << method << " in pieces of " << piece;
       EXPECT_TRUE(r.verified) << method;
       EXPECT_FALSE(r.damaged) << method;

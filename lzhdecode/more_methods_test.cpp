@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "lzhdecode/crc16.h"
 #include "lzhdecode/lzh_decoder.h"
+#include "lzhdecode/testing/decoding.h"
 #include "tests/support/lzh_encoder_parts.h"
 #include "tests/support/lzh_more_encoders.h"
 #include "tests/support/random.h"
@@ -23,21 +23,9 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 using lzh_encode::Token;
 using lzh_encode::parts::BitWriter;
+using lzhdecode::testing::word_text;
 
 constexpr lzhdecode::MemberHeader k_lhark_header{1, 0x20};
-
-Bytes text(std::size_t size, std::uint32_t seed) {
-  static const char* const words[] = {"window ", "block ", "the ", "a ", "\r\n", "member "};
-  Bytes out;
-  test_support::Random random(seed);
-  while (out.size() < size) {
-    const std::string w = words[random.below(6)];
-    out.insert(out.end(), w.begin(), w.end());
-    if (random.below(97) == 0) out.push_back(random.byte());
-  }
-  out.resize(size);
-  return out;
-}
 
 // Letters of a small alphabet at random: mostly short copies, tens of
 // thousands of them.
@@ -60,31 +48,8 @@ Bytes far_repeats(std::size_t far) {
   return out;
 }
 
-struct Decoded {
-  Bytes bytes;
-  bool damaged = false;
-  bool verified = false;
-};
-
-Decoded decode(std::string_view method, const Bytes& packed, std::uint64_t length,
-               std::uint16_t crc, const lzhdecode::MemberHeader& header, std::size_t piece = 5000) {
-  lzhdecode::SpanByteSource source(packed);
-  auto decoder = lzhdecode::make_decoder(method, source, length, header);
-  Decoded d;
-  if (!decoder) {
-    ADD_FAILURE() << method;
-    return d;
-  }
-  Bytes buffer(piece);
-  for (std::size_t n; (n = decoder->read(buffer.data(), buffer.size())) > 0;) {
-    d.bytes.insert(d.bytes.end(), buffer.begin(), buffer.begin() + static_cast<long>(n));
-  }
-  d.damaged = decoder->damaged();
-  d.verified = decoder->verified(crc);
-  return d;
-}
-
-std::uint16_t crc_of(const Bytes& b) { return lzhdecode::crc16_update(0, b.data(), b.size()); }
+using lzhdecode::testing::crc_of;
+using lzhdecode::testing::decode;
 
 struct Encoder {
   const char* what;
@@ -115,8 +80,8 @@ TEST(MoreMethods, EncodedDataRoundTripsWithLongCopiesFarOffsetsAndRebuilds) {
   for (const Encoder& e : encoders()) {
     // More than 32768 symbols and copies take -lh2-'s codes past their
     // rebuilds.
-    for (const Bytes& data :
-         {letters(300000), text(100000, 7), far_repeats(e.window - 3020), Bytes{'a'}, Bytes{}}) {
+    for (const Bytes& data : {letters(300000), word_text(100000, 7), far_repeats(e.window - 3020),
+                              Bytes{'a'}, Bytes{}}) {
       const auto tokens = e.parse(data);
       std::uint32_t longest = 0;
       std::uint32_t farthest = 0;
@@ -165,7 +130,7 @@ TEST(MoreMethods, OnlyLevelOneWithOsIdSpaceIsLharks) {
   EXPECT_FALSE(is_lhark_lh7("-lh7-", {2, 0x20}));
   EXPECT_FALSE(is_lhark_lh7("-lh7-", {1, 'M'}));
   EXPECT_FALSE(is_lhark_lh7("-lh5-", {1, 0x20}));
-  const Bytes data = text(30000, 3);
+  const Bytes data = word_text(30000, 3);
   const auto lhark = lzh_encode::encode_lhark(lzh_encode::parse_lhark(data));
   EXPECT_TRUE(decode("-lh7-", lhark, data.size(), crc_of(data), k_lhark_header).verified);
   EXPECT_FALSE(decode("-lh7-", lhark, data.size(), crc_of(data), {1, 'M'}).verified);
@@ -201,7 +166,7 @@ Bits lhark_block(std::vector<std::pair<std::uint32_t, unsigned>> tables) {
 Bytes half(const Bytes& packed) { return Bytes(packed.begin(), packed.begin() + packed.size() / 2); }
 
 TEST(MoreMethods, CorruptStreamsAreDamage) {
-  const Bytes data = text(20000, 5);
+  const Bytes data = word_text(20000, 5);
   const auto tokens = lzh_encode::parse_lh2(data);
   const std::vector<CorruptCase> cases = {
       // LHARK's -lh7-.

@@ -10,6 +10,7 @@
 #include "lzhdecode/crc16.h"
 #include "lzhdecode/huffman_table.h"
 #include "lzhdecode/lzh_decoder.h"
+#include "lzhdecode/testing/decoding.h"
 #include "tests/support/pmarc_encoder.h"
 
 namespace {
@@ -30,26 +31,8 @@ Bytes bits(const std::string& text) {
   return out;
 }
 
-struct Result {
-  Bytes bytes;
-  bool damaged = false;
-  bool verified = false;
-};
-
-Result decode(std::string_view method, const Bytes& packed, std::uint64_t length,
-              std::uint16_t crc = 0) {
-  lzhdecode::SpanByteSource source(packed);
-  auto decoder = lzhdecode::make_decoder(method, source, length);
-  Result r;
-  if (!decoder) return r;
-  unsigned char piece[4096];
-  for (std::size_t n; (n = decoder->read(piece, sizeof piece)) > 0;) {
-    r.bytes.insert(r.bytes.end(), piece, piece + n);
-  }
-  r.damaged = decoder->damaged();
-  r.verified = decoder->verified(crc);
-  return r;
-}
+using lzhdecode::testing::decode;
+using Result = lzhdecode::testing::Decoded;
 
 // Each stream is damage as the formats define it: the decoder stops and
 // says so. (Bytes decoded before the fault may come out; lha writes

@@ -4,7 +4,6 @@
 // only a kanji reading placed side by side.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "ishformat/lines/header_scan.h"
 #include "ishformat/lines/testing/log_maker.h"
 #include "ishformat/lines/testing/records.h"
+#include "ishformat/lines/testing/scan_feeding.h"
 #include "ishformat/testing/test_data.h"
 #include "tests/damage/damaged_log.h"
 
@@ -49,14 +49,7 @@ class Collected final : public lines::HeaderLines {
 Records scan_headers(std::string_view text) {
   Collected out;
   lines::HeaderScan scan(out);
-  while (!text.empty()) {
-    const auto room = scan.room();
-    const std::size_t n = std::min(room.size(), text.size());
-    std::memcpy(room.data(), text.data(), n);
-    scan.filled(n);
-    text.remove_prefix(n);
-  }
-  scan.finish();
+  lines::testing::feed_scan(scan, text);
   return out.records;
 }
 
@@ -152,6 +145,30 @@ TEST(HeaderAgreement, SameHeadersInDamagedEncodedLogs) {
       EXPECT_EQ(decoded, scan_headers(log)) << damage::name_of(kind);
     }
   }
+}
+
+// Files saved with CR line ends pasted into a CR LF log, one after another
+// on one line longer than the scan's buffer: every header in it, past the
+// buffer too, is found by both.
+TEST(HeaderAgreement, CrEndedFilesOnALineLongerThanTheScansBuffer) {
+  std::string log = "chat\r\n";
+  const Mode modes[] = {Mode::jis8, Mode::sjis, Mode::jis7, Mode::nonkana};
+  for (std::size_t i = 0; i < std::size(modes); ++i) {
+    EncodeSettings s;
+    s.mode = modes[i];
+    s.display_name = "f" + std::to_string(i) + ".bin";
+    s.short_name = short_name_for(s.display_name);
+    StringSink out;
+    encode_file(bytes_of(testing::random_bytes(i == 0 ? 250000 : 20000, 40 + i)), s, out);
+    for (const char c : out.text()) {
+      if (c != '\r') log += c == '\n' ? '\r' : c;
+    }
+  }
+  log += "chat\r\n";
+  ASSERT_GT(log.find('\n', 8), lines::HeaderScan::k_buffer);
+  const Records decoded = decoder_headers(log);
+  EXPECT_EQ(decoded.size(), std::size(modes));
+  EXPECT_EQ(scan_headers(log), decoded);
 }
 
 }  // namespace

@@ -420,10 +420,11 @@ constexpr std::size_t k_chunk = 128 << 10;
 // Text read at a time without threads, between telling the target.
 constexpr std::size_t k_slice = 4 << 20;
 
-// The start of the line after text offset `at` (at most the text's end).
+// The start of the line after the line feed at or after text offset `at`
+// (at most the text's end): a line start for the reading in order and for
+// every scan ahead alike.
 std::size_t next_line_start(const lines::LogText& text, std::size_t at) {
-  if (at >= text.bytes.size()) return text.bytes.size();
-  return lines::line_at(text, at).next;
+  return lines::line_feed_after(text, at);
 }
 
 // One window of chunks, scanned side by side in one assumed mode.

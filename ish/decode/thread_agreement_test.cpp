@@ -102,6 +102,43 @@ TEST(ThreadAgreement, BetweenPiecesInsideAChunk) {
   expect_thread_independent(log, "between pieces");
 }
 
+// Files saved with CR line ends pasted into a CR LF log: each one long line
+// between two LFs (two of them on one line, the second changing the mode
+// after the first file's last line), larger than a chunk. Every file comes
+// out whole, with one thread and many, in large chunks and in small ones.
+TEST(ThreadAgreement, CrOnlyFilesPastedIntoACrLfLog) {
+  const struct {
+    Mode mode;
+    std::size_t size;
+    bool cr_only;
+    const char* after;  // what ends the file's text
+  } k_files[] = {
+      {Mode::sjis, 200000, true, "chat after the file\r\n"},
+      {Mode::jis8, 60000, false, ""},
+      {Mode::nonkana, 3000, true, ""},
+      {Mode::jis7, 150000, true, "bye\r\n"},
+      {Mode::sjis, 2000, true, "\r\n"},
+  };
+  std::string log = "chat\r\n";
+  for (std::size_t i = 0; i < std::size(k_files); ++i) {
+    const auto& f = k_files[i];
+    const auto lines = encoded_lines(f.size, f.mode, "f" + std::to_string(i) + ".bin", 30 + i);
+    for (const std::string& line : lines) log += line + (f.cr_only ? "\r" : "\r\n");
+    log += f.after;
+  }
+  const auto plain = decode_log(bytes_of(log), 1);
+  ASSERT_EQ(plain.size(), std::size(k_files));
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(plain[i].status, PieceStatus::ok) << i;
+    EXPECT_EQ(testing::text_of(plain[i].data), testing::random_bytes(k_files[i].size, 30 + i)) << i;
+  }
+  expect_thread_independent(log, "CR-only files");
+  for (const std::size_t chunk : {1u, 5000u}) {
+    expect_same(decode_log_in_chunks(bytes_of(log), 4, chunk), plain,
+                "CR-only files, chunk " + std::to_string(chunk));
+  }
+}
+
 // Random logs of every mode, damaged in every way the line reader knows,
 // made long enough to be read in chunks.
 TEST(ThreadAgreement, RandomDamagedLogs) {

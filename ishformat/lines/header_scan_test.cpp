@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -13,6 +12,7 @@
 #include "ishformat/file_header.h"
 #include "ishformat/lines/testing/log_maker.h"
 #include "ishformat/lines/testing/records.h"
+#include "ishformat/lines/testing/scan_feeding.h"
 
 namespace ish::lines {
 namespace {
@@ -36,14 +36,7 @@ std::vector<Header> scanned(std::string_view text, std::size_t step, bool every_
   Collected out;
   HeaderScan scan(out);
   if (every_line) scan.read_every_line();
-  while (!text.empty()) {
-    const auto room = scan.room();
-    const std::size_t n = std::min({room.size(), step, text.size()});
-    std::memcpy(room.data(), text.data(), n);
-    scan.filled(n);
-    text.remove_prefix(n);
-  }
-  scan.finish();
+  testing::feed_scan(scan, text, step);
   return out.headers;
 }
 

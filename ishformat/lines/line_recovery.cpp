@@ -8,6 +8,7 @@
 #include "ishformat/lines/converted_text.h"
 #include "ishformat/lines/header_gates.h"
 #include "ishformat/lines/line_search.h"
+#include "ishformat/lines/record_returns.h"
 #include "ishformat/lines/screen_text.h"
 
 namespace ish::lines {
@@ -287,7 +288,28 @@ LineSpan line_at(const LogText& text, std::size_t at) {
   line.end = stop ? static_cast<std::size_t>(static_cast<const char*>(stop) - text.bytes.data())
                   : text.bytes.size();
   line.next = stop ? line.end + 1 : line.end;
+  if (!text.cr_only) {
+    // A lone CR beside a whole encoded line ends the line before its LF.
+    const std::size_t end = record_return_end(text.bytes, at, at, line.end);
+    if (end < line.end) {
+      line.end = end;
+      line.next = end + 1;
+    }
+  }
   return line;
+}
+
+std::size_t line_feed_after(const LogText& text, std::size_t at) {
+  if (at >= text.bytes.size()) return text.bytes.size();
+  const char* begin = text.bytes.data() + at;
+  const std::size_t left = text.bytes.size() - at;
+  const void* stop = std::memchr(begin, k_lf, left);
+  if (text.cr_only) {
+    const void* cr = std::memchr(begin, k_cr, stop ? static_cast<const char*>(stop) - begin : left);
+    if (cr) stop = cr;
+  }
+  return stop ? static_cast<std::size_t>(static_cast<const char*>(stop) - text.bytes.data()) + 1
+              : text.bytes.size();
 }
 
 std::size_t line_length(RecordKind kind, const RecordTarget& target) {

@@ -32,7 +32,9 @@
 // on the others looked for, so every reader that looks for a kind, with
 // the same check of it, finds the same records of that kind.
 // A log whose first 64 KB hold a carriage return but no line feed was saved
-// with CR line ends: its lines end at CR.
+// with CR line ends: its lines end at CR. In any other log a CR alone ends
+// a line only beside a whole encoded line (record_returns.h: text saved
+// with CR line ends and pasted in).
 //
 // Every reading is linear in the line: a piece's escape sequences are
 // parsed once, front to back, and the records of a line are handed on a
@@ -77,8 +79,16 @@ struct LineSpan {
   std::size_t next = 0;
 };
 
-// The line that begins at `at` (before the end of the text).
+// The line that begins at `at` (before the end of the text). Lines end at
+// LF, in a log saved with CR line ends at CR too, and at a lone CR beside a
+// whole encoded line (record_returns.h).
 LineSpan line_at(const LogText& text, std::size_t at);
+
+// Where the line after the first LF at or after `at` begins (in a log saved
+// with CR line ends, after the first CR or LF), or the text's end: a line
+// start that every reading meets, wherever it began, so a place to cut the
+// text into parts read apart.
+std::size_t line_feed_after(const LogText& text, std::size_t at);
 
 // How a record was found.
 enum class Found : unsigned char {

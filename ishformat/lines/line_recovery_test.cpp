@@ -42,8 +42,11 @@ TEST(LineRecovery, FindsADataLineHoweverTheTerminalSavedIt) {
         {"a chat prefix", "12:34 guest> " + line + "\n", Found::inside, 13},
         {"a prompt glued in front", "guest>" + line + "\n", Found::inside, 6},
         {"colour around it", "\x1B[0;33m" + line + "\x1B[0m\x1B[K\r\n", Found::screen, 7},
+        // (The CR before the line ends a line: the line then stands alone.)
         {"a pager prompt overwritten", "-- More --(42%)\r               \r" + line + "\n",
-         Found::screen, 32},
+         Found::plain, 32},
+        {"a pager prompt overwritten in colour",
+         "\x1B[7m--More--\x1B[m\r\x1B[K" + line + "\x1B[m\n", Found::screen, 19},
         {"wrapped at 72 columns", line.substr(0, 72) + "\r\n" + line.substr(72) + "\r\n",
          Found::joined, 0},
         {"trailing blanks and words", line + "   end\n", Found::plain, 0},
@@ -138,10 +141,17 @@ TEST(LineRecovery, LinesEndAtCarriageReturnsInALogWithoutLineFeeds) {
 TEST(LineRecovery, EveryPieceBetweenCarriageReturnsIsALine) {
   const std::string a = testing::data_line(Mode::sjis, 1, 9);
   const std::string b = testing::data_line(Mode::sjis, 2, 9);
+  // Whole encoded lines between lone CRs are lines of their own; a piece
+  // that is no whole line (a pager's prompt overwritten) stays on its line.
   const auto taken = read_all(a + "\r" + b + "\r\n", RecordingTarget(Mode::sjis));
   ASSERT_EQ(taken.size(), 2u);
-  EXPECT_EQ(taken[0], data_found(a, 1, Found::screen, 0));
-  EXPECT_EQ(taken[1], data_found(b, 2, Found::screen, a.size() + 1));
+  EXPECT_EQ(taken[0], data_found(a, 1, Found::plain, 0));
+  EXPECT_EQ(taken[1], data_found(b, 2, Found::plain, a.size() + 1));
+  const std::string prompt = "\x1B[7m-- More --\x1B[m\r";
+  const auto after_prompt =
+      read_all(prompt + a.substr(0, 40) + "\r" + a + "\r\n", RecordingTarget(Mode::sjis));
+  ASSERT_EQ(after_prompt.size(), 1u);
+  EXPECT_EQ(after_prompt[0], data_found(a, 1, Found::plain, prompt.size() + 41));
 }
 
 TEST(LineRecovery, FindsNothingInWhatHoldsNoRecord) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ishformat/lines/control_bytes.h"
+#include "ishformat/lines/record_returns.h"
 
 namespace ish::lines {
 
@@ -31,10 +32,20 @@ bool LogLines::next(std::string_view& line) {
       return true;
     }
     const void* lf = std::memchr(start, '\n', left);
-    const std::size_t length =
+    std::size_t length =
         lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - start) : left;
-    m_end = m_pos + length;
-    m_pos += lf ? length + 1 : length;
+    // A lone CR beside a whole encoded line ends the line before its LF.
+    const std::string_view chars(reinterpret_cast<const char*>(m_text.data()), m_text.size());
+    const std::size_t cut = record_return_end(chars, m_pos, m_pos + stop, m_pos + length) - m_pos;
+    if (cut < length) {
+      m_end = m_pos + cut;
+      m_pos += cut + 1;
+      length = cut;
+      m_clean_line = first_dropped(start, length) == length;
+    } else {
+      m_end = m_pos + length;
+      m_pos += lf ? length + 1 : length;
+    }
 
     // Most lines are clean in their first bytes: hand them over in place.
     const std::size_t head = std::min(length, k_kept_bytes);

@@ -1,6 +1,7 @@
 #pragma once
 // Cuts a log into lines as they stand, the fast path of the line reader:
-// lines end at LF (in a log saved with CR line ends, at CR too); every byte
+// lines end at LF (in a log saved with CR line ends, at CR too; and at a
+// lone CR beside a whole encoded line, record_returns.h); every byte
 // below 0x20 and every 0x7F is dropped wherever it stands (CR, TAB, ESC,
 // Ctrl-Z, line noise), bytes from 0x80 up stay. Only the start of a line
 // matters to the codecs, so a line is handed over as at most k_kept_bytes

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ishformat/lines/line_recovery.h"
+#include "ishformat/lines/testing/records.h"
+
 namespace ish::lines {
 namespace {
 
@@ -90,6 +93,50 @@ TEST(LogLines, AtCarriageReturnsInALogWithoutLineFeeds) {
       {std::string(90, 'y') + "\r\tz", {std::string(80, 'y'), "z"}},
   };
   for (const auto& c : k_cases) EXPECT_EQ(cut(c.text, true), c.lines) << c.text;
+}
+
+// An encoder's text saved with CR line ends and pasted into a log of CR LF
+// lines: every lone CR beside a whole encoded line ends a line, from
+// whichever line start the cutting begins, as line_at() cuts it too.
+TEST(LogLines, EndAtALoneCarriageReturnBesideAWholeEncodedLine) {
+  const std::string header = testing::header_line("FILE", "BIN", Mode::sjis, 140);
+  const std::string a = testing::data_line(Mode::sjis, 1, 3);
+  const std::string b = testing::data_line(Mode::nonkana, 2, 3);
+  const std::string title = "<<< FILE.BIN for ISH >>>";
+  const std::string text =
+      "chat\r\n" + title + "\r" + header + "\r" + a + "\r" + b + "\rchat after\r\nend\n";
+  const std::vector<std::string> expected = {"chat", title, header, a, b, "chat after", "end"};
+  EXPECT_EQ(cut(text), expected);
+  const std::span bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  const LogText log{text, false};
+  std::vector<std::size_t> starts;
+  LogLines lines(bytes);
+  std::string_view line;
+  while (lines.next(line)) {
+    const LineSpan span = lines.span();
+    EXPECT_EQ(line_at(log, span.begin).end, span.end);
+    EXPECT_EQ(line_at(log, span.begin).next, span.next);
+    starts.push_back(span.begin);
+  }
+  // Begun at any line start, the cutting goes on the same way.
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    LogLines from(bytes, starts[i], text.size());
+    std::vector<std::string> rest;
+    while (from.next(line)) rest.emplace_back(line);
+    EXPECT_EQ(rest,
+              std::vector<std::string>(expected.begin() + static_cast<long>(i), expected.end()))
+        << i;
+  }
+  // A piece of a line's length that is no encoded line, or a line with a
+  // character changed, leaves its CR inside the line.
+  std::string changed = a;
+  changed[30] = changed[30] == 'A' ? 'B' : 'A';
+  for (const std::string& piece : {std::string(78, 'x'), std::string(79, 'y'), changed}) {
+    const std::string prompted = piece + "\r-- More --\r\n";
+    EXPECT_EQ(cut(prompted), std::vector<std::string>{(piece + "-- More --").substr(0, 80)})
+        << piece;
+    EXPECT_EQ(line_at({prompted, false}, 0).next, prompted.size()) << piece;
+  }
 }
 
 TEST(LogLines, TellWhereEachLineLies) {

@@ -14,6 +14,7 @@
 #include "ishformat/lines/header_scan.h"
 #include "ishformat/lines/testing/recording_target.h"
 #include "ishformat/lines/testing/records.h"
+#include "ishformat/lines/testing/scan_feeding.h"
 
 namespace ish::lines {
 namespace {
@@ -33,14 +34,7 @@ class Collected final : public HeaderLines {
 std::vector<std::string> scanned(std::string_view text) {
   Collected out;
   HeaderScan scan(out);
-  while (!text.empty()) {
-    const auto room = scan.room();
-    const std::size_t n = std::min(room.size(), text.size());
-    std::memcpy(room.data(), text.data(), n);
-    scan.filled(n);
-    text.remove_prefix(n);
-  }
-  scan.finish();
+  testing::feed_scan(scan, text);
   return out.lines;
 }
 

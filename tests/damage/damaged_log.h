@@ -48,6 +48,8 @@ enum class Kind {
   narrow_wrapped,    // wrapped at 30 columns: three pieces a line
   mixed_line_ends,   // CR LF, LF, CR and LF CR line ends, mixed line by line
   utf8_reply,        // a UTF-8 mail reply: quoted, re-wrapped at 60 characters
+  cr_block,          // the ISH text with CR line ends (saved on a Macintosh), pasted whole
+                     // into a CR LF chat log: one long line between two LFs
 };
 
 inline const std::vector<Kind>& every_kind() {
@@ -79,6 +81,7 @@ inline const std::vector<Kind>& every_kind() {
       Kind::narrow_wrapped,
       Kind::mixed_line_ends,
       Kind::utf8_reply,
+      Kind::cr_block,
   };
   return k_kinds;
 }
@@ -139,6 +142,8 @@ inline const char* name_of(Kind kind) {
       return "CR LF, LF, CR and LF CR mixed";
     case Kind::utf8_reply:
       return "a UTF-8 mail reply, re-wrapped";
+    case Kind::cr_block:
+      return "CR-only ISH text pasted into a CR LF log";
   }
   return "?";
 }
@@ -358,6 +363,15 @@ inline std::string damaged_log(std::string_view ish_text, Kind kind, std::uint64
       static const char* const k_ends[] = {"\r\n", "\n", "\r", "\n\r"};
       std::string out;
       for (std::size_t i = 0; i < shown.size(); ++i) out += shown[i] + k_ends[i % 4];
+      return out;
+    }
+    case Kind::cr_block: {
+      // The chat before and after the ISH text ends in CR LF, the ISH
+      // lines (titles included) in CR alone.
+      const std::size_t first = lines.size() - 2 - ish.size();
+      std::string out;
+      for (std::size_t i = 0; i < shown.size(); ++i)
+        out += shown[i] + (i >= first && i < first + ish.size() ? "\r" : "\r\n");
       return out;
     }
     case Kind::euc_jp: {

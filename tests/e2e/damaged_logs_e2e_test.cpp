@@ -264,9 +264,20 @@ std::string with_jis8_headers(const std::string& ish_text) {
   return out;
 }
 
+// `text` with every line end a CR alone, as a Macintosh saved it.
+std::string with_cr_ends(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i] == '\n' ? '\r' : text[i];
+  }
+  return out;
+}
+
 // vexlo handles exactly the files the real ish restored: files after a
 // Ctrl-Z, a file whose headers are "#" lines, a file posted again after
-// another one, an archive posted again.
+// another one, an archive posted again, files saved with CR line ends in a
+// log of CR LF lines.
 TEST(LogsAsIshReadsThem, VexloHandlesEveryFileIshRestored) {
   const Carried& a = carried_files()[0];
   const Carried& b = carried_files()[1];
@@ -302,6 +313,10 @@ TEST(LogsAsIshReadsThem, VexloHandlesEveryFileIshRestored) {
        pack.out + text_b + pack.out,
        "PACK.LZH 7548 ok\nSJIS.TXT 2930 ok\n",
        {"work/GPL-2", "work/SJIS.TXT"}},
+      {"files saved with CR line ends pasted one after another into a CR LF log",
+       "chat\r\n" + with_cr_ends(text_a + pack.out + text_b) + "chat\r\n",
+       "RAND.BIN 5000 ok\nPACK.LZH 7548 ok\nSJIS.TXT 2930 ok\n",
+       {"work/RAND.BIN", "work/GPL-2", "work/SJIS.TXT"}},
   };
   for (const auto& c : cases) {
     TempDir run;

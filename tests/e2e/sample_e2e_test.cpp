@@ -11,13 +11,21 @@ namespace {
 
 const fs::path k_sample = VEXLO_SAMPLE_DIR;
 
-TEST(SampleLog, OpensEveryCarriedFileAsTheConfigurationSays) {
+// The sample configuration's commands as stand-ins, the real ish and lha.
+class SampleLog : public ::testing::Test {
+ protected:
+  SampleLog() : standins(root.path() / "bin") {
+    standins.install("cat");
+    standins.install("ls");
+    fs::create_symlink(bin("ish"), standins.dir() / "ish");
+    fs::create_symlink(bin("lha"), standins.dir() / "lha");
+  }
+
   TempDir root;
-  Standins standins(root.path() / "bin");
-  standins.install("cat");
-  standins.install("ls");
-  fs::create_symlink(bin("ish"), standins.dir() / "ish");
-  fs::create_symlink(bin("lha"), standins.dir() / "lha");
+  Standins standins;
+};
+
+TEST_F(SampleLog, OpensEveryCarriedFileAsTheConfigurationSays) {
   const std::string program =
       install_vexlo(root.path() / "prog", read_file(k_sample / "vexlo.cfg").c_str());
   root.write("log.txt", read_file(k_sample / "log.txt"));
@@ -54,13 +62,7 @@ TEST(SampleLog, OpensEveryCarriedFileAsTheConfigurationSays) {
 // that are there, each saying so without an option the user cannot give,
 // and vexlo tells them in one line with the one way out. The archive that
 // stays is kept (and counted so on a terminal, see terminal_e2e_test.cpp).
-TEST(SampleLog, OpenedAgainIntoTheSameWorkDirectoryIsOneTroubleWithOneWayOut) {
-  TempDir root;
-  Standins standins(root.path() / "bin");
-  standins.install("cat");
-  standins.install("ls");
-  fs::create_symlink(bin("ish"), standins.dir() / "ish");
-  fs::create_symlink(bin("lha"), standins.dir() / "lha");
+TEST_F(SampleLog, OpenedAgainIntoTheSameWorkDirectoryIsOneTroubleWithOneWayOut) {
   // Every file kept, as the default configuration keeps them.
   const std::string program =
       install_vexlo(root.path() / "prog",

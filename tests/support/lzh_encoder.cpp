@@ -13,21 +13,24 @@
 namespace lzh_encode {
 namespace parts {
 
-// Greedy LZSS with hash chains over the last `window` bytes.
 std::vector<Token> parse(std::span<const unsigned char> data, std::uint32_t max_distance,
-                         unsigned min_match, unsigned max_match) {
+                         unsigned min_match, unsigned max_match, unsigned chain,
+                         std::uint32_t pair_reach) {
   constexpr unsigned k_hash_bits = 16;
-  constexpr unsigned k_chain = 24;
   std::uint32_t ring = 1;
   while (ring < max_distance + 1) ring *= 2;
   std::vector<std::int64_t> head(std::size_t{1} << k_hash_bits, -1);
   std::vector<std::int64_t> prev(ring, -1);
+  // Where each pair of bytes last began, for the copies of 2 bytes.
+  std::vector<std::int64_t> last_pair(pair_reach > 0 ? 65536 : 0, -1);
   const std::size_t n = data.size();
   auto hash = [&](std::size_t at) {
     const std::uint32_t v = data[at] | data[at + 1] << 8 | data[at + 2] << 16;
     return (v * 2654435761u) >> (32 - k_hash_bits);
   };
+  auto pair = [&](std::size_t at) { return data[at] | data[at + 1] << 8; };
   auto insert = [&](std::size_t at) {
+    if (pair_reach > 0 && at + 2 <= n) last_pair[pair(at)] = static_cast<std::int64_t>(at);
     if (at + 3 > n) return;
     const auto h = hash(at);
     prev[at & (ring - 1)] = head[h];
@@ -42,7 +45,7 @@ std::vector<Token> parse(std::span<const unsigned char> data, std::uint32_t max_
     if (at + 3 <= n) {
       const std::size_t limit = std::min<std::size_t>(max_match, n - at);
       std::int64_t candidate = head[hash(at)];
-      for (unsigned step = 0; step < k_chain && candidate >= 0; ++step) {
+      for (unsigned step = 0; step < chain && candidate >= 0; ++step) {
         const std::size_t from = static_cast<std::size_t>(candidate);
         if (at - from > max_distance) break;
         std::size_t len = 0;
@@ -54,6 +57,12 @@ std::vector<Token> parse(std::span<const unsigned char> data, std::uint32_t max_
         }
         candidate = prev[from & (ring - 1)];
       }
+    }
+    if (pair_reach > 0 && best < 3 && at + 2 <= n && last_pair[pair(at)] >= 0 &&
+        at - static_cast<std::size_t>(last_pair[pair(at)]) <= pair_reach) {
+      best = 2;
+      best_distance =
+          static_cast<std::uint32_t>(at - static_cast<std::size_t>(last_pair[pair(at)]));
     }
     if (best >= min_match) {
       tokens.push_back({best, best_distance, 0});

@@ -24,9 +24,19 @@ class BitWriter {
       }
     }
   }
+  // A whole byte in one shift: the benchmarks' archives are written byte by byte.
+  void put_byte(unsigned char byte) {
+    if (m_count == 0) {
+      m_out.push_back(byte);
+      return;
+    }
+    m_out.push_back(static_cast<unsigned char>(m_acc << (8 - m_count) | byte >> m_count));
+    m_acc = static_cast<unsigned char>(byte & ((1u << m_count) - 1));
+  }
   std::vector<unsigned char> finish() {
     if (m_count > 0) m_out.push_back(static_cast<unsigned char>(m_acc << (8 - m_count)));
     m_count = 0;
+    m_acc = 0;
     return std::move(m_out);
   }
 
@@ -36,10 +46,14 @@ class BitWriter {
   unsigned m_count = 0;
 };
 
-// Greedy LZSS with hash chains: copies of `min_match` to `max_match` bytes
-// from at most `max_distance` bytes back.
+// Greedy LZSS with hash chains (`chain` candidates at the most): copies of
+// `min_match` to `max_match` bytes from at most `max_distance` bytes back,
+// never before the first byte. With a `pair_reach`, where no copy of 3
+// bytes or more is found, a copy of 2 bytes reaching at most that far back
+// (`min_match` 2 then takes it).
 std::vector<Token> parse(std::span<const unsigned char> data, std::uint32_t max_distance,
-                         unsigned min_match, unsigned max_match);
+                         unsigned min_match, unsigned max_match, unsigned chain = 24,
+                         std::uint32_t pair_reach = 0);
 
 // Huffman code lengths of at most `limit` bits for `freqs` (0 for unused);
 // all 0 when fewer than two symbols are used.

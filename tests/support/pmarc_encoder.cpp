@@ -3,47 +3,23 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <functional>
-#include <queue>
 #include <set>
 #include <string>
 
+#include "tests/support/lzh_encoder_parts.h"
 #include "tests/support/random.h"
 
 namespace pmarc_encode {
 namespace {
 
 using lzh_encode::Token;
+using lzh_encode::parts::BitWriter;
 using Bytes = std::vector<unsigned char>;
 
-// Bits, most significant first.
-class BitWriter {
- public:
-  void put(std::uint32_t value, unsigned bits) {
-    for (unsigned i = bits; i-- > 0;) {
-      m_acc = static_cast<unsigned char>(m_acc << 1 | ((value >> i) & 1));
-      if (++m_count == 8) {
-        m_out.push_back(m_acc);
-        m_acc = 0;
-        m_count = 0;
-      }
-    }
-  }
-  // A code written as its bits, "0110".
-  void put(std::string_view code) {
-    for (const char c : code) put(c == '1' ? 1 : 0, 1);
-  }
-  Bytes finish() {
-    if (m_count > 0) m_out.push_back(static_cast<unsigned char>(m_acc << (8 - m_count)));
-    m_count = 0;
-    return std::move(m_out);
-  }
-
- private:
-  Bytes m_out;
-  unsigned char m_acc = 0;
-  unsigned m_count = 0;
-};
+// A code written as its bits, "0110".
+void put_code(BitWriter& out, std::string_view code) {
+  for (const char c : code) out.put(c == '1' ? 1 : 0, 1);
+}
 
 // The byte values by how recently each was output, position 0 the latest.
 class Recency {
@@ -70,104 +46,12 @@ class Recency {
   std::array<unsigned char, 256> m_order{};
 };
 
-// Greedy LZSS: copies of 3 to `max_match` bytes found with hash chains,
-// reaching at most `max_distance` back and never before the first byte;
-// where none is found, a copy of 2 bytes reaching at most `short_reach`.
+// Greedy LZSS: copies of 3 to `max_match` bytes reaching at most
+// `max_distance` back; where none is found, a copy of 2 bytes reaching at
+// most `short_reach`.
 std::vector<Token> parse(std::span<const unsigned char> data, std::uint32_t max_distance,
                          unsigned max_match, std::uint32_t short_reach) {
-  constexpr unsigned k_hash_bits = 16;
-  constexpr unsigned k_chain = 32;
-  std::uint32_t ring = 1;
-  while (ring < max_distance + 1) ring *= 2;
-  std::vector<std::int64_t> head(std::size_t{1} << k_hash_bits, -1);
-  std::vector<std::int64_t> prev(ring, -1);
-  std::vector<std::int64_t> last_pair(65536, -1);
-  const std::size_t n = data.size();
-  const auto hash = [&](std::size_t at) {
-    const std::uint32_t v = data[at] | data[at + 1] << 8 | data[at + 2] << 16;
-    return (v * 2654435761u) >> (32 - k_hash_bits);
-  };
-  const auto pair = [&](std::size_t at) { return data[at] | data[at + 1] << 8; };
-  const auto insert = [&](std::size_t at) {
-    if (at + 2 <= n) last_pair[pair(at)] = static_cast<std::int64_t>(at);
-    if (at + 3 > n) return;
-    const auto h = hash(at);
-    prev[at & (ring - 1)] = head[h];
-    head[h] = static_cast<std::int64_t>(at);
-  };
-  std::vector<Token> tokens;
-  std::size_t at = 0;
-  while (at < n) {
-    std::uint32_t best = 0;
-    std::uint32_t best_distance = 0;
-    if (at + 3 <= n) {
-      const std::size_t limit = std::min<std::size_t>(max_match, n - at);
-      std::int64_t candidate = head[hash(at)];
-      for (unsigned step = 0; step < k_chain && candidate >= 0; ++step) {
-        const auto from = static_cast<std::size_t>(candidate);
-        if (at - from > max_distance) break;
-        std::size_t len = 0;
-        while (len < limit && data[from + len] == data[at + len]) ++len;
-        if (len > best) {
-          best = static_cast<std::uint32_t>(len);
-          best_distance = static_cast<std::uint32_t>(at - from);
-          if (len == limit) break;
-        }
-        candidate = prev[from & (ring - 1)];
-      }
-    }
-    if (best < 3 && at + 2 <= n && last_pair[pair(at)] >= 0 &&
-        at - static_cast<std::size_t>(last_pair[pair(at)]) <= short_reach) {
-      best = 2;
-      best_distance =
-          static_cast<std::uint32_t>(at - static_cast<std::size_t>(last_pair[pair(at)]));
-    }
-    if (best >= 2) {
-      tokens.push_back({best, best_distance, 0});
-      for (std::uint32_t i = 0; i < best; ++i) insert(at + i);
-      at += best;
-    } else {
-      tokens.push_back({0, 0, data[at]});
-      insert(at);
-      ++at;
-    }
-  }
-  return tokens;
-}
-
-// Huffman code lengths of at most `limit` bits for `freqs` (0: unused).
-std::vector<std::uint8_t> code_lengths(std::vector<std::uint64_t> freqs, unsigned limit) {
-  const std::size_t n = freqs.size();
-  for (;;) {
-    std::vector<std::uint8_t> lengths(n, 0);
-    using Item = std::pair<std::uint64_t, std::size_t>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
-    std::vector<std::size_t> parent(2 * n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (freqs[i] > 0) queue.push({freqs[i], i});
-    }
-    std::size_t next = n;
-    while (queue.size() > 1) {
-      const Item a = queue.top();
-      queue.pop();
-      const Item b = queue.top();
-      queue.pop();
-      parent[a.second] = parent[b.second] = next;
-      queue.push({a.first + b.first, next++});
-    }
-    unsigned longest = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (freqs[i] == 0) continue;
-      unsigned depth = 0;
-      for (std::size_t k = i; k != next - 1; k = parent[k]) ++depth;
-      lengths[i] = static_cast<std::uint8_t>(depth);
-      longest = std::max(longest, depth);
-    }
-    if (longest <= limit) return lengths;
-    for (auto& f : freqs) {
-      if (f > 0) f = (f >> 1) | 1;
-    }
-  }
+  return lzh_encode::parts::parse(data, max_distance, 2, max_match, 32, short_reach);
 }
 
 // The canonical code of `lengths`: shorter codes first, then by symbol.
@@ -180,14 +64,7 @@ struct Code {
 
 Code canonical(std::vector<std::uint8_t> lengths) {
   Code c;
-  c.codes.assign(lengths.size(), 0);
-  std::uint32_t code = 0;
-  for (unsigned length = 1; length <= 32; ++length) {
-    for (std::size_t s = 0; s < lengths.size(); ++s) {
-      if (lengths[s] == length) c.codes[s] = code++;
-    }
-    code <<= 1;
-  }
+  c.codes = lzh_encode::parts::canonical_codes(lengths);
   c.lengths = std::move(lengths);
   return c;
 }
@@ -289,7 +166,7 @@ class Pm2Writer {
       return;
     }
     freqs.resize(count);
-    m_tables.main = canonical(code_lengths(freqs, 16));
+    m_tables.main = canonical(lzh_encode::parts::code_lengths(freqs, 16));
     unsigned shortest = 255, longest = 0;
     for (const auto l : m_tables.main.lengths) {
       if (l == 0) continue;
@@ -323,7 +200,7 @@ class Pm2Writer {
       if (used.size() == 1) m_tables.offsets_single = *used.begin();
       return true;
     }
-    m_tables.offsets = canonical(code_lengths(freqs, 7));
+    m_tables.offsets = canonical(lzh_encode::parts::code_lengths(freqs, 7));
     for (const auto l : m_tables.offsets.lengths) m_out.put(l, 3);
     return true;
   }
@@ -523,7 +400,7 @@ class Pm1Writer {
       code = m_second ? code.substr(space + 1) : code.substr(0, space);
       m_second = !m_second;
     }
-    m_out.put(code);
+    put_code(m_out, code);
     m_out.put(place - k_literal_base[k], k_literal_bits[k]);
   }
 
@@ -534,7 +411,7 @@ class Pm1Writer {
                        : offset < 2624 ? 4
                                        : 5;
     const unsigned row = p < 64 ? 0 : p < 576 ? 1 : p < 2624 ? 2 : 3;
-    m_out.put(k_pm1_copy_classes[row][c]);
+    put_code(m_out, k_pm1_copy_classes[row][c]);
     if (c >= 2) put_copy_length(m_out, length);
     m_out.put(offset - k_pm1_offset_base[c], pm1_offset_bits(c, p));
   }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <system_error>
 
@@ -60,6 +61,11 @@ fs::path ScratchDirectory::write(const std::string& relative, const std::string&
   fs::create_directories(target.parent_path());
   std::ofstream(target, std::ios::binary | std::ios::trunc) << bytes;
   return target;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace test_support

@@ -3,6 +3,7 @@
 // directory for temporary files, under a name that no other test of this
 // process or of another one running at the same time takes, and removed
 // with everything in it when the test is done. The same on every host.
+// Beside it, the reading back of what a test wrote there.
 
 #include <filesystem>
 #include <string>
@@ -29,5 +30,8 @@ class ScratchDirectory {
  private:
   std::filesystem::path m_path;
 };
+
+// The bytes of the file at `path`; empty where it cannot be read.
+std::string read_file(const std::filesystem::path& path);
 
 }  // namespace test_support

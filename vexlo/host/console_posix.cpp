@@ -137,7 +137,7 @@ bool await(int fd, short events) {
   }
 }
 
-class HostConsole final : public Console {
+class HostConsole final : public KeyReadAheadConsole {
  public:
   HostConsole();
   ~HostConsole() override;
@@ -154,9 +154,6 @@ class HostConsole final : public Console {
   bool output_on_terminal() const override { return m_stdout_terminal; }
   bool key_prompt_seen() const override { return !m_terminal || m_stdout_terminal; }
   void enter_key_mode() override;
-  std::optional<unsigned char> poll_key() override;
-  bool interrupt_typed() override;
-  void wait_key() override;
   void before_child() override;
   void after_child() override;
   [[noreturn]] void exit(int status) override;
@@ -164,7 +161,8 @@ class HostConsole final : public Console {
  private:
   void put(std::string_view bytes);
   void end_text();
-  std::optional<unsigned char> read_waiting_key();
+  std::optional<unsigned char> read_waiting_key() override;
+  void await_key() override;
   void set_key_mode();
   void set_user_mode();
   void handle(std::size_t rule, bool during_child);
@@ -178,7 +176,6 @@ class HostConsole final : public Console {
   // Standard input is not a terminal and has reached its end: no key can
   // come any more, so the poll before every file costs no system call.
   bool m_input_ended = false;
-  KeyReadAhead m_ahead;
   struct sigaction m_found[k_signal_count];  // what the process had before
 };
 
@@ -321,17 +318,7 @@ std::optional<unsigned char> HostConsole::read_waiting_key() {
   return got.key;
 }
 
-std::optional<unsigned char> HostConsole::poll_key() {
-  return m_ahead.poll([this] { return read_waiting_key(); });
-}
-
-bool HostConsole::interrupt_typed() {
-  return m_ahead.interrupt_typed([this] { return read_waiting_key(); });
-}
-
-void HostConsole::wait_key() {
-  flush();
-  if (m_ahead.take_for_wait()) return;
+void HostConsole::await_key() {
   if (m_input_ended) return;
   for (;;) {
     const KeyRead got = read_one_byte();

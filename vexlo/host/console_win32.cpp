@@ -47,7 +47,7 @@ KeyInput key_input_of(HANDLE input) {
   }
 }
 
-class HostConsole final : public Console {
+class HostConsole final : public KeyReadAheadConsole {
  public:
   HostConsole();
   ~HostConsole() override;
@@ -63,9 +63,6 @@ class HostConsole final : public Console {
     return m_keys != KeyInput::console || m_out.on_console();
   }
   void enter_key_mode() override;
-  std::optional<unsigned char> poll_key() override;
-  bool interrupt_typed() override;
-  void wait_key() override;
   void before_child() override;
   void after_child() override;
   [[noreturn]] void exit(int status) override;
@@ -80,7 +77,8 @@ class HostConsole final : public Console {
   void set_key_mode();
   std::optional<unsigned char> next_console_key(bool wait);
   std::optional<unsigned char> next_byte(bool wait);
-  std::optional<unsigned char> next_waiting_key();
+  std::optional<unsigned char> read_waiting_key() override;
+  void await_key() override;
 
   std::mutex m_output_lock;  // the control handler flushes too
   std::string m_pending;     // written, not yet flushed
@@ -94,7 +92,6 @@ class HostConsole final : public Console {
   std::atomic<bool> m_child_running{false};
   bool m_input_ended = false;         // no key can come any more
   std::deque<unsigned char> m_typed;  // bytes of a key not handed out yet
-  KeyReadAhead m_ahead;               // keys read ahead during a pause
 };
 
 HostConsole::HostConsole() {
@@ -210,23 +207,13 @@ std::optional<unsigned char> HostConsole::next_byte(bool wait) {
 }
 
 // A key that is waiting, or none; never blocks.
-std::optional<unsigned char> HostConsole::next_waiting_key() {
+std::optional<unsigned char> HostConsole::read_waiting_key() {
   if (m_input_ended || m_keys == KeyInput::none) return std::nullopt;
   if (m_keys == KeyInput::console) return next_console_key(false);
   return next_byte(false);
 }
 
-std::optional<unsigned char> HostConsole::poll_key() {
-  return m_ahead.poll([this] { return next_waiting_key(); });
-}
-
-bool HostConsole::interrupt_typed() {
-  return m_ahead.interrupt_typed([this] { return next_waiting_key(); });
-}
-
-void HostConsole::wait_key() {
-  flush();
-  if (m_ahead.take_for_wait()) return;
+void HostConsole::await_key() {
   if (m_input_ended || m_keys == KeyInput::none) return;
   if (m_keys == KeyInput::console) {
     next_console_key(true);

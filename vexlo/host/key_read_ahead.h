@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "vexlo/host/console.h"
+
 namespace platform {
 
 class KeyReadAhead {
@@ -62,6 +64,34 @@ class KeyReadAhead {
   std::size_t m_first = 0;
   std::size_t m_count = 0;
   bool m_ctrl_c = false;  // a Ctrl-C was read ahead
+};
+
+// A host console whose keys go through the read-ahead. The host says how
+// a key that is waiting is read (never blocking) and how one is awaited;
+// the polls, the look-ahead of a pause and a key wait that a key read
+// ahead already answers are the same on every host.
+class KeyReadAheadConsole : public Console {
+ public:
+  std::optional<unsigned char> poll_key() final {
+    return m_ahead.poll([this] { return read_waiting_key(); });
+  }
+  bool interrupt_typed() final {
+    return m_ahead.interrupt_typed([this] { return read_waiting_key(); });
+  }
+  void wait_key() final {
+    flush();
+    if (m_ahead.take_for_wait()) return;
+    await_key();
+  }
+
+ protected:
+  // A key that is waiting, or none; never blocks.
+  virtual std::optional<unsigned char> read_waiting_key() = 0;
+  // Waits for one key and discards it; returns at once at the end of input.
+  virtual void await_key() = 0;
+
+ private:
+  KeyReadAhead m_ahead;
 };
 
 }  // namespace platform

@@ -29,7 +29,9 @@ class LogMaker {
     for (std::size_t i = 0; i < lines; ++i) {
       std::string line = make_line();
       log += line;
-      log += cr_only ? "\r" : (pick(20) == 0 ? "\n" : end);
+      // Now and then a CR alone: lines of a file saved with CR line ends,
+      // pasted into this log.
+      log += cr_only ? "\r" : (pick(20) == 0 ? "\n" : pick(10) == 0 ? "\r" : end);
     }
     return log;
   }
