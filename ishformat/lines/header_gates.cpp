@@ -528,7 +528,13 @@ std::size_t trailing_jis7_start(const char* p, std::size_t n) {
 // `marks` found in them).
 bool jis7_in_clean_line(const LogText& text, const LineSpan& line, const char* p, std::size_t n,
                         const Marks& marks) {
-  if (!marks.bang) return may_make_bang(p, n, marks.hash) && is_converted(text, line, p, n);
+  // A header's "!" has a quarter of a header after it at the least (a
+  // wrapped one's), in every reading, and no reading makes more characters
+  // of a line's bytes than there are: a "!" among the last bytes starts
+  // none. Only a numeric entity ("&#33;") makes one where none stands.
+  constexpr std::size_t k_quarter = (k_header + 3) / 4;
+  if (!marks.bang || n < k_quarter || find_byte(p, 0, n - k_quarter + 1, '!') == SIZE_MAX)
+    return may_make_bang(p, n, marks.hash) && is_converted(text, line, p, n);
   if (p[0] == '!' && n >= k_header && detail::jis7_header_width(p)) return true;
   if (n > k_header && find_byte(p, 1, n - k_header + 1, '!') != SIZE_MAX &&
       has_inner_header_run(p, n))
