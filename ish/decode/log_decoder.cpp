@@ -96,7 +96,9 @@ void read_rest(const lines::LogText& text, const LogLines& log_lines, const line
   rest.first_length = length;
   rest.clean = log_lines.clean();
   rest.quick = true;
-  lines::read_rest(text, log_lines.span(), rest, target);
+  const lines::LineSpan line = log_lines.span();
+  if (lines::nothing_past_data(text, line, rest)) return;
+  lines::read_rest(text, line, rest, target);
 }
 
 // The same for a record of `kind` at the start of the line.
@@ -171,8 +173,10 @@ class LineEntries : public RecordChecks {
 
 // Reads the lines of text[begin, end) into `out`, each in the data mode
 // `out` gives at its start; returns where it stopped (a line start, or
-// `end`).
-std::size_t scan(const lines::LogText& text, std::size_t begin, std::size_t end, LineEntries& out) {
+// `end`). (Made for each kind of entries, whose calls per line are then
+// direct.)
+template <typename Entries>
+std::size_t scan(const lines::LogText& text, std::size_t begin, std::size_t end, Entries& out) {
   const std::span<const unsigned char> bytes(
       reinterpret_cast<const unsigned char*>(text.bytes.data()), text.bytes.size());
   LogLines lines(bytes, begin, end, text.cr_only);

@@ -6,8 +6,10 @@
 // line reader holds them to it).
 //
 // A header starts with its "!" or "#" byte, which no reading makes out of
-// other bytes, and a header joined from a short line and the next one
-// starts in the short one: a line without one holds nothing of that kind.
+// other bytes but a web page's, out of a numeric entity ("&#33;", itself
+// with a "#"), and a header joined from a short line and the next one
+// starts in the short one: a line without one (nor "&#", for "!" headers)
+// holds nothing of that kind.
 // A line free of control bytes (a CR at its end aside) reads the same as it
 // stands and as a screen shows it, so for such a line a few tests on its
 // bytes (and, for "#" headers, on its EUC-JP reading) tell whether reading
@@ -27,5 +29,14 @@ bool could_hold_jis7_header(const LogText& text, const LineSpan& line, bool clea
 // characters after it in one of its readings, or a short reading that ends
 // in a "#" and half a header of jis8 characters.
 bool could_hold_jis8_header(const LogText& text, const LineSpan& line, bool clean = false);
+
+// Both tests in one look at the line: a kind not asked for (`jis7`,
+// `jis8` false) comes back false.
+struct HeaderChances {
+  bool jis7 = false;
+  bool jis8 = false;
+};
+HeaderChances could_hold_headers(const LogText& text, const LineSpan& line, bool clean, bool jis7,
+                                 bool jis8);
 
 }  // namespace ish::lines

@@ -187,37 +187,19 @@ bool read_utf8_start(const LogText& text, const LineSpan& line, RecordTarget& ta
   return true;
 }
 
-}  // namespace
-
-void read_rest(const LogText& text, const LineSpan& line, const RestOfLine& rest,
-               RecordTarget& target) {
-  // A line whose start as it stands held nothing: read back from UTF-8 at
-  // once where it is one record converted.
-  if (!rest.first && !rest.screen_first && read_utf8_start(text, line, target)) return;
-  // The families with something to search, the cheap tests first: nearly
-  // every line of a log is a clean line that ends after its first record.
-  const bool jis8 = target.wants_jis8_headers();
+// The families read_rest() found something to search for, searched.
+// (Not inlined: nearly every line has none, and the test for that stays
+// small.)
+struct Wanted {
+  bool jis7 = false;
+  bool jis8 = false;
+  bool data = false;
+};
+[[gnu::noinline]] void search_wanted(const LogText& text, const LineSpan& line,
+                                     const RestOfLine& rest, RecordTarget& target,
+                                     const Wanted& wanted, bool long_line) {
   const std::optional<Mode> mode = target.data_mode();
   const int first_kind = rest.first ? static_cast<int>(rest.first->kind) : -1;
-  // For the family of the first record: whether the rest of the line has
-  // room for another header, or a carriage return inside.
-  const bool long_line =
-      rest.first && line.end - line.begin >= rest.first_length + k_jis7_header_line;
-  const auto past_start_wanted = [&] {
-    return long_line || (!rest.clean && has_inner_cr(text, line));
-  };
-  const auto wanted = [&](RecordKind kind) {
-    if (first_kind == static_cast<int>(kind)) return past_start_wanted();
-    if (!rest.quick) return true;
-    if (kind == RecordKind::jis7_header) return could_hold_jis7_header(text, line, rest.clean);
-    if (kind == RecordKind::jis8_header) return could_hold_jis8_header(text, line, rest.clean);
-    return true;
-  };
-  const bool want7 = wanted(RecordKind::jis7_header);
-  const bool want8 = jis8 && wanted(RecordKind::jis8_header);
-  const bool want_data = mode && wanted(RecordKind::data);
-  if (!want7 && !want8 && !want_data) return;
-
   // Where the line's first character stands (tried already, unless the
   // line is read screen first).
   std::size_t first = line.begin;
@@ -240,10 +222,47 @@ void read_rest(const LogText& text, const LineSpan& line, const RestOfLine& rest
       family.tried = rest.screen_first ? SIZE_MAX : first;
     }
   };
-  if (want7) add(RecordKind::jis7_header, {true, false, std::nullopt});
-  if (want8) add(RecordKind::jis8_header, {false, true, std::nullopt});
-  if (want_data) add(RecordKind::data, {false, false, mode});
+  if (wanted.jis7) add(RecordKind::jis7_header, {true, false, std::nullopt});
+  if (wanted.jis8) add(RecordKind::jis8_header, {false, true, std::nullopt});
+  if (wanted.data) add(RecordKind::data, {false, false, mode});
   search_families(text, line, families, count, rest, target);
+}
+
+}  // namespace
+
+void read_rest(const LogText& text, const LineSpan& line, const RestOfLine& rest,
+               RecordTarget& target) {
+  // A line whose start as it stands held nothing: read back from UTF-8 at
+  // once where it is one record converted.
+  if (!rest.first && !rest.screen_first && read_utf8_start(text, line, target)) return;
+  // The families with something to search, the cheap tests first: nearly
+  // every line of a log is a clean line that ends after its first record.
+  const bool jis8 = target.wants_jis8_headers();
+  const std::optional<Mode> mode = target.data_mode();
+  const int first_kind = rest.first ? static_cast<int>(rest.first->kind) : -1;
+  // For the family of the first record: whether the rest of the line has
+  // room for another header, or a carriage return inside.
+  const bool long_line =
+      rest.first && line.end - line.begin >= rest.first_length + k_jis7_header_line;
+  const auto past_start_wanted = [&] {
+    return long_line || (!rest.clean && has_inner_cr(text, line));
+  };
+  const auto is_first = [&](RecordKind kind) { return first_kind == static_cast<int>(kind); };
+  // The quick tests of both header kinds in one look at the line.
+  HeaderChances chances{true, true};
+  if (rest.quick) {
+    chances = could_hold_headers(text, line, rest.clean, !is_first(RecordKind::jis7_header),
+                                 jis8 && !is_first(RecordKind::jis8_header));
+  }
+  const auto wanted = [&](RecordKind kind, bool chance) {
+    return is_first(kind) ? past_start_wanted() : chance;
+  };
+  const bool want7 = wanted(RecordKind::jis7_header, chances.jis7);
+  const bool want8 = jis8 && wanted(RecordKind::jis8_header, chances.jis8);
+  const bool want_data = mode && wanted(RecordKind::data, true);
+  if (!want7 && !want8 && !want_data) return;
+
+  search_wanted(text, line, rest, target, {want7, want8, want_data}, long_line);
 }
 
 bool is_cr_only(std::string_view start) {

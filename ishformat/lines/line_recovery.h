@@ -54,6 +54,7 @@
 
 #include "ishformat/codec/line_codec.h"
 #include "ishformat/lines/alphabet_runs.h"
+#include "ishformat/lines/header_marks.h"
 #include "ishformat/lines/kanji_recoding.h"
 
 namespace ish::lines {
@@ -158,6 +159,17 @@ struct RestOfLine {
   // The kinds the quick tests of header_gates.h rule out are passed over.
   bool quick = false;
 };
+
+// Whether read_rest() finds nothing to search in the rest of `line`: a
+// clean line read with the quick tests, whose first record, a data line,
+// leaves no room for a header after it, and that holds neither "!" nor "#"
+// (header_marks.h). Inline, so that a caller passes over nearly every line
+// of a log at once.
+inline bool nothing_past_data(const LogText& text, const LineSpan& line, const RestOfLine& rest) {
+  return rest.quick && rest.clean && rest.first && rest.first->kind == RecordKind::data &&
+         line.end - line.begin < rest.first_length + k_jis7_header_line &&
+         !has_header_mark(text.bytes.data() + line.begin, line.end - line.begin);
+}
 
 // The rest of a line: each kind of record looked for (a "!" header, a "#"
 // header, a data line) searched on its own, so that what is found of one

@@ -71,7 +71,7 @@ bool LogLines::next(std::string_view& line) {
   return false;
 }
 
-std::size_t LogLines::first_character() const {
+std::size_t LogLines::first_kept() const {
   std::size_t at = m_begin;
   while (at < m_end && is_dropped(m_text[at])) ++at;
   return at;

@@ -40,10 +40,11 @@ class LogLines {
   // (then it has no carriage return inside either).
   bool clean() const { return m_clean_line; }
   // The raw offset of the first character of the line last handed over.
-  std::size_t first_character() const;
+  std::size_t first_character() const { return m_clean_line ? m_begin : first_kept(); }
 
  private:
   bool next_at_cr(std::string_view& line);
+  std::size_t first_kept() const;
 
   std::span<const unsigned char> m_text;
   std::size_t m_pos = 0;
