@@ -8,10 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "ishformat/codec/jis7.h"
 #include "ishformat/file_header.h"
 #include "ishformat/lines/control_bytes.h"
@@ -55,37 +51,6 @@ std::size_t last_line_end(const LogText& text, std::size_t from, std::size_t to)
   return std::max(lf, cr);
 }
 
-// Whether the 78 bytes at `p` are all jis7 characters: printable ASCII
-// (0x21-0x7E) but "#" (with which a "#" header could begin), "." and the
-// grave accent (which end a jis7 run, after which a record begun there
-// could be wrapped on).
-bool printable_header_width(const char* p) {
-#if defined(__SSE2__)
-  const __m128i blank = _mm_set1_epi8(0x20);
-  const __m128i del = _mm_set1_epi8(0x7F);
-  const __m128i hash = _mm_set1_epi8('#');
-  const __m128i dot = _mm_set1_epi8('.');
-  const __m128i grave = _mm_set1_epi8('`');
-  const auto printable = [&](std::size_t at) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    // Signed: 0x21-0x7F are above the blank, 0x80-0xFF below it.
-    const __m128i left_out =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, del), _mm_cmpeq_epi8(x, hash)),
-                     _mm_or_si128(_mm_cmpeq_epi8(x, dot), _mm_cmpeq_epi8(x, grave)));
-    return _mm_andnot_si128(left_out, _mm_cmpgt_epi8(x, blank));
-  };
-  // Five loads of 16 cover the 78 bytes, the last two overlapping.
-  const __m128i all = _mm_and_si128(_mm_and_si128(_mm_and_si128(printable(0), printable(16)),
-                                                  _mm_and_si128(printable(32), printable(48))),
-                                    printable(k_header - 16));
-  return _mm_movemask_epi8(all) == 0xFFFF;
-#else
-  return std::all_of(p, p + k_header, [](char c) {
-    return c > 0x20 && c < 0x7F && c != '#' && c != '.' && c != '`';
-  });
-#endif
-}
-
 // Where the line at `at` ends (past its line end) when it is exactly 78
 // jis7 characters that do not begin with "!": such a line holds no header
 // (one in it would begin it) and joins none (a record begun in one run of
@@ -101,7 +66,7 @@ std::size_t end_of_plain_line(const LogText& text, std::size_t at) {
   } else if (p[k_header] == '\r' && left > k_header + 1 && p[k_header + 1] == '\n') {
     end = at + k_header + 2;
   }
-  return end != 0 && printable_header_width(p) ? end : 0;
+  return end != 0 && detail::jis7_header_width(p) ? end : 0;
 }
 
 }  // namespace
