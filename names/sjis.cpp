@@ -138,4 +138,12 @@ bool equal_at_most(std::string_view a, std::string_view b, std::size_t n) {
   return cut(a) == cut(b);
 }
 
+std::string without_control_bytes(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    if (is_control_byte(c)) c = '?';
+  }
+  return shown;
+}
+
 }  // namespace names

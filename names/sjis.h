@@ -58,6 +58,18 @@ class Tokenizer {
   bool m_done = false;
 };
 
+// Whether `c` is a control byte (below 0x20, or 0x7F): in a carried name
+// shown on a terminal it could move the cursor, clear the screen, retitle
+// the window or end the line early to forge one of its own.
+inline bool is_control_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// `text` with every control byte as "?", as a terminal must be given a
+// line that may hold a carried name.
+std::string without_control_bytes(std::string_view text);
+
 // strncmp-style comparison: equal when the first n bytes agree, or both
 // texts end together before n.
 bool equal_at_most(std::string_view a, std::string_view b, std::size_t n);

@@ -11,20 +11,11 @@
 #include "ishformat/codec/crc32.h"
 #include "ishformat/dos_time.h"
 #include "ishformat/lines/text_look.h"
+#include "names/sjis.h"
 
 namespace ish {
 
 namespace {
-
-// A name as it can be shown on a console: control bytes become "?".
-std::string printable(std::string_view name) {
-  std::string text(name);
-  for (char& c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
-  }
-  return text;
-}
 
 // How a file was recovered, when it took more than reading its lines as
 // they stood: ", 3 lines repaired from 2 copies", ", EUC-JP converted".
@@ -146,8 +137,9 @@ struct Place {
 Place place_of(const std::string& prefix, const std::string& name, Host& host) {
   const std::size_t split = directory_length(prefix);
   const std::string directory = prefix.substr(0, split);
-  return {directory.empty() ? "the current directory" : printable(directory),
-          printable(prefix.substr(split)) + host.shown(printable(name))};
+  return {directory.empty() ? "the current directory" : names::without_control_bytes(directory),
+          names::without_control_bytes(prefix.substr(split)) +
+              host.shown(names::without_control_bytes(name))};
 }
 
 class Restorer {
@@ -173,7 +165,7 @@ class Restorer {
     if (!file.verified) {
       result = "damaged: " + file.problem;
       if (file.other_copies != 0) {
-        tell(m_host.shown(printable(file.name)) +
+        tell(m_host.shown(names::without_control_bytes(file.name)) +
              " came in copies that differ under one header: none of them passed its checks");
       }
       return false;
@@ -253,7 +245,7 @@ class Restorer {
     }
     if (stored == StoreResult::failed) {
       result = "not written: " + error;
-      tell(m_host.shown(printable(file.name)) + " not written: " + error);
+      tell(m_host.shown(names::without_control_bytes(file.name)) + " not written: " + error);
       return false;
     }
     m_written[*name] = digest(file);
@@ -287,7 +279,7 @@ class Restorer {
   bool same_name_on_disk(const std::string& name, const std::string& earlier, std::string& result) {
     const Place place = place_of(m_request.prefix, name, m_host);
     result = "not written: another file of this run has that name on disk";
-    tell(place.name + " not written: " + m_host.shown(printable(earlier)) +
+    tell(place.name + " not written: " + m_host.shown(names::without_control_bytes(earlier)) +
          ", restored before it in this run, has the same name on disk in " + place.directory +
          " and was kept");
     return false;
@@ -417,8 +409,8 @@ int run_decode(const DecodeRequest& request, Host& host) {
     } else {
       all_well = restorer.restore(file, result) && all_well;
     }
-    host.out().write(host.shown(printable(file.name)) + " " + std::to_string(file.header.size) +
-                     " " + result + eol);
+    host.out().write(host.shown(names::without_control_bytes(file.name)) + " " +
+                     std::to_string(file.header.size) + " " + result + eol);
   }
   return all_well ? 0 : 1;
 }

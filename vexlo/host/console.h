@@ -9,22 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "names/sjis.h"
 #include "platform/output_console.h"
 
 namespace platform {
-
-// `line` with every control byte (below 0x20, and 0x7F) as "?", as a
-// terminal must be given a line that may hold a carried name: no name can
-// then move the cursor, clear the screen, retitle the window or end the
-// line early to forge one of its own.
-inline std::string without_control_bytes(std::string_view line) {
-  std::string shown(line);
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return shown;
-}
 
 // vexlo's console: the output every program has (output_console.h), with
 // "vexlo: " in front of the lines on standard error, and the keys, the
@@ -49,7 +37,7 @@ class Console : public OutputConsole {
   virtual void flush() = 0;
   // report(): one line on standard error, "vexlo: " in front, carried
   // names in it as shown() gives them; on a terminal with its control bytes
-  // as "?" (see without_control_bytes). And several such lines in order,
+  // as "?" (see names::without_control_bytes). And several such lines in order,
   // written at once where the host can (a
   // log may name thousands of files that were not restored).
   virtual void report_lines(std::span<const std::string> lines) {
@@ -92,10 +80,11 @@ class Console : public OutputConsole {
     const bool terminal = output_on_terminal();
     while (!bytes.empty()) {
       std::size_t run = 0;
-      while (run < bytes.size() && !(terminal && is_control(bytes[run]))) ++run;
+      while (run < bytes.size() && !(terminal && names::is_control_byte(bytes[run]))) ++run;
       if (run == 0) run = 1;
-      const std::string_view piece =
-          terminal && is_control(bytes.front()) ? std::string_view("?") : bytes.substr(0, run);
+      const std::string_view piece = terminal && names::is_control_byte(bytes.front())
+                                         ? std::string_view("?")
+                                         : bytes.substr(0, run);
       if (host) {
         write_host(piece);
       } else {
@@ -103,10 +92,6 @@ class Console : public OutputConsole {
       }
       bytes.remove_prefix(run);
     }
-  }
-  static bool is_control(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
   }
 };
 

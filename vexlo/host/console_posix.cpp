@@ -261,7 +261,7 @@ void HostConsole::report_lines(std::span<const std::string> lines) {
   std::string text;
   for (const std::string& line : lines) {
     text += "vexlo: ";
-    text.append(m_stderr_terminal ? without_control_bytes(m_text.error_line(line))
+    text.append(m_stderr_terminal ? names::without_control_bytes(m_text.error_line(line))
                                   : m_text.error_line(line));
     text.push_back('\n');
   }

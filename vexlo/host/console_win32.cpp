@@ -132,7 +132,7 @@ void HostConsole::report(std::string_view line) {
   const std::lock_guard<std::mutex> lock(m_output_lock);
   flush_locked();
   std::string text = "vexlo: ";
-  text.append(m_err.on_console() ? without_control_bytes(line) : std::string(line));
+  text.append(m_err.on_console() ? names::without_control_bytes(line) : std::string(line));
   text.append("\r\n");
   m_err.write(text);
 }
